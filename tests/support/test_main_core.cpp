@@ -1,0 +1,11 @@
+// Test entry point for headless code: a QCoreApplication exists so that
+// timers, settings and applicationDirPath() behave as in the programs.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
