@@ -1,0 +1,28 @@
+#pragma once
+// The exchange state shared by every configurator's byte handler. One
+// instance lives as long as the main window (or the command-line run); the
+// receive pipeline reads ReceivingImage and FirmwareLoaded from it.
+#include <QByteArray>
+
+namespace aviary {
+
+struct ExchangeState {
+    // Token recogniser: the current run of printable bytes.
+    char TokenBuffer[20] = {};
+    int TokenLength = 0;
+
+    // Image frame collection.
+    bool ReceivingImage = false;
+    int ImageByteCount = 0;
+
+    // Firmware update.
+    bool FirmwareLoaded = false;
+    bool FirmwareRunning = false;
+    bool FirmwareReady = false;
+    QByteArray FirmwareData; // the file plus one spare 0 byte
+    int FirmwareCursor = 0;  // index of the next byte to send
+    int FirmwareRemaining = 0;
+    int FirmwareSent = 0;
+};
+
+} // namespace aviary

@@ -1,0 +1,43 @@
+#pragma once
+// What the main window forwards to the active configurator. A model that
+// does not offer an operation keeps the default, and the main window skips
+// it (offers() tells which).
+#include "Model.h"
+
+#include <cstdint>
+
+namespace aviary {
+
+class ConfiguratorInterface
+{
+public:
+    enum class Operation {
+        LoadFromFileBuffer,
+        StoreToFileBuffer,
+        ResponseTimerOnRead, // Read Device starts the response timer
+        WriteDevice,
+        UpdateFirmware,
+        FirmwareStep,
+        ConfigSendStep,
+        PrintReport,
+    };
+
+    virtual ~ConfiguratorInterface() = default;
+
+    virtual Model model() const = 0;
+    virtual bool offers(Operation op) const = 0;
+
+    // Every configurator has a byte handler; bytes arrive one per call on the UI thread.
+    virtual bool ReceiveByte(uint8_t byte) = 0;
+
+    virtual void LoadFromFileBuffer() {}
+    virtual void StoreToFileBuffer() {}
+    virtual void startResponseTimer() {}
+    virtual void WriteDevice() {}
+    virtual void UpdateFirmware() {}
+    virtual bool SendFirmwareBlock() { return true; } // one firmware step, UI thread
+    virtual void ConfigSendStep() {}                  // runs on the CfgThread
+    virtual void PrintReport() {}
+};
+
+} // namespace aviary

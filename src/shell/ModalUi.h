@@ -1,0 +1,38 @@
+#pragma once
+// Every modal window the program shows goes through this interface, so tests
+// and the command line never block on one and can see what was asked.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace aviary {
+
+class ModalUi
+{
+public:
+    enum class Icon { None, Information, Warning, Error, Question };
+    enum Button { Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8, Abort = 0x10 };
+
+    virtual ~ModalUi() = default;
+
+    // Returns the button pressed (one of Button).
+    virtual int message(QWidget *parent, const QString &caption, const QString &text, Icon icon, int buttons) = 0;
+    // Empty when cancelled.
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                                 const QString &defaultSuffix) = 0;
+    // nullopt when cancelled.
+    virtual std::optional<QString> inputText(QWidget *parent, const QString &caption, const QString &prompt,
+                                             const QString &value) = 0;
+
+    // Shorthand for a plain information box with OK.
+    int showMessage(QWidget *parent, const QString &text) { return message(parent, QString(), text, Icon::Information, Ok); }
+};
+
+// The instance in use: the real dialogs unless a test or the CLI installs another.
+ModalUi &modalUi();
+void setModalUi(ModalUi *ui); // nullptr restores the real dialogs
+
+} // namespace aviary
