@@ -1,0 +1,140 @@
+#include "ConfigFile.h"
+
+#include "Codec.h"
+#include "ImageKeys.h"
+
+#include <QtEndian>
+
+namespace aviary {
+
+namespace {
+
+uint32_t readLe32(const QByteArray &bytes, int offset)
+{
+    return qFromLittleEndian<uint32_t>(bytes.constData() + offset);
+}
+
+void writeLe32(QByteArray &bytes, int offset, uint32_t value)
+{
+    qToLittleEndian<uint32_t>(value, bytes.data() + offset);
+}
+
+uint32_t crc32Of(const QByteArray &bytes, int count)
+{
+    return Crc32(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(count));
+}
+
+} // namespace
+
+std::optional<FileForm> ConfigFile::formFor(Model model)
+{
+    switch (model) {
+    case Model::Lark: return FileForm{4096, 8192, 4096, true, false};
+    case Model::Finch:
+    case Model::Finchv2: return FileForm{4096, 8192, 4100, true, true};
+    case Model::Plover:
+    case Model::Heron3: return FileForm{8192, 8192, 8192, true, false};
+    case Model::Osprey: return FileForm{12288, 12292, 12292, false, true};
+    case Model::Puffin: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void ConfigFile::setInnerChecksum(QByteArray &image)
+{
+    if (image.size() >= kInnerChecksumOffset + 4)
+        writeLe32(image, kInnerChecksumOffset, crc32Of(image, kInnerChecksumOffset));
+}
+
+bool ConfigFile::innerChecksumMatches(const QByteArray &image)
+{
+    return image.size() >= kInnerChecksumOffset + 4
+           && readLe32(image, kInnerChecksumOffset) == crc32Of(image, kInnerChecksumOffset);
+}
+
+QByteArray ConfigFile::encode(Model model, const QByteArray &plainImage, const QByteArray &key, Check *check)
+{
+    auto fail = [check](Check c) {
+        if (check)
+            *check = c;
+        return QByteArray();
+    };
+    const auto form = formFor(model);
+    if (!form)
+        return fail(Check::NoFileForm);
+    if (key.isEmpty())
+        return fail(Check::NoKey);
+    if (plainImage.size() != form->imageSize)
+        return fail(Check::WrongImageSize);
+
+    QByteArray image = plainImage;
+    image.detach();
+    if (form->innerChecksum)
+        setInnerChecksum(image);
+    // The clear checksum covers the plain bytes, inner checksum included.
+    const uint32_t whole = crc32Of(image, form->imageSize);
+    ScrambleImage(reinterpret_cast<uint8_t *>(image.data()), form->imageSize, key.constData(), int(key.size()));
+
+    QByteArray file(form->fileSize, '\0');
+    std::copy(image.cbegin(), image.cend(), file.begin());
+    if (form->trailingChecksum)
+        writeLe32(file, form->imageSize, whole);
+    if (check)
+        *check = Check::Ok;
+    return file;
+}
+
+QByteArray ConfigFile::encode(Model model, const QByteArray &plainImage, Check *check)
+{
+    return encode(model, plainImage, ImageKeys::installed().keyFor(model), check);
+}
+
+ConfigFile::Decoded ConfigFile::decode(Model model, const QByteArray &fileBytes, const QByteArray &key,
+                                       FilePurpose purpose)
+{
+    const auto form = formFor(model);
+    if (!form)
+        return {Check::NoFileForm, {}};
+    if (key.isEmpty())
+        return {Check::NoKey, {}};
+    if (fileBytes.size() < form->meaningfulSize)
+        return {Check::TooShort, {}};
+
+    QByteArray image = fileBytes.left(form->imageSize);
+    image.detach();
+    DescrambleImage(reinterpret_cast<uint8_t *>(image.data()), form->imageSize, key.constData(), int(key.size()));
+
+    // Finch files carry both checksums: an opened file is checked by the inner
+    // one, a default configuration by the trailing one. Osprey has only the
+    // trailing one; the others only the inner one.
+    const bool useTrailing = form->trailingChecksum && (!form->innerChecksum || purpose == FilePurpose::Default);
+    if (useTrailing) {
+        if (readLe32(fileBytes, form->imageSize) != crc32Of(image, form->imageSize))
+            return {Check::TrailingChecksum, {}};
+    } else if (!innerChecksumMatches(image)) {
+        return {Check::InnerChecksum, {}};
+    }
+    return {Check::Ok, image};
+}
+
+ConfigFile::Decoded ConfigFile::decode(Model model, const QByteArray &fileBytes, FilePurpose purpose)
+{
+    return decode(model, fileBytes, ImageKeys::installed().keyFor(model), purpose);
+}
+
+QString ConfigFile::describe(Check check)
+{
+    switch (check) {
+    case Check::Ok: return QStringLiteral("ok");
+    case Check::NoFileForm: return QStringLiteral("this model has no configuration file form");
+    case Check::NoKey: return QStringLiteral("the image key of this model is not installed");
+    case Check::WrongImageSize: return QStringLiteral("the image is not of this model's size");
+    case Check::TooShort: return QStringLiteral("the file is too short for this model");
+    case Check::InnerChecksum: return QStringLiteral("the image checksum does not match (damaged file or another model)");
+    case Check::TrailingChecksum:
+        return QStringLiteral("the file checksum does not match (damaged file or another model)");
+    }
+    return {};
+}
+
+} // namespace aviary
