@@ -1,0 +1,249 @@
+#include "ConfigExchange.h"
+
+#include "Codec.h"
+#include "ImageFrame.h"
+#include "ImageKeys.h"
+#include "TokenRecogniser.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace aviary {
+namespace {
+
+QString missingKeyLine(Model model)
+{
+    return QStringLiteral("The image key for %1 is missing from %2")
+        .arg(modelId(model), ImageKeys::installedPath());
+}
+
+} // namespace
+
+ConfigExchange::ConfigExchange(const ExchangeProfile &profile, ExchangeState &state, Transport &transport,
+                               ExchangeObserver &observer, const QByteArray &key)
+    : profile_(profile), state_(state), transport_(transport), observer_(observer), key_(key),
+      firmware_(state, transport, observer, profile.firmwareLengthOrder),
+      frame_(profile.frame.frameSize(), '\0')
+{
+}
+
+ConfigExchange::ConfigExchange(Model model, ExchangeState &state, Transport &transport, ExchangeObserver &observer)
+    : ConfigExchange(ExchangeProfile::forModel(model), state, transport, observer,
+                     ImageKeys::installed().keyFor(model))
+{
+}
+
+bool ConfigExchange::ReceiveByte(uint8_t byte)
+{
+    collectImage(byte);
+    captureVersion(byte);
+    captureBinary(byte);
+    if (const TokenRule *rule = TokenRecogniser::feed(state_, byte, profile_.tokens))
+        perform(rule->action);
+    return true;
+}
+
+void ConfigExchange::collectImage(uint8_t byte)
+{
+    if (!state_.ReceivingImage)
+        return;
+    const int size = int(frame_.size());
+    if (state_.ImageByteCount < 0 || state_.ImageByteCount >= size) {
+        // Left over from another model's frame, or this model collects no
+        // image: there is nowhere to put the byte, and a set flag would keep
+        // the log pane frozen.
+        state_.ReceivingImage = false;
+        return;
+    }
+    frame_[state_.ImageByteCount++] = char(byte);
+    if (state_.ImageByteCount == size)
+        completeFrame();
+}
+
+void ConfigExchange::completeFrame()
+{
+    observer_.closeProgress();
+    observer_.stopResponseTimer();
+    state_.ReceivingImage = false;
+    const QString received = QStringLiteral("Configuration was received");
+    if (profile_.logReceivedBeforeChecks)
+        observer_.logLine(received);
+    const ImageFrame::Result result = ImageFrame::unpack(profile_.frame, key_, frame_);
+    if (result.ok()) {
+        observer_.imageReceived(result.image);
+        observer_.showMessage(received, MessageKind::Information);
+    } else {
+        if (result.failure == ImageFrame::Failure::MissingKey)
+            observer_.logLine(missingKeyLine(profile_.model));
+        observer_.showMessage(QStringLiteral("Invalid Data"), MessageKind::Information);
+        observer_.imageRejected();
+    }
+    observer_.startPortCloseTimer();
+}
+
+void ConfigExchange::captureVersion(uint8_t byte)
+{
+    if (!versionActive_)
+        return;
+    if (byte > 0x20 && byte < 0x80 && versionLength_ < kVersionCapacity) {
+        version_[versionLength_++] = char(byte);
+        return;
+    }
+    versionActive_ = false;
+    observer_.versionReceived(QString::fromLatin1(version_.data(), versionLength_));
+}
+
+void ConfigExchange::captureBinary(uint8_t byte)
+{
+    if (capture_ == Capture::None)
+        return;
+    captured_[capturedCount_++] = char(byte);
+    if (capturedCount_ < kBinaryCaptureSize)
+        return;
+    const Capture done = capture_;
+    capture_ = Capture::None;
+    const QByteArray bytes(captured_.data(), kBinaryCaptureSize);
+    if (done == Capture::Mac) {
+        observer_.macReceived(bytes);
+    } else {
+        observer_.clockReceived(bytes);
+        observer_.startPortCloseTimer();
+    }
+}
+
+void ConfigExchange::perform(TokenAction action)
+{
+    switch (action) {
+    case TokenAction::Identification:
+        firmware_.identified();
+        for (const QString &line : profile_.identificationLog)
+            observer_.logLine(line);
+        break;
+    case TokenAction::Boot:
+        firmware_.bootStarted();
+        break;
+    case TokenAction::Ack:
+        firmware_.acknowledged();
+        break;
+    case TokenAction::CrcError:
+        firmware_.refused(QStringLiteral("Update file is damaged, CRC ERROR..."));
+        break;
+    case TokenAction::UnknownCommand:
+        firmware_.refused(QStringLiteral("Update file is damaged, Unknown Command..."));
+        break;
+    case TokenAction::Reset:
+        firmware_.deviceReset();
+        break;
+    case TokenAction::ConfigDataSend:
+        // A model without an image only logs the announcement: setting
+        // ReceivingImage would freeze the log pane with nothing to clear it.
+        if (profile_.frame.parts > 0) {
+            state_.ImageByteCount = 0;
+            state_.ReceivingImage = true;
+        }
+        observer_.logLine(profile_.receivingLog);
+        break;
+    case TokenAction::ConfigOk:
+        writeAcknowledged_ = true;
+        observer_.writeAcknowledged();
+        if (profile_.configOk == ConfigOkStyle::Complete) {
+            observer_.closeProgress();
+            observer_.stopResponseTimer();
+            observer_.showMessage(QStringLiteral("Configuration was sent"), MessageKind::Information);
+            observer_.startPortCloseTimer();
+        } else if (profile_.configOk == ConfigOkStyle::AcknowledgeStopTimer) {
+            observer_.stopResponseTimer();
+        }
+        break;
+    case TokenAction::WriteError:
+        observer_.closeProgress();
+        observer_.stopResponseTimer();
+        observer_.logLine(QStringLiteral("Write ERROR..."));
+        observer_.showMessage(QStringLiteral("Write ERROR"), MessageKind::Error);
+        writeFailed_ = true;
+        observer_.writeFailed();
+        break;
+    case TokenAction::VersionId:
+        if (!versionActive_) {
+            versionLength_ = 0;
+            versionActive_ = true;
+        }
+        break;
+    case TokenAction::MacSend:
+        capture_ = Capture::Mac;
+        capturedCount_ = 0;
+        break;
+    case TokenAction::SystemTime:
+        capture_ = Capture::Clock;
+        capturedCount_ = 0;
+        break;
+    }
+}
+
+void ConfigExchange::send(const QByteArray &bytes)
+{
+    transport_.SendBytes(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
+}
+
+void ConfigExchange::sendReadRequest()
+{
+    transport_.WaitMs(50);
+    send(QByteArrayLiteral("\n\rReadDevice\n\r"));
+    transport_.WaitMs(100);
+    if (profile_.readStartsResponseTimer)
+        observer_.startResponseTimer(profile_.responseTimeoutMs);
+}
+
+bool ConfigExchange::writeImage(QByteArray plainImage)
+{
+    if (!profile_.write || profile_.frame.parts <= 0)
+        return false;
+    if (key_.size() != ImageKeys::kKeyLength) {
+        observer_.logLine(missingKeyLine(profile_.model));
+        return false;
+    }
+    const WriteFormat &write = *profile_.write;
+    const FrameFormat &format = profile_.frame;
+    constexpr int partSize = FrameFormat::kPartSize;
+    constexpr int frameSize = partSize + FrameFormat::kChecksumSize;
+
+    // Each part is scrambled in place and its checksum written right after
+    // it, so a following part carries that checksum in its first two bytes.
+    QByteArray buffer(format.imageSize() + FrameFormat::kChecksumSize, '\0');
+    std::memcpy(buffer.data(), plainImage.constData(), std::min<qsizetype>(plainImage.size(), format.imageSize()));
+    if (format.imageChecksum)
+        ImageFrame::storeImageChecksum(buffer);
+
+    observer_.openProgress(write.progressMaximum);
+    for (int part = 0; part < format.parts; ++part) {
+        auto *data = reinterpret_cast<uint8_t *>(buffer.data()) + part * partSize;
+        ScrambleImage(data, partSize, key_.constData(), int(key_.size()));
+        ImageFrame::writeLe16(buffer.data() + (part + 1) * partSize, Crc16(data, partSize));
+        if (part == 0 && write.leaveTerminal)
+            send(QByteArrayLiteral("\n\rexit\n\r"));
+        send(write.announcements.at(part));
+        transport_.WaitMs(write.waitBeforeFrameMs);
+        transport_.SendBytes(data, frameSize);
+        transport_.WaitMs(write.waitAfterPartMs.at(part));
+    }
+    observer_.startResponseTimer(profile_.responseTimeoutMs);
+    if (write.waitAfterTimerMs > 0)
+        transport_.WaitMs(write.waitAfterTimerMs);
+    return true;
+}
+
+void ConfigExchange::responseTimeout()
+{
+    observer_.stopResponseTimer();
+    observer_.closePort();
+    observer_.showMessage(QStringLiteral("Device Not Responding"), MessageKind::Error);
+    observer_.closeProgress();
+}
+
+void ConfigExchange::clearWriteFlags()
+{
+    writeAcknowledged_ = false;
+    writeFailed_ = false;
+}
+
+} // namespace aviary

@@ -1,0 +1,94 @@
+#pragma once
+// A model's byte machine: the byte handler every configurator forwards its
+// received bytes to, the main-thread configuration write, the response
+// timeout and the bootloader handshake. It knows no window: it reports
+// through an ExchangeObserver and sends through a Transport, so the program,
+// aviary-cli and the tests drive the same exchange.
+#include "ExchangeObserver.h"
+#include "ExchangeProfile.h"
+#include "ExchangeState.h"
+#include "FirmwareSender.h"
+#include "Transport.h"
+
+#include <QByteArray>
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace aviary {
+
+class ConfigExchange
+{
+public:
+    static constexpr int kVersionCapacity = 50;
+    static constexpr int kBinaryCaptureSize = 6;
+
+    // key: the model's image key (ImageKeys); may be empty for Puffin.
+    ConfigExchange(const ExchangeProfile &profile, ExchangeState &state, Transport &transport,
+                   ExchangeObserver &observer, const QByteArray &key);
+    // The same with the profile of the model and the installed image key.
+    ConfigExchange(Model model, ExchangeState &state, Transport &transport, ExchangeObserver &observer);
+
+    ConfigExchange(const ConfigExchange &) = delete;
+    ConfigExchange &operator=(const ConfigExchange &) = delete;
+
+    const ExchangeProfile &profile() const { return profile_; }
+
+    // One received byte: image collection, version capture, MAC/clock
+    // capture, token recognition, in this order. Returns true.
+    bool ReceiveByte(uint8_t byte);
+
+    // Read Device after the port is open: wait 50 ms, "\n\rReadDevice\n\r",
+    // wait 100 ms, and start the response timer where the model does.
+    void sendReadRequest();
+
+    // The whole write of a model that writes on the UI thread (Lark, Plover,
+    // Heron3), from the plain image FormToImage built. The image checksum is
+    // stored here. Returns false, sending nothing, when the model has no
+    // such write or its image key is missing.
+    bool writeImage(QByteArray plainImage);
+
+    // The response timer expired (Timer1Timer).
+    void responseTimeout();
+
+    // Flags a write thread polls (Finch, Osprey); set by "CfgOK" and "WRITEERROR".
+    bool writeAcknowledged() const { return writeAcknowledged_; }
+    bool writeFailed() const { return writeFailed_; }
+    void clearWriteFlags();
+
+    bool versionCaptureActive() const { return versionActive_; }
+
+    FirmwareSender &firmware() { return firmware_; }
+
+private:
+    enum class Capture { None, Mac, Clock };
+
+    void collectImage(uint8_t byte);
+    void completeFrame();
+    void captureVersion(uint8_t byte);
+    void captureBinary(uint8_t byte);
+    void perform(TokenAction action);
+    void send(const QByteArray &bytes);
+
+    const ExchangeProfile &profile_;
+    ExchangeState &state_;
+    Transport &transport_;
+    ExchangeObserver &observer_;
+    QByteArray key_;
+    FirmwareSender firmware_;
+
+    QByteArray frame_; // the frame being collected
+
+    std::array<char, kVersionCapacity> version_{};
+    int versionLength_ = 0;
+    bool versionActive_ = false;
+
+    Capture capture_ = Capture::None;
+    std::array<char, kBinaryCaptureSize> captured_{};
+    int capturedCount_ = 0;
+
+    std::atomic<bool> writeAcknowledged_{false};
+    std::atomic<bool> writeFailed_{false};
+};
+
+} // namespace aviary

@@ -1,0 +1,68 @@
+#pragma once
+// What a byte machine tells the world. The configurator window, aviary-cli
+// and the tests each implement this; every call comes on the thread that
+// feeds the machine (the UI thread in the program).
+#include <QByteArray>
+#include <QString>
+
+namespace aviary {
+
+enum class MessageKind {
+    Information, // a plain message box with OK
+    Error,       // an error box with a single Abort button
+};
+
+// Why a firmware update ended.
+enum class FirmwareEnd {
+    Completed,   // every block was acknowledged
+    Refused,     // "CRCERROR" or "UNKNOWNCOMMAND" from the bootloader
+    Damaged,     // the file's block structure runs past its end
+    Closed,      // the window was closed during the transfer
+    DeviceReset, // the device ended it with "RESET"
+    Cancelled,   // a new update replaced it, or the owner stopped it
+};
+
+class ExchangeObserver
+{
+public:
+    virtual ~ExchangeObserver() = default;
+
+    // A line for the log pane.
+    virtual void logLine(const QString &line) = 0;
+    // A modal message; the machine's state is consistent while it is open,
+    // so a nested event loop may feed further bytes.
+    virtual void showMessage(const QString &text, MessageKind kind) = 0;
+
+    // Text after "VerID:" (status bar panel 3); may be empty.
+    virtual void versionReceived(const QString &version) { Q_UNUSED(version) }
+    // A frame that passed every check, as the plain image (ImageToForm).
+    virtual void imageReceived(const QByteArray &plainImage) { Q_UNUSED(plainImage) }
+    // A frame that failed a check; "Invalid Data" has been shown.
+    virtual void imageRejected() {}
+    // "CfgOK" / "WRITEERROR" from the device.
+    virtual void writeAcknowledged() {}
+    virtual void writeFailed() {}
+    // The six bytes after "MACSEND" (Finch) and after "SystemTime" (clock reply).
+    virtual void macReceived(const QByteArray &mac) { Q_UNUSED(mac) }
+    virtual void clockReceived(const QByteArray &record) { Q_UNUSED(record) }
+
+    // The progress window of a configuration write.
+    virtual void openProgress(int maximum) { Q_UNUSED(maximum) }
+    virtual void closeProgress() {}
+    // The configurator's response timer; on expiry the owner calls
+    // ConfigExchange::responseTimeout().
+    virtual void startResponseTimer(int ms) { Q_UNUSED(ms) }
+    virtual void stopResponseTimer() {}
+    // The main window's timer that closes the port once the exchange is over.
+    virtual void startPortCloseTimer() {}
+    // Close the serial port now (response timeout).
+    virtual void closePort() {}
+
+    // Firmware: data bytes sent so far (the firmware tab's progress bar).
+    virtual void firmwareProgress(int sent) { Q_UNUSED(sent) }
+    // The update has ended and is disarmed: stop the BootThread, restore the
+    // configuration tab. Refusal messages have already been shown.
+    virtual void firmwareEnded(FirmwareEnd reason) { Q_UNUSED(reason) }
+};
+
+} // namespace aviary

@@ -1,0 +1,190 @@
+#include "ExchangeProfile.h"
+
+namespace aviary {
+namespace {
+
+using A = TokenAction;
+
+// Tokens that leave the run collecting (CfgOK in the main-thread writers, VerID: everywhere).
+constexpr bool kKeepsRun = false;
+
+QString hardwareConnected() { return QStringLiteral("Hardware is connected"); }
+QString receivingData() { return QStringLiteral("Receiving configuration data..."); }
+
+WriteFormat twoPartWrite()
+{
+    WriteFormat w;
+    w.announcements = {QByteArrayLiteral("\n\rCFGDATA1"), QByteArrayLiteral("\n\rCFGDATA2")};
+    w.waitAfterPartMs = {800, 200};
+    w.progressMaximum = 8240;
+    return w;
+}
+
+ExchangeProfile lark()
+{
+    ExchangeProfile p{Model::Lark};
+    p.tokens = {
+        {"Lark_070125", A::Identification},
+        {"BOOT", A::Boot},
+        {"ACK", A::Ack},
+        {"CRCERROR", A::CrcError},
+        {"CFGDATASEND", A::ConfigDataSend},
+        {"UNKNOWNCOMMAND", A::UnknownCommand},
+        {"CfgOK", A::ConfigOk, kKeepsRun},
+        {"VerID:", A::VersionId, kKeepsRun},
+    };
+    p.identificationLog = {QStringLiteral("Hardware Lark is connected"), QStringLiteral("Bootloader SW:Lark_070125")};
+    p.receivingLog = QStringLiteral("Receiving Lark configuration data...");
+    p.frame = {1, false, true};
+    p.readStartsResponseTimer = false;
+    WriteFormat w;
+    w.announcements = {QByteArrayLiteral("\n\rCFGDATA")};
+    w.waitAfterPartMs = {100};
+    w.waitAfterTimerMs = 100;
+    w.progressMaximum = 4144;
+    p.write = w;
+    return p;
+}
+
+ExchangeProfile finch()
+{
+    ExchangeProfile p{Model::Finch};
+    p.tokens = {
+        {"Finch_101220", A::Identification},
+        {"Wren_110301", A::Identification},
+        {"BOOT", A::Boot},
+        {"ACK", A::Ack},
+        {"CRCERROR", A::CrcError},
+        {"CFGDATASEND", A::ConfigDataSend},
+        {"UNKNOWNCOMMAND", A::UnknownCommand},
+        {"CfgOK", A::ConfigOk},
+        {"MACSEND", A::MacSend},
+        {"WRITEERROR", A::WriteError},
+        {"VerID:", A::VersionId, kKeepsRun},
+    };
+    p.identificationLog = {hardwareConnected(), QStringLiteral("Bootloader SW:Wren_110301")};
+    p.receivingLog = receivingData();
+    p.frame = {1, false, false};
+    p.configOk = ConfigOkStyle::AcknowledgeStopTimer;
+    return p;
+}
+
+ExchangeProfile finchv2()
+{
+    ExchangeProfile p{Model::Finchv2};
+    p.tokens = {
+        {"Finchv2_boot_1v0", A::Identification},
+        {"BOOT", A::Boot},
+        {"ACK", A::Ack},
+        {"RESET", A::Reset},
+        {"UNKNOWNCOMMAND", A::UnknownCommand},
+        {"CRCERROR", A::CrcError},
+        {"CFGDATASEND", A::ConfigDataSend},
+        {"CfgOK", A::ConfigOk},
+        {"WRITEERROR", A::WriteError},
+        {"VerID:", A::VersionId, kKeepsRun},
+    };
+    p.identificationLog = {hardwareConnected()};
+    p.receivingLog = QStringLiteral("Receiving Finch configuration data...");
+    p.frame = {1, false, false};
+    p.configOk = ConfigOkStyle::Acknowledge;
+    p.firmwareLengthOrder = LengthOrder::LowFirst;
+    return p;
+}
+
+ExchangeProfile puffin()
+{
+    ExchangeProfile p{Model::Puffin};
+    p.tokens = {
+        {"Puffin_boot_v1", A::Identification},
+        {"BOOT", A::Boot},
+        {"ACK", A::Ack},
+        {"CRCERROR", A::CrcError},
+        {"RESET", A::Reset},
+        {"WRITEERROR", A::WriteError},
+        {"CFGDATASEND", A::ConfigDataSend},
+        {"UNKNOWNCOMMAND", A::UnknownCommand},
+        {"CfgOK", A::ConfigOk},
+        {"VerID:", A::VersionId, kKeepsRun},
+    };
+    p.identificationLog = {hardwareConnected(), QStringLiteral("Bootloader: Puffin_boot_v1")};
+    p.receivingLog = receivingData();
+    p.frame = {0, false, false}; // no image: the announcement is only logged
+    p.configOk = ConfigOkStyle::Acknowledge;
+    p.readStartsResponseTimer = false;
+    p.firmwareLengthOrder = LengthOrder::LowFirst;
+    return p;
+}
+
+// Plover and Heron3: two-part images written on the UI thread.
+ExchangeProfile twoPartModel(Model model, const char *identification)
+{
+    ExchangeProfile p{model};
+    p.tokens = {
+        {identification, A::Identification},
+        {"BOOT", A::Boot},
+        {"ACK", A::Ack},
+        {"CRCERROR", A::CrcError},
+        {"WRITEERROR", A::WriteError},
+        {"CFGDATASEND", A::ConfigDataSend},
+        {"UNKNOWNCOMMAND", A::UnknownCommand},
+        {"CfgOK", A::ConfigOk, kKeepsRun},
+        {"VerID:", A::VersionId, kKeepsRun},
+    };
+    p.receivingLog = receivingData();
+    p.frame = {2, false, true};
+    p.responseTimeoutMs = 1000;
+    p.write = twoPartWrite();
+    return p;
+}
+
+ExchangeProfile plover()
+{
+    ExchangeProfile p = twoPartModel(Model::Plover, "Ploverv2_081122");
+    p.identificationLog = {hardwareConnected(), QStringLiteral("Bootloader SW: Ploverv2_081122")};
+    return p;
+}
+
+ExchangeProfile heron3()
+{
+    ExchangeProfile p = twoPartModel(Model::Heron3, "Heron_071122");
+    p.tokens.push_back({"SystemTime", A::SystemTime});
+    p.identificationLog = {QStringLiteral("Hardware Heron is connected"), QStringLiteral("Bootloader SW: Heron_071122")};
+    p.logReceivedBeforeChecks = true;
+    return p;
+}
+
+ExchangeProfile osprey()
+{
+    ExchangeProfile p{Model::Osprey};
+    p.tokens = {
+        {"Heron_071122", A::Identification},
+        {"BOOT", A::Boot},
+        {"ACK", A::Ack},
+        {"CRCERROR", A::CrcError},
+        {"WRITEERROR", A::WriteError},
+        {"CFGDATASEND", A::ConfigDataSend},
+        {"UNKNOWNCOMMAND", A::UnknownCommand},
+        {"CfgOK", A::ConfigOk},
+        {"SystemTime", A::SystemTime},
+        {"VerID:", A::VersionId, kKeepsRun},
+    };
+    p.identificationLog = {hardwareConnected(), QStringLiteral("Bootloader SW: Heron_071122")};
+    p.receivingLog = receivingData();
+    p.frame = {3, true, false};
+    p.configOk = ConfigOkStyle::Acknowledge;
+    return p;
+}
+
+} // namespace
+
+const ExchangeProfile &ExchangeProfile::forModel(Model model)
+{
+    static const ExchangeProfile profiles[] = {lark(), finch(), finchv2(), puffin(), plover(), heron3(), osprey()};
+    for (const ExchangeProfile &p : profiles)
+        if (p.model == model)
+            return p;
+    return profiles[0];
+}
+
+} // namespace aviary

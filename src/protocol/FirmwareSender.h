@@ -1,0 +1,68 @@
+#pragma once
+// The bootloader's block sender, shared by every serial model. A firmware
+// file is a chain of blocks, each a 2-byte length and that many bytes; the
+// length's byte order in the file depends on the model, on the line it is
+// always high byte first. After the bootloader's "BOOT" and after each
+// "ACK" one block goes out per step(); the BootThread calls step() on the
+// UI thread.
+#include "ExchangeObserver.h"
+#include "ExchangeProfile.h"
+#include "ExchangeState.h"
+#include "Transport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <optional>
+
+namespace aviary {
+
+class FirmwareSender
+{
+public:
+    FirmwareSender(ExchangeState &state, Transport &transport, ExchangeObserver &observer, LengthOrder order);
+
+    // The whole file, or nullopt when it cannot be opened or read (the
+    // caller shows the "File Error" box and arms nothing).
+    static std::optional<QByteArray> readFile(const QString &path);
+
+    // Arms an update with the file's bytes, ending an armed one first.
+    void load(const QByteArray &file);
+    bool armed() const { return state_.FirmwareLoaded; }
+    // Range of the firmware progress bar for the armed file.
+    int progressMaximum() const;
+
+    // Bootloader tokens (from the byte handler).
+    void identified(); // answers "A" when an update is armed
+    void bootStarted();
+    void acknowledged();
+    void refused(const QString &reasonLine); // "CRCERROR", "UNKNOWNCOMMAND"
+    void deviceReset();                      // "RESET"
+
+    // One firmware step: at most one block. Returns true (the step's result
+    // is not used by the thread).
+    bool step();
+
+    // The window is closing: the update ends at once, or, when this is
+    // called from inside a step (a nested event loop), at the next counted
+    // byte of the block being sent.
+    void windowClosed();
+    bool closed() const { return closed_; }
+
+    // EndFirmwareUpdate: disarm, free the file, tell the observer.
+    void end(FirmwareEnd reason);
+
+private:
+    void fail(const QString &reasonLine);
+    int blockLength(int at) const;
+
+    ExchangeState &state_;
+    Transport &transport_;
+    ExchangeObserver &observer_;
+    LengthOrder order_;
+    std::atomic<bool> closed_{false};
+    bool inStep_ = false;
+    unsigned generation_ = 0; // changes whenever an update is armed or ended
+};
+
+} // namespace aviary
