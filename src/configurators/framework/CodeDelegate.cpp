@@ -1,0 +1,74 @@
+#include "CodeDelegate.h"
+
+#include "EventCode.h"
+#include "FixedTableModel.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace aviary {
+
+bool CodeKeyFilter::rejects(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false; // cursor movement, Delete and the like are not typed characters
+    for (QChar c : text)
+        if (!isEventCodeChar(c))
+            return true;
+    return false;
+}
+
+bool CodeKeyFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Let the view have the keys that end editing.
+        const bool ends = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                          key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (!ends && rejects(key))
+            return true;
+    }
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton)
+        return true; // no pasting of the selection either
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Keep paste and the like from bringing in other characters.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Paste)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QWidget *CodeDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    auto *editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    editor->setContextMenuPolicy(Qt::NoContextMenu);
+    editor->setAcceptDrops(false);
+    editor->setFont(option.font);
+    if (const auto *model = qobject_cast<const FixedTableModel *>(index.model()))
+        editor->setMaxLength(model->column(index.column()).size);
+    else
+        editor->setMaxLength(kEventCodeLength);
+    editor->installEventFilter(new CodeKeyFilter(editor));
+    return editor;
+}
+
+void CodeDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        edit->setText(index.data(Qt::EditRole).toString());
+}
+
+void CodeDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        model->setData(index, edit->text(), Qt::EditRole); // the model applies the set-text rule
+}
+
+} // namespace aviary

@@ -1,0 +1,34 @@
+#pragma once
+// Event-code cells: the editor accepts only the characters 0..9 and A..F
+// (every other typed character, Backspace included, is discarded) and the
+// model stores the text only when it has the full length.
+#include <QStyledItemDelegate>
+
+namespace aviary {
+
+class CodeDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+};
+
+// The key filter on its own, for any editor of a code: install it on the
+// widget that receives the keys.
+class CodeKeyFilter : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // True when the key event types a character that a code may not hold.
+    static bool rejects(const class QKeyEvent *event);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+} // namespace aviary

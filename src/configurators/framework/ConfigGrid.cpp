@@ -1,0 +1,77 @@
+#include "ConfigGrid.h"
+
+#include "CheckBoxDelegate.h"
+#include "CodeDelegate.h"
+#include "FixedTableModel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace aviary {
+
+ConfigGrid::ConfigGrid(QWidget *parent)
+    : QTableView(parent), checkBoxes_(new CheckBoxDelegate(this)), codes_(new CodeDelegate(this))
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    // Tab leaves the grid for the next control, as everywhere else in the form.
+    setTabKeyNavigation(false);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setSectionsMovable(false);
+}
+
+void ConfigGrid::setTableModel(FixedTableModel *model)
+{
+    model_ = model;
+    setModel(model);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        switch (model->column(c).kind) {
+        case TableColumn::Kind::Boolean:
+            setItemDelegateForColumn(c, checkBoxes_);
+            break;
+        case TableColumn::Kind::Code:
+            setItemDelegateForColumn(c, codes_);
+            break;
+        default:
+            setItemDelegateForColumn(c, nullptr);
+            break;
+        }
+    }
+    resizeColumnsToContents();
+    if (model->rowCount() > 0)
+        setCurrentIndex(model->index(0, 0));
+}
+
+void ConfigGrid::commitOpenEditor()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    // Cell editors are children of the viewport; the focus may be elsewhere
+    // (a menu) while one is open.
+    const auto editors = viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *editor : editors) {
+        if (editor->isVisible() && editor->focusPolicy() != Qt::NoFocus) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+}
+
+void ConfigGrid::keyPressEvent(QKeyEvent *event)
+{
+    // Insert would append a record elsewhere; these tables have a fixed size.
+    if (event->key() == Qt::Key_Insert) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+} // namespace aviary

@@ -1,0 +1,36 @@
+#pragma once
+// The grid of a configurator table: one row per record, check boxes in
+// Boolean columns, the code editor in code columns. The table has a fixed
+// size, so no key adds or removes a row.
+#include <QTableView>
+
+namespace aviary {
+
+class FixedTableModel;
+class CheckBoxDelegate;
+class CodeDelegate;
+
+class ConfigGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit ConfigGrid(QWidget *parent = nullptr);
+
+    // Also chooses each column's delegate from its kind.
+    void setTableModel(FixedTableModel *model);
+    FixedTableModel *tableModel() const { return model_; }
+
+    // Hands an open cell editor's text to the table, as leaving the cell would.
+    void commitOpenEditor();
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    FixedTableModel *model_ = nullptr;
+    CheckBoxDelegate *checkBoxes_;
+    CodeDelegate *codes_;
+};
+
+} // namespace aviary

@@ -1,0 +1,176 @@
+#include "FixedTableModel.h"
+
+#include "EventCode.h"
+
+#include <QFont>
+
+namespace aviary {
+
+FixedTableModel::FixedTableModel(QList<TableColumn> columns, QList<QVariantMap> rows, QObject *parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns))
+{
+    for (const QVariantMap &given : rows) {
+        QVariantMap row;
+        for (const TableColumn &column : columns_)
+            row.insert(column.field, normalised(column, given.value(column.field)));
+        rows_.append(row);
+    }
+    defaults_ = rows_;
+}
+
+int FixedTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_.size(); }
+
+int FixedTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : columns_.size(); }
+
+int FixedTableModel::columnOf(const QString &field) const
+{
+    for (int c = 0; c < columns_.size(); ++c)
+        if (columns_[c].field == field)
+            return c;
+    return -1;
+}
+
+QVariant FixedTableModel::normalised(const TableColumn &column, const QVariant &value) const
+{
+    switch (column.kind) {
+    case TableColumn::Kind::Integer:
+        return value.toInt();
+    case TableColumn::Kind::Boolean:
+        return value.toBool();
+    case TableColumn::Kind::Code:
+        if (!value.isValid())
+            return defaultEventCode(column.size);
+        return value.toString().left(column.size);
+    case TableColumn::Kind::Text:
+        return column.size > 0 ? value.toString().left(column.size) : value.toString();
+    }
+    return value;
+}
+
+QVariant FixedTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size() || index.column() >= columns_.size())
+        return {};
+    const TableColumn &column = columns_[index.column()];
+    const QVariant v = rows_[index.row()].value(column.field);
+    if (column.kind == TableColumn::Kind::Boolean) {
+        if (role == Qt::CheckStateRole)
+            return v.toBool() ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::EditRole)
+            return v;
+        if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+            return v.toBool() ? column.onCaption : column.offCaption;
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return v;
+    case Qt::FontRole:
+        if (column.kind == TableColumn::Kind::Code) {
+            QFont font;
+            font.setFamily(QStringLiteral("monospace"));
+            font.setStyleHint(QFont::Monospace);
+            return font;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool FixedTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.row() >= rows_.size() || index.column() >= columns_.size())
+        return false;
+    const TableColumn &column = columns_[index.column()];
+    if (column.readOnly)
+        return false;
+    QVariant stored;
+    if (column.kind == TableColumn::Kind::Boolean) {
+        if (role == Qt::CheckStateRole)
+            stored = value.toInt() == Qt::Checked;
+        else if (role == Qt::EditRole)
+            stored = value.toBool();
+        else
+            return false;
+    } else if (role == Qt::EditRole) {
+        stored = column.kind == TableColumn::Kind::Code ? QVariant(eventCodeSetText(value.toString(), column.size))
+                                                        : normalised(column, value);
+    } else {
+        return false;
+    }
+    QVariant &cell = rows_[index.row()][column.field];
+    if (cell == stored)
+        return true;
+    cell = stored;
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags FixedTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const TableColumn &column = columns_.value(index.column());
+    if (!column.readOnly) {
+        if (column.kind == TableColumn::Kind::Boolean)
+            f |= Qt::ItemIsUserCheckable;
+        else
+            f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+QVariant FixedTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < columns_.size() ? QVariant(columns_[section].title) : QVariant();
+    return section + 1;
+}
+
+QVariant FixedTableModel::value(int row, const QString &field) const
+{
+    return row >= 0 && row < rows_.size() ? rows_[row].value(field) : QVariant();
+}
+
+void FixedTableModel::setValue(int row, const QString &field, const QVariant &value)
+{
+    const int c = columnOf(field);
+    if (row < 0 || row >= rows_.size() || c < 0)
+        return;
+    const QVariant stored = normalised(columns_[c], value);
+    QVariant &cell = rows_[row][field];
+    if (cell == stored)
+        return;
+    cell = stored;
+    emit dataChanged(index(row, c), index(row, c));
+}
+
+void FixedTableModel::setRow(int r, const QVariantMap &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        setValue(r, it.key(), it.value());
+}
+
+bool FixedTableModel::toggle(const QModelIndex &index)
+{
+    if (!index.isValid() || index.column() >= columns_.size())
+        return false;
+    const TableColumn &column = columns_[index.column()];
+    if (column.kind != TableColumn::Kind::Boolean || column.readOnly)
+        return false;
+    return setData(index, !rows_[index.row()].value(column.field).toBool(), Qt::EditRole);
+}
+
+void FixedTableModel::restoreDefaults()
+{
+    beginResetModel();
+    rows_ = defaults_;
+    endResetModel();
+}
+
+} // namespace aviary

@@ -1,0 +1,53 @@
+#pragma once
+// A configurator table: a fixed number of rows, each row a record of the
+// configuration image. Rows can be neither added nor removed.
+#include "TableColumn.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace aviary {
+
+class FixedTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // rows: the default records, one map of field name to value per row.
+    FixedTableModel(QList<TableColumn> columns, QList<QVariantMap> rows, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // Assignment from a view: a code field goes through the set-text rule,
+    // a Boolean field takes Qt::CheckStateRole or a bool.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    const QList<TableColumn> &columns() const { return columns_; }
+    const TableColumn &column(int c) const { return columns_.at(c); }
+    int columnOf(const QString &field) const; // -1 when there is no such field
+
+    // Direct access for showing and collecting a configuration: no
+    // set-text rule runs. Unknown fields and rows are ignored.
+    QVariant value(int row, const QString &field) const;
+    void setValue(int row, const QString &field, const QVariant &value);
+    QVariantMap row(int r) const { return rows_.value(r); }
+    void setRow(int r, const QVariantMap &values);
+
+    // Flips a Boolean cell; false when the cell is not an editable Boolean.
+    bool toggle(const QModelIndex &index);
+
+    void restoreDefaults();
+
+private:
+    QVariant normalised(const TableColumn &column, const QVariant &value) const;
+
+    QList<TableColumn> columns_;
+    QList<QVariantMap> rows_;
+    QList<QVariantMap> defaults_;
+};
+
+} // namespace aviary
