@@ -1,0 +1,233 @@
+#include "TGLanguage.h"
+
+#include "LanguageFile.h"
+#include "LanguageKeys.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSet>
+
+Q_LOGGING_CATEGORY(lcLanguage, "aviary.lang")
+
+namespace aviary {
+
+namespace {
+
+const QString kDumpLanguage = QStringLiteral("English");
+
+QString folded(const QString &key)
+{
+    return key.toCaseFolded();
+}
+
+} // namespace
+
+TGLanguage::TGLanguage(QString languageDir, std::function<QString()> languageSetting)
+    : languageDir_(std::move(languageDir)), languageSetting_(std::move(languageSetting))
+{
+}
+
+QString TGLanguage::ReadLanguageSetting() const
+{
+    return languageSetting_ ? languageSetting_() : QString();
+}
+
+QString TGLanguage::pathOf(const QString &fileName) const
+{
+    return QDir(languageDir_).filePath(fileName);
+}
+
+void TGLanguage::report(const QString &problem)
+{
+    qCWarning(lcLanguage).noquote() << problem;
+    problems_.append(problem);
+}
+
+void TGLanguage::clearTexts()
+{
+    texts_.clear();
+    exact_.clear();
+    folded_.clear();
+}
+
+void TGLanguage::addText(const QString &key, const QString &text)
+{
+    const qsizetype position = texts_.size();
+    texts_.append({key, text});
+    if (!exact_.contains(key))
+        exact_.insert(key, position);
+    const QString foldedKey = folded(key);
+    if (!folded_.contains(foldedKey))
+        folded_.insert(foldedKey, position);
+}
+
+bool TGLanguage::LoadLanguageFile(const QString &fileName)
+{
+    const QString path = pathOf(fileName);
+    if (!QFileInfo::exists(path))
+        return false;
+    clearTexts();
+    languages_.clear();
+    const QString wanted = ReadLanguageSetting();
+
+    LanguageTable table;
+    QString error;
+    if (!LanguageFile::read(path, &table, &error)) {
+        report(error);
+        return false;
+    }
+    languages_ = table.languages;
+    const qsizetype chosen = std::max<qsizetype>(languages_.lastIndexOf(wanted), 0);
+    if (!languages_.isEmpty())
+        languageName_ = languages_[chosen];
+    for (const LanguageEntry &entry : table.entries)
+        addText(entry.key, languages_.isEmpty() ? QString() : entry.texts[chosen]);
+    return true;
+}
+
+std::optional<QString> TGLanguage::Lookup(const QString &key) const
+{
+    if (auto it = exact_.constFind(key); it != exact_.cend())
+        return texts_[*it].second;
+    if (auto it = folded_.constFind(folded(key)); it != folded_.cend())
+        return texts_[*it].second;
+    return std::nullopt;
+}
+
+void TGLanguage::apply(const QString &key, const QString &current,
+                       const std::function<void(const QString &)> &assign)
+{
+    const std::optional<QString> text = Lookup(key);
+    if (text && !text->isEmpty()) {
+        if (assign)
+            assign(*text);
+    } else {
+        addText(key, current);
+    }
+}
+
+void TGLanguage::Translate(TranslatableWindow &window)
+{
+    const QString name = window.name();
+    if (translatedForms_.contains(name))
+        return;
+    translatedForms_.append(name);
+
+    if (const std::optional<QString> caption = Lookup(name); caption && !caption->isEmpty())
+        window.setCaption(*caption);
+
+    for (const TranslatableComponent &component : window.components()) {
+        if (LanguageKeys::isSkippedClass(component.className))
+            continue;
+        for (const TranslatableComponent::Property &property : component.properties)
+            apply(LanguageKeys::property(component.className, component.name, property.name), property.value,
+                  property.assign);
+        const bool grid = component.className == LanguageKeys::kGridClass;
+        const bool tree = component.className == LanguageKeys::kTreeClass;
+        if (!grid && !tree)
+            continue;
+        for (int i = 0; i < component.items.size(); ++i) {
+            const QString key = grid ? LanguageKeys::columnTitle(component.name, i)
+                                     : LanguageKeys::treeNode(component.name, i);
+            const auto &assignItem = component.assignItem;
+            apply(key, component.items[i], [&assignItem, i](const QString &text) {
+                if (assignItem)
+                    assignItem(i, text);
+            });
+        }
+    }
+}
+
+void TGLanguage::Forget(const TranslatableWindow &window)
+{
+    translatedForms_.removeAll(window.name());
+}
+
+bool TGLanguage::DumpDefaults(const TranslatableWindow &window, const QString &dumpFileName)
+{
+    LanguageTable dump;
+    dump.languages = {kDumpLanguage};
+    const QString path = pathOf(dumpFileName);
+    const auto add = [&](const QString &key, const QString &text) {
+        if (!LanguageFile::fits(key) || !LanguageFile::fits(text)) {
+            report(QStringLiteral("\"%1\": %2 is left out, its key or text is longer than %3 bytes")
+                       .arg(QDir::toNativeSeparators(path), key)
+                       .arg(LanguageFile::kMaxStringBytes));
+            return;
+        }
+        dump.entries.append({key, {text}});
+    };
+
+    add(window.name(), window.caption());
+    for (const TranslatableComponent &component : window.components()) {
+        if (LanguageKeys::isSkippedClass(component.className))
+            continue;
+        bool emptyProperty = false;
+        for (const TranslatableComponent::Property &property : component.properties) {
+            if (property.value.isEmpty()) {
+                emptyProperty = true;
+                break;
+            }
+            add(LanguageKeys::property(component.className, component.name, property.name), property.value);
+        }
+        if (emptyProperty)
+            continue;
+        const bool grid = component.className == LanguageKeys::kGridClass;
+        const bool tree = component.className == LanguageKeys::kTreeClass;
+        if (!grid && !tree)
+            continue;
+        for (int i = 0; i < component.items.size(); ++i) {
+            if (!component.items[i].isEmpty())
+                add(grid ? LanguageKeys::columnTitle(component.name, i) : LanguageKeys::treeNode(component.name, i),
+                    component.items[i]);
+        }
+    }
+
+    QString error;
+    if (!LanguageFile::write(path, dump, &error)) {
+        report(error);
+        return false;
+    }
+    return true;
+}
+
+bool TGLanguage::MergeLanguageFile(const QString &fileName, const QString &mergedFileName,
+                                   const QString &dumpFileName)
+{
+    const QString path = pathOf(fileName);
+    if (!QFileInfo::exists(path))
+        return false;
+    LanguageTable merged;
+    QString error;
+    if (!LanguageFile::read(path, &merged, &error)) {
+        report(error);
+        return false;
+    }
+
+    const QString dumpPath = pathOf(dumpFileName);
+    if (QFileInfo::exists(dumpPath)) {
+        LanguageTable dump;
+        if (!LanguageFile::read(dumpPath, &dump, &error)) {
+            report(error);
+        } else if (!dump.languages.isEmpty()) {
+            QSet<QString> known;
+            for (const LanguageEntry &entry : std::as_const(merged.entries))
+                known.insert(folded(entry.key));
+            for (const LanguageEntry &entry : std::as_const(dump.entries)) {
+                if (known.contains(folded(entry.key)))
+                    continue;
+                known.insert(folded(entry.key));
+                merged.entries.append({entry.key, QStringList(merged.languages.size(), entry.texts[0])});
+            }
+        }
+    }
+
+    if (!LanguageFile::write(pathOf(mergedFileName), merged, &error)) {
+        report(error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace aviary

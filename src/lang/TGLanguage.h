@@ -1,0 +1,68 @@
+#pragma once
+// The translator: loads one language file, replaces a window's captions and
+// texts with the chosen language, and writes the files translators work
+// from (the window's own texts, and the language file plus the keys it lacks).
+// One object serves one translation.
+#include "TranslatableWindow.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace aviary {
+
+class TGLanguage
+{
+public:
+    // languageDir: the "Language" folder; languageSetting: the stored
+    // "Language" value (ReadLanguageSetting).
+    TGLanguage(QString languageDir, std::function<QString()> languageSetting);
+
+    QString ReadLanguageSetting() const;
+
+    // Loads a file of the language folder. A missing file loads nothing; a
+    // damaged one loads nothing and is reported through problems().
+    // Returns true when a file was loaded.
+    bool LoadLanguageFile(const QString &fileName);
+
+    // The text of a key in the language in use: first exact match, else the
+    // first match ignoring letter case, else nothing.
+    std::optional<QString> Lookup(const QString &key) const;
+
+    void Translate(TranslatableWindow &window);
+    void Forget(const TranslatableWindow &window);
+    bool DumpDefaults(const TranslatableWindow &window, const QString &dumpFileName);
+    bool MergeLanguageFile(const QString &fileName, const QString &mergedFileName, const QString &dumpFileName);
+
+    const QStringList &TranslatedForms() const { return translatedForms_; }
+    const QString &LanguageName() const { return languageName_; }
+    const QStringList &Languages() const { return languages_; }
+    const QString &languageDir() const { return languageDir_; }
+    // Everything that went wrong, one readable line each (already logged).
+    const QStringList &problems() const { return problems_; }
+
+private:
+    QString pathOf(const QString &fileName) const;
+    void addText(const QString &key, const QString &text);
+    void clearTexts();
+    void report(const QString &problem);
+    // Applies one key: a found, non-empty text replaces the current one; an
+    // empty or missing one keeps it and remembers it for later lookups.
+    void apply(const QString &key, const QString &current, const std::function<void(const QString &)> &assign);
+
+    QString languageDir_;
+    std::function<QString()> languageSetting_;
+    QStringList translatedForms_;
+    QString languageName_;
+    QStringList languages_;
+    QList<std::pair<QString, QString>> texts_;
+    QHash<QString, qsizetype> exact_;  // key -> first position in texts_
+    QHash<QString, qsizetype> folded_; // case-folded key -> first position
+    QStringList problems_;
+};
+
+} // namespace aviary

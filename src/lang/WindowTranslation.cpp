@@ -1,0 +1,81 @@
+#include "WindowTranslation.h"
+
+#include "StoredSettings.h"
+#include "TGLanguage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLanguage)
+
+namespace aviary {
+
+namespace {
+
+QString baseName(const QString &fileName)
+{
+    return fileName.section(u'.', 0, 0);
+}
+
+// Makes sure the translator files can be written: the folder is created when
+// missing. Returns a readable reason when they cannot.
+QString unwritableReason(const QString &dir)
+{
+    QFileInfo info(dir);
+    if (!info.exists() && !QDir().mkpath(dir))
+        return QStringLiteral("the folder \"%1\" cannot be created").arg(QDir::toNativeSeparators(dir));
+    info.refresh();
+    if (!info.isDir() || !info.isWritable())
+        return QStringLiteral("the folder \"%1\" cannot be written").arg(QDir::toNativeSeparators(dir));
+    return {};
+}
+
+} // namespace
+
+QString TranslationSetup::defaultLanguageDir()
+{
+    const QByteArray dataDir = qgetenv("AVIARY_DATA_DIR");
+    const QString base = dataDir.isEmpty() ? QCoreApplication::applicationDirPath() : QString::fromLocal8Bit(dataDir);
+    return QDir(base).filePath(QStringLiteral("Language"));
+}
+
+QString TranslationSetup::storedLanguage()
+{
+    return StoredSettings::read(QStringLiteral("Language"));
+}
+
+QString dumpFileNameFor(const QString &fileName)
+{
+    return baseName(fileName) + QStringLiteral("_Default.lng");
+}
+
+QString mergedFileNameFor(const QString &fileName)
+{
+    return baseName(fileName) + QStringLiteral("_Checked.lng");
+}
+
+TranslationResult translateWindow(TranslatableWindow &window, const QString &fileName, const TranslationSetup &setup)
+{
+    const QString dump = dumpFileNameFor(fileName);
+    const QString merged = mergedFileNameFor(fileName);
+    TGLanguage language(setup.languageDir, setup.languageSetting);
+
+    const QString reason = unwritableReason(setup.languageDir);
+    QStringList skipped;
+    if (!reason.isEmpty()) {
+        skipped.append(QStringLiteral("%1 and %2 are not written: %3").arg(dump, merged, reason));
+        qCWarning(lcLanguage).noquote() << skipped.last();
+    }
+    const bool dumped = reason.isEmpty() && language.DumpDefaults(window, dump);
+    const bool loaded = language.LoadLanguageFile(fileName);
+    language.Forget(window);
+    language.Translate(window);
+    if (dumped && loaded)
+        language.MergeLanguageFile(fileName, merged, dump);
+
+    return {language.Languages(), language.LanguageName(), skipped + language.problems()};
+}
+
+} // namespace aviary
