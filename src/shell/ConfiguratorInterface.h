@@ -31,7 +31,9 @@ public:
     virtual bool ReceiveByte(uint8_t byte) = 0;
 
     virtual void LoadFromFileBuffer() {}
-    virtual void StoreToFileBuffer() {}
+    // False when nothing could be stored (the window has said why): the
+    // file must then not be written.
+    virtual bool StoreToFileBuffer() { return true; }
     virtual void startResponseTimer() {}
     virtual void WriteDevice() {}
     virtual void UpdateFirmware() {}
