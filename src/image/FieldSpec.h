@@ -1,0 +1,81 @@
+#pragma once
+// Descriptors of a configuration image: one FieldSpec per window control or
+// table column, saying where its value lies in the image and how it is
+// encoded. A model's layout is a list of these, read next to its image table.
+#include "FieldValue.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <limits>
+#include <optional>
+
+class QByteArray;
+
+namespace aviary {
+
+enum class Encoding {
+    None,      // shown, not stored (row names, read-only columns)
+    Flag,      // check state as one byte 0/1; any byte but 0 reads as checked
+    Bit,       // check state as bit `bit` of the byte at offset (other bits kept)
+    RowBit,    // table Boolean: bit (bit + row) of a little-endian mask of `width` bytes
+    ItemIndex, // item index as one byte; -1 (none) is stored as 0xFF; read back signed
+    IndexBit,  // item index: bit `bit` of the byte set when the index is not 0
+    Decimal,   // decimal text (or integer) as unsigned little-endian, cut to `width`
+    DecimalBE, // as Decimal, high byte first
+    HexWord,   // four hexadecimal digits as a 16-bit little-endian number ("ABCD" -> CD AB)
+    HexBytes,  // two hexadecimal digits per byte, first byte first ("A" -> 0A for one byte)
+    Text,      // characters and a NUL within `width` bytes
+    FixedText, // up to `width` characters, NUL-padded, no terminator of its own
+    PickText,  // table text: its position in `items` (any case); not in the list -> 0xFF;
+               // a byte beyond the list reads as `outOfRangeText`
+    Custom,    // the model's own conversion (encodeCustom / decodeCustom)
+};
+
+struct FieldSpec {
+    QString key;     // readable name: JSON key and value key ("accountNumber")
+    QString control; // window object name or table field name ("Edit2", "Alarm_Code")
+    QString label;   // caption shown beside the control, for messages
+    ValueKind kind = ValueKind::Text;
+    Encoding encoding = Encoding::None;
+    int offset = 0;
+    int width = 1;
+    int bit = 0;
+    int stride = 0; // table columns: bytes between consecutive rows (0 for RowBit)
+    bool signedRead = false; // Decimal of one byte shown as a signed number
+    FieldValue defaultValue;
+
+    // Limits the window keeps (checked by validate(), not by encode()).
+    int maxLength = 0; // 0: no limit
+    qint64 minimum = 0;
+    qint64 maximum = std::numeric_limits<qint32>::max();
+    QString pattern;     // a text must match it whole (regular expression), if set
+    QString patternHint; // what the pattern means, for messages
+    QStringList items;   // item list (ItemIndex, IndexBit) or pick list (PickText)
+    QString outOfRangeText = QStringLiteral("ERROR");
+
+    // Custom: encode returns an error text ("" when fine); decode returns
+    // nullopt to leave the value as it was. `base` is offset + stride * row.
+    std::function<QString(const FieldValue &value, QByteArray &image, int base)> encodeCustom;
+    std::function<std::optional<FieldValue>(const QByteArray &image, int base)> decodeCustom;
+
+    bool stored() const { return encoding != Encoding::None; }
+
+    // Fluent adjustments used by the layout tables.
+    FieldSpec &withLabel(const QString &text) { label = text; return *this; }
+    FieldSpec &withMaxLength(int n) { maxLength = n; return *this; }
+    FieldSpec &withRange(qint64 lo, qint64 hi) { minimum = lo; maximum = hi; return *this; }
+    FieldSpec &withPattern(const QString &re, const QString &hint) { pattern = re; patternHint = hint; return *this; }
+};
+
+// The first element whose member (a QString) equals name, or nullptr.
+template <typename Container, typename Member>
+const typename Container::value_type *findByName(const Container &items, Member member, const QString &name)
+{
+    for (const auto &item : items)
+        if (item.*member == name)
+            return &item;
+    return nullptr;
+}
+
+} // namespace aviary

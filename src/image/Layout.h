@@ -1,0 +1,91 @@
+#pragma once
+// A model's configuration image as data: its fields and tables, and the one
+// generic conversion between image bytes and a ConfigValue. What is really a
+// model's own (a rule tying fields together) comes in as Quirks.
+#include "ConfigValue.h"
+#include "FieldSpec.h"
+#include "Model.h"
+#include "TableSpec.h"
+
+#include <QByteArray>
+#include <QVector>
+#include <functional>
+
+namespace aviary {
+
+struct FieldError {
+    QString key;     // "ebsSerialNumber", "inputs[2].alarmCode" (rows from 0)
+    QString control; // "Edit1", "Alarm_Code"
+    QString label;   // "Serial Number:"
+    QString message; // "is not a decimal number"
+    QString text() const; // "ebsSerialNumber (Edit1 \"Serial Number:\"): is not a decimal number"
+};
+
+class Layout
+{
+public:
+    struct Quirks {
+        // Window rules that tie fields together; run on every decoded value
+        // and on a copy of every value before it is encoded.
+        std::function<void(ConfigValue &)> normalize;
+        // After the generic decoding, with the whole image at hand.
+        std::function<void(const QByteArray &image, ConfigValue &)> afterDecode;
+        // After the generic encoding, before the image checksum.
+        std::function<void(const ConfigValue &, QByteArray &image)> afterEncode;
+    };
+
+    struct Encoded {
+        QByteArray image; // empty when errors is not
+        QVector<FieldError> errors;
+        bool ok() const { return errors.isEmpty(); }
+    };
+
+    Layout(Model model, int imageSize, bool innerChecksum, QVector<FieldSpec> fields, QVector<TableSpec> tables,
+           Quirks quirks = {});
+
+    Model model() const { return model_; }
+    int imageSize() const { return imageSize_; }
+    bool hasInnerChecksum() const { return innerChecksum_; }
+    const QVector<FieldSpec> &fields() const { return fields_; }
+    const QVector<TableSpec> &tables() const { return tables_; }
+    const FieldSpec *field(const QString &key) const;
+    const FieldSpec *fieldByControl(const QString &objectName) const;
+    const TableSpec *table(const QString &key) const;
+    const TableSpec *tableByControl(const QString &objectName) const;
+
+    // The form defaults: every field's initial value and the tables' rows.
+    ConfigValue defaults() const;
+
+    // What the window shows for an image: the defaults, every stored field
+    // and cell read from the image, then the model's rules. A short image
+    // reads as if padded with zero bytes.
+    ConfigValue decode(const QByteArray &image) const;
+
+    // The image for a value: cleared, every field written (a field or row
+    // missing from the value takes its default), the model's rules, the image
+    // checksum at 4092 where the model has one. Fails, naming every field,
+    // only where a text cannot be converted at all (a decimal field that
+    // holds no decimal number, hexadecimal digits that are not hexadecimal)
+    // or a value is of the wrong kind; out-of-range numbers are cut to their
+    // width as the devices expect.
+    Encoded encode(const ConfigValue &value) const;
+
+    // The limits the window keeps (ranges, lengths, character sets, item
+    // counts, row counts) and unknown keys: empty when the value is one the
+    // window could hold. Callers taking values from outside (files of
+    // settings, command lines) check this before encode().
+    QVector<FieldError> validate(const ConfigValue &value) const;
+
+    // The value with the model's rules applied.
+    ConfigValue normalized(const ConfigValue &value) const;
+
+private:
+    Model model_;
+    int imageSize_;
+    bool innerChecksum_;
+    QVector<FieldSpec> fields_;
+    QVector<TableSpec> tables_;
+    Quirks quirks_;
+};
+
+} // namespace aviary
