@@ -1,0 +1,453 @@
+// The configuration exchange against a scripted device: reads with good and
+// damaged frames, version capture, write acknowledgements, and the bytes a
+// write puts on the line.
+#include "Codec.h"
+#include "ConfigExchange.h"
+#include "ImageFrame.h"
+#include "RecordingObserver.h"
+#include "ScriptedTransport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace aviary;
+using namespace aviary::testing;
+using ::testing::ElementsAre;
+
+namespace {
+
+const QByteArray kKey = QByteArrayLiteral("Tk4rW9pQ2z");
+
+struct Rig {
+    explicit Rig(Model model, const QByteArray &key = kKey)
+        : exchange(ExchangeProfile::forModel(model), state, transport, observer, key)
+    {
+    }
+    void feed(const QByteArray &bytes)
+    {
+        for (char c : bytes)
+            exchange.ReceiveByte(uint8_t(c));
+    }
+
+    ExchangeState state;
+    ScriptedTransport transport;
+    RecordingObserver observer;
+    ConfigExchange exchange;
+};
+
+QByteArray sampleImage(int size, int seed = 0)
+{
+    QByteArray image(size, '\0');
+    for (int i = 0; i < size; ++i)
+        image[i] = char((i * 37 + seed * 11 + i / 256) & 0xFF);
+    return image;
+}
+
+uint8_t *raw(QByteArray &a, int at = 0) { return reinterpret_cast<uint8_t *>(a.data()) + at; }
+
+uint16_t le16(const QByteArray &a, int at) { return uint16_t(uint8_t(a[at]) | uint8_t(a[at + 1]) << 8); }
+
+uint32_t le32(const QByteArray &a, int at)
+{
+    return uint8_t(a[at]) | uint8_t(a[at + 1]) << 8 | uint8_t(a[at + 2]) << 16 | uint32_t(uint8_t(a[at + 3])) << 24;
+}
+
+void putLe32(QByteArray &a, int at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        a[at + i] = char(v >> (8 * i));
+}
+
+// A plain image with its image checksum at 4092, as FormToImage leaves it.
+QByteArray checkedImage(int size, int seed = 0)
+{
+    QByteArray image = sampleImage(size, seed);
+    putLe32(image, 4092, Crc32(raw(image), 4092));
+    return image;
+}
+
+// What a device sends after "CFGDATASEND": per part the scrambled bytes and
+// their 16-bit checksum, computed over the scrambled bytes, or over the plain
+// ones when overPlain (Osprey).
+QByteArray deviceFrame(QByteArray plain, bool overPlain = false)
+{
+    QByteArray frame;
+    for (int at = 0; at < plain.size(); at += 4096) {
+        QByteArray part = plain.mid(at, 4096);
+        const uint16_t plainCrc = Crc16(raw(part), 4096);
+        ScrambleImage(raw(part), 4096, kKey.constData(), 10);
+        const uint16_t crc = overPlain ? plainCrc : Crc16(raw(part), 4096);
+        frame.append(part);
+        frame.append(char(crc & 0xFF));
+        frame.append(char(crc >> 8));
+    }
+    return frame;
+}
+
+QByteArray descrambled(QByteArray bytes)
+{
+    DescrambleImage(raw(bytes), int(bytes.size()), kKey.constData(), 10);
+    return bytes;
+}
+
+const QByteArray kAnnounce = QByteArrayLiteral("\r\nCFGDATASEND");
+
+// ---- reading -------------------------------------------------------------
+
+TEST(LarkRead, GoodFrameDeliversThePlainImage)
+{
+    Rig rig(Model::Lark);
+    const QByteArray image = checkedImage(4096);
+    rig.feed(kAnnounce);
+    EXPECT_TRUE(rig.state.ReceivingImage);
+    EXPECT_EQ(rig.state.ImageByteCount, 0);
+    rig.feed(deviceFrame(image));
+
+    EXPECT_FALSE(rig.state.ReceivingImage);
+    EXPECT_EQ(rig.observer.image, image);
+    EXPECT_THAT(rig.observer.events,
+                ElementsAre("log:Receiving Lark configuration data...", "closeProgress", "stopTimer", "image:4096",
+                            "message:Configuration was received", "portCloseTimer"));
+}
+
+TEST(LarkRead, ImageFramePackMatchesWhatTheDeviceSends)
+{
+    const QByteArray image = checkedImage(4096);
+    const FrameFormat &lark = ExchangeProfile::forModel(Model::Lark).frame;
+    EXPECT_EQ(ImageFrame::pack(lark, kKey, image), deviceFrame(image));
+    QByteArray unchecked = image;
+    putLe32(unchecked, 4092, 0);
+    EXPECT_EQ(ImageFrame::pack(lark, kKey, unchecked), deviceFrame(image)) << "pack stores the image checksum";
+}
+
+struct Damage {
+    const char *name;
+    std::function<QByteArray()> frame;
+};
+
+class LarkDamagedFrame : public ::testing::TestWithParam<Damage>
+{
+};
+
+TEST_P(LarkDamagedFrame, ShowsInvalidDataAndDeliversNothing)
+{
+    Rig rig(Model::Lark);
+    rig.feed(kAnnounce);
+    rig.feed(GetParam().frame());
+    EXPECT_EQ(rig.observer.imagesReceived, 0);
+    EXPECT_FALSE(rig.state.ReceivingImage);
+    EXPECT_THAT(rig.observer.events, ElementsAre("log:Receiving Lark configuration data...", "closeProgress",
+                                                 "stopTimer", "message:Invalid Data", "rejected", "portCloseTimer"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LarkDamagedFrame,
+    ::testing::Values(
+        Damage{"FrameChecksum",
+               [] {
+                   QByteArray f = deviceFrame(checkedImage(4096));
+                   f[4097] = char(f[4097] ^ 0x01);
+                   return f;
+               }},
+        Damage{"ScrambledByte",
+               [] {
+                   QByteArray f = deviceFrame(checkedImage(4096));
+                   f[100] = char(f[100] ^ 0x40);
+                   return f;
+               }},
+        Damage{"ImageChecksum",
+               [] {
+                   QByteArray image = checkedImage(4096);
+                   image[4093] = char(image[4093] ^ 0x10);
+                   return deviceFrame(image); // frame checksum right, image checksum wrong
+               }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(LarkRead, AnnouncementInTheMiddleOfAFrameRestartsTheCount)
+{
+    Rig rig(Model::Lark);
+    const QByteArray image = checkedImage(4096, 3);
+    rig.feed(kAnnounce);
+    rig.feed(deviceFrame(checkedImage(4096, 9)).left(1000));
+    EXPECT_EQ(rig.state.ImageByteCount, 1000);
+    rig.feed(kAnnounce);
+    EXPECT_EQ(rig.state.ImageByteCount, 0);
+    rig.feed(deviceFrame(image));
+    EXPECT_EQ(rig.observer.imagesReceived, 1);
+    EXPECT_EQ(rig.observer.image, image);
+}
+
+TEST(LarkRead, MissingKeyIsInvalidDataWithAReason)
+{
+    Rig rig(Model::Lark, QByteArray());
+    rig.feed(kAnnounce);
+    rig.feed(deviceFrame(checkedImage(4096)));
+    EXPECT_EQ(rig.observer.imagesReceived, 0);
+    EXPECT_THAT(rig.observer.with("message:"), ElementsAre("Invalid Data"));
+    ASSERT_EQ(rig.observer.with("log:The image key for lark is missing").size(), 1);
+}
+
+TEST(ReadState, LeftoverCollectionOfAnotherModelIsDropped)
+{
+    Rig rig(Model::Lark);
+    rig.state.ReceivingImage = true; // an Osprey frame broke off at 5000 bytes
+    rig.state.ImageByteCount = 5000;
+    rig.feed("x");
+    EXPECT_FALSE(rig.state.ReceivingImage);
+    EXPECT_EQ(rig.observer.imagesReceived, 0);
+}
+
+TEST(PuffinRead, AnnouncementIsLoggedWithoutFreezingTheLog)
+{
+    Rig rig(Model::Puffin, QByteArray());
+    rig.feed(kAnnounce + QByteArray(100, '\x01'));
+    EXPECT_FALSE(rig.state.ReceivingImage);
+    EXPECT_THAT(rig.observer.events, ElementsAre("log:Receiving configuration data..."));
+}
+
+TEST(PloverRead, TwoPartsAreCheckedAndJoined)
+{
+    const QByteArray image = checkedImage(8192, 5);
+    {
+        Rig rig(Model::Plover);
+        rig.feed(kAnnounce + deviceFrame(image));
+        EXPECT_EQ(rig.observer.image, image);
+        EXPECT_THAT(rig.observer.with("message:"), ElementsAre("Configuration was received"));
+    }
+    {
+        Rig rig(Model::Plover);
+        QByteArray frame = deviceFrame(image);
+        frame[8195] = char(frame[8195] ^ 0x80); // part 2's checksum; part 1 is good
+        rig.feed(kAnnounce + frame);
+        EXPECT_EQ(rig.observer.imagesReceived, 0);
+        EXPECT_THAT(rig.observer.with("message:"), ElementsAre("Invalid Data"));
+    }
+}
+
+TEST(Heron3Read, LogsReceivedBeforeTheChecks)
+{
+    Rig rig(Model::Heron3);
+    QByteArray frame = deviceFrame(checkedImage(8192));
+    frame[0] = char(frame[0] ^ 1);
+    rig.feed(kAnnounce + frame);
+    EXPECT_THAT(rig.observer.events,
+                ElementsAre("log:Receiving configuration data...", "closeProgress", "stopTimer",
+                            "log:Configuration was received", "message:Invalid Data", "rejected", "portCloseTimer"));
+}
+
+TEST(OspreyRead, PartChecksumsAreOverThePlainBytes)
+{
+    const QByteArray image = sampleImage(12288, 7); // no image checksum in an Osprey image
+    {
+        Rig rig(Model::Osprey);
+        rig.feed(kAnnounce + deviceFrame(image, true));
+        EXPECT_EQ(rig.observer.image, image);
+    }
+    {
+        Rig rig(Model::Osprey);
+        rig.feed(kAnnounce + deviceFrame(image, false));
+        EXPECT_EQ(rig.observer.imagesReceived, 0) << "checksums over scrambled bytes are wrong for an Osprey";
+    }
+    {
+        Rig rig(Model::Osprey);
+        QByteArray frame = deviceFrame(image, true);
+        frame[4098 + 17] = char(frame[4098 + 17] ^ 0x04); // inside part 2
+        rig.feed(kAnnounce + frame);
+        EXPECT_EQ(rig.observer.imagesReceived, 0);
+    }
+}
+
+TEST(FinchRead, FrameChecksumOnly)
+{
+    const QByteArray image = sampleImage(4096, 2); // no image checksum to check
+    Rig rig(Model::Finch);
+    rig.feed(kAnnounce + deviceFrame(image));
+    EXPECT_EQ(rig.observer.image, image);
+}
+
+// ---- version capture and binary captures ------------------------------------
+
+struct VersionCase {
+    QByteArray input;
+    QStringList versions;
+};
+
+class VersionCapture : public ::testing::TestWithParam<VersionCase>
+{
+};
+
+TEST_P(VersionCapture, ShowsTheTextAfterTheToken)
+{
+    Rig rig(Model::Lark);
+    rig.feed(GetParam().input);
+    EXPECT_EQ(rig.observer.with("version:"), GetParam().versions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lark, VersionCapture,
+    ::testing::Values(VersionCase{"VerID:1.05\r", {"1.05"}}, VersionCase{"VerID: ", {""}},
+                      VersionCase{"\nVerID:2.1b\n", {"2.1b"}}, VersionCase{"VerID:1.05", {}},
+                      VersionCase{"xVerID:1.05\r", {}}, VersionCase{"VerID:1.0\x7f|\x80", {"1.0\x7f|"}},
+                      VersionCase{"VerID:" + QByteArray(60, '7') + "\r", {QString(50, '7')}},
+                      VersionCase{"VerID:1\rVerID:2\r", {"1", "2"}}),
+    [](const auto &info) { return std::to_string(info.index); });
+
+TEST(BinaryCapture, MacAfterMacsend)
+{
+    Rig rig(Model::Finch);
+    rig.feed(QByteArray("\rMACSEND\x00\x1B\x2C\x3D\x4E\x5F", 14));
+    EXPECT_THAT(rig.observer.with("mac:"), ElementsAre("00 1b 2c 3d 4e 5f"));
+}
+
+TEST(BinaryCapture, ClockAfterSystemTime)
+{
+    Rig rig(Model::Osprey);
+    rig.feed(QByteArray("\rSystemTime\x18\x0C\x1F\x17\x3B", 16));
+    EXPECT_TRUE(rig.observer.with("clock:").isEmpty()) << "five bytes leave the capture open";
+    rig.feed("\x3A");
+    EXPECT_THAT(rig.observer.events, ElementsAre("clock:18 0c 1f 17 3b 3a", "portCloseTimer"));
+}
+
+// ---- acknowledgements ------------------------------------------------------
+
+TEST(WriteAnswer, LarkCfgOkAfterACarriageReturnCompletesTheWrite)
+{
+    Rig rig(Model::Lark);
+    rig.feed("xCfgOK\r");
+    EXPECT_TRUE(rig.observer.events.isEmpty()) << "inside a run CfgOK is not a token";
+    rig.feed("CfgOK\r");
+    EXPECT_THAT(rig.observer.events, ElementsAre("acknowledged", "closeProgress", "stopTimer",
+                                                 "message:Configuration was sent", "portCloseTimer"));
+    EXPECT_TRUE(rig.exchange.writeAcknowledged());
+}
+
+TEST(WriteAnswer, ThreadedWritersOnlySetTheFlags)
+{
+    Rig finch(Model::Finch);
+    finch.feed("\rCfgOK\r");
+    EXPECT_THAT(finch.observer.events, ElementsAre("acknowledged", "stopTimer"));
+    EXPECT_TRUE(finch.exchange.writeAcknowledged());
+
+    Rig osprey(Model::Osprey);
+    osprey.feed("\rCfgOK\rWRITEERROR\r");
+    EXPECT_THAT(osprey.observer.events, ElementsAre("acknowledged", "closeProgress", "stopTimer",
+                                                    "log:Write ERROR...", "error:Write ERROR", "writeFailed"));
+    EXPECT_TRUE(osprey.exchange.writeFailed());
+    osprey.exchange.clearWriteFlags();
+    EXPECT_FALSE(osprey.exchange.writeAcknowledged());
+    EXPECT_FALSE(osprey.exchange.writeFailed());
+}
+
+TEST(ResponseTimer, TimeoutClosesThePortAndSaysSo)
+{
+    Rig rig(Model::Lark);
+    rig.exchange.responseTimeout();
+    EXPECT_THAT(rig.observer.events,
+                ElementsAre("stopTimer", "closePort", "error:Device Not Responding", "closeProgress"));
+}
+
+// ---- requests and writes on the line ----------------------------------------
+
+using Entry = ScriptedTransport::Entry;
+
+TEST(ReadRequest, WaitsAroundTheRequestAndStartsTheTimerWhereTheModelDoes)
+{
+    const std::vector<Entry> expected{ScriptedTransport::wait(50), ScriptedTransport::bytes("\n\rReadDevice\n\r"),
+                                      ScriptedTransport::wait(100)};
+    Rig lark(Model::Lark);
+    lark.exchange.sendReadRequest();
+    EXPECT_EQ(lark.transport.timeline(), expected);
+    EXPECT_TRUE(lark.observer.events.isEmpty());
+
+    Rig plover(Model::Plover);
+    plover.exchange.sendReadRequest();
+    EXPECT_EQ(plover.transport.timeline(), expected);
+    EXPECT_THAT(plover.observer.events, ElementsAre("startTimer:1000"));
+}
+
+// Records the response timer's start as a marker in the transport's timeline.
+struct TimedRig : Rig {
+    using Rig::Rig;
+    struct Observer : RecordingObserver {
+        ScriptedTransport *transport = nullptr;
+        void startResponseTimer(int ms) override
+        {
+            RecordingObserver::startResponseTimer(ms);
+            transport->WaitMs(-ms);
+        }
+    };
+};
+
+TEST(LarkWrite, PutsExitAnnouncementAndFrameOnTheLine)
+{
+    ExchangeState state;
+    ScriptedTransport transport;
+    TimedRig::Observer observer;
+    observer.transport = &transport;
+    ConfigExchange exchange(ExchangeProfile::forModel(Model::Lark), state, transport, observer, kKey);
+
+    QByteArray image = sampleImage(4096, 4);
+    putLe32(image, 4092, 0); // FormToImage's checksum is stored by the write
+    ASSERT_TRUE(exchange.writeImage(image));
+
+    const auto &t = transport.timeline();
+    ASSERT_EQ(t.size(), 6u);
+    EXPECT_EQ(t[0], ScriptedTransport::bytes("\n\rexit\n\r\n\rCFGDATA"));
+    EXPECT_EQ(t[1], ScriptedTransport::wait(50));
+    EXPECT_EQ(t[3], ScriptedTransport::wait(100));
+    EXPECT_EQ(t[4], ScriptedTransport::wait(-3000)) << "response timer started after the first wait";
+    EXPECT_EQ(t[5], ScriptedTransport::wait(100));
+    EXPECT_THAT(observer.events, ElementsAre("openProgress:4144", "startTimer:3000"));
+
+    const QByteArray frame = t[2].bytes;
+    ASSERT_EQ(frame.size(), 4098);
+    QByteArray scrambled = frame.left(4096);
+    EXPECT_EQ(le16(frame, 4096), Crc16(raw(scrambled), 4096));
+    const QByteArray plain = descrambled(scrambled);
+    EXPECT_EQ(plain.left(4092), image.left(4092));
+    EXPECT_EQ(le32(plain, 4092), Crc32(reinterpret_cast<const uint8_t *>(plain.constData()), 4092));
+
+    // What the device receives reads back as the same image.
+    Rig reader(Model::Lark);
+    reader.feed(kAnnounce + frame);
+    EXPECT_EQ(reader.observer.image.left(4092), image.left(4092));
+}
+
+TEST(PloverWrite, TwoAnnouncedPartsTheSecondCarryingTheFirstChecksum)
+{
+    Rig rig(Model::Plover);
+    const QByteArray image = checkedImage(8192, 6);
+    ASSERT_TRUE(rig.exchange.writeImage(image));
+    const auto &t = rig.transport.timeline();
+    ASSERT_EQ(t.size(), 8u);
+    EXPECT_EQ(t[0], ScriptedTransport::bytes("\n\rexit\n\r\n\rCFGDATA1"));
+    EXPECT_EQ(t[1], ScriptedTransport::wait(50));
+    EXPECT_EQ(t[3], ScriptedTransport::wait(800));
+    EXPECT_EQ(t[4], ScriptedTransport::bytes("\n\rCFGDATA2"));
+    EXPECT_EQ(t[5], ScriptedTransport::wait(50));
+    EXPECT_EQ(t[7], ScriptedTransport::wait(200));
+    EXPECT_THAT(rig.observer.events, ElementsAre("openProgress:8240", "startTimer:1000"));
+    EXPECT_EQ(rig.transport.sent().size(), 8224);
+
+    const QByteArray part1 = t[2].bytes, part2 = t[6].bytes;
+    ASSERT_EQ(part1.size(), 4098);
+    ASSERT_EQ(part2.size(), 4098);
+    EXPECT_EQ(descrambled(part1.left(4096)), image.left(4096));
+    const QByteArray plain2 = descrambled(part2.left(4096));
+    EXPECT_EQ(plain2.left(2), part1.mid(4096, 2)) << "part 2 starts with part 1's frame checksum";
+    EXPECT_EQ(plain2.mid(2), image.mid(4098, 4094));
+    QByteArray scrambled2 = part2.left(4096);
+    EXPECT_EQ(le16(part2, 4096), Crc16(raw(scrambled2), 4096));
+}
+
+TEST(Write, RefusedWithoutAMainThreadWriteOrAKey)
+{
+    Rig finch(Model::Finch);
+    EXPECT_FALSE(finch.exchange.writeImage(sampleImage(4096)));
+    Rig keyless(Model::Lark, QByteArray());
+    EXPECT_FALSE(keyless.exchange.writeImage(sampleImage(4096)));
+    EXPECT_TRUE(finch.transport.sent().isEmpty());
+    EXPECT_TRUE(keyless.transport.sent().isEmpty());
+}
+
+} // namespace
