@@ -35,4 +35,9 @@ public:
 ModalUi &modalUi();
 void setModalUi(ModalUi *ui); // nullptr restores the real dialogs
 
+// The real dialogs, installed by the widget shell (QtModalUi::install()).
+// Without them (headless programs) messages go to stderr and every question
+// gets its most cautious answer.
+void setDefaultModalUi(ModalUi *ui);
+
 } // namespace aviary

@@ -1,0 +1,36 @@
+// Aviary: the configuration program.
+#include "TMainForm.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+namespace aviary {
+void registerConfigurators(); // generated: one call per model library
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Aviary"));
+    QApplication::setOrganizationName(QStringLiteral("Norvane"));
+    QApplication::setApplicationVersion(QStringLiteral("110509"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Configuration of Norvane alarm communicators and panels."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Use <path> as the serial port for this run (not stored)."),
+                                  QStringLiteral("path"));
+    parser.addOption(port);
+    parser.process(app);
+
+    aviary::registerConfigurators();
+
+    aviary::TMainForm window;
+    if (parser.isSet(port))
+        window.setPortOverride(parser.value(port));
+    window.ResetDevicesMenu();
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,140 @@
+#include "SerialPort.h"
+
+#include <QMetaObject>
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+namespace aviary {
+
+namespace {
+
+bool isGoneError(int err)
+{
+    return err == EIO || err == ENXIO || err == ENODEV || err == EBADF;
+}
+
+} // namespace
+
+SerialPort::SerialPort(QObject *parent)
+    : QObject(parent)
+{
+    port_.setParent(this);
+    connect(&port_, &QSerialPort::readyRead, this, &SerialPort::readyRead);
+    connect(&port_, &QSerialPort::errorOccurred, this, &SerialPort::onError);
+}
+
+SerialPort::~SerialPort()
+{
+    close();
+}
+
+bool SerialPort::open(const QString &name)
+{
+    close();
+    name_ = name;
+    errorString_.clear();
+    port_.setPortName(name);
+    port_.setBaudRate(QSerialPort::Baud115200);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        errorString_ = port_.errorString();
+        port_.clearError();
+        return false;
+    }
+    // Pseudo-terminals have no modem lines; the failure is harmless there.
+    port_.setDataTerminalReady(false);
+    port_.setRequestToSend(false);
+    port_.clearError();
+    QMutexLocker lock(&writeMutex_);
+    fd_ = int(port_.handle());
+    return true;
+}
+
+void SerialPort::close()
+{
+    {
+        QMutexLocker lock(&writeMutex_);
+        fd_ = -1;
+    }
+    if (port_.isOpen())
+        port_.close();
+}
+
+bool SerialPort::isOpen() const
+{
+    return port_.isOpen();
+}
+
+qint64 SerialPort::bytesAvailable() const
+{
+    return port_.isOpen() ? port_.bytesAvailable() : 0;
+}
+
+QByteArray SerialPort::read(qint64 maxSize)
+{
+    return port_.isOpen() ? port_.read(maxSize) : QByteArray();
+}
+
+void SerialPort::onError(QSerialPort::SerialPortError error)
+{
+    // A device that vanished shows up as a resource error, or as a read
+    // error that would repeat for as long as the port stays open.
+    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port_.isOpen())
+        closeVanished();
+}
+
+void SerialPort::closeVanished()
+{
+    if (!port_.isOpen())
+        return;
+    close();
+    emit vanished();
+}
+
+bool SerialPort::writeRaw(const uint8_t *data, int count, QString &errorText)
+{
+    QMutexLocker lock(&writeMutex_);
+    if (fd_ < 0) {
+        errorText = tr("Serial port %1 is not open").arg(name_.isEmpty() ? tr("(none)") : name_);
+        return false;
+    }
+    int done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd_, data + done, size_t(count - done));
+        if (n > 0) {
+            done += int(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd pfd{fd_, POLLOUT, 0};
+            const int ready = ::poll(&pfd, 1, writeTimeoutMs_);
+            if (ready > 0 && !(pfd.revents & (POLLERR | POLLNVAL)))
+                continue;
+            if (ready == 0) {
+                errorText = tr("Write timed out on %1").arg(name_);
+                return false;
+            }
+            if (ready < 0 && errno == EINTR)
+                continue;
+            errno = EIO;
+        }
+        const int err = errno;
+        errorText = QString::fromLocal8Bit(std::strerror(err));
+        if (isGoneError(err)) {
+            // Close on the owner's thread, outside this lock.
+            QMetaObject::invokeMethod(this, &SerialPort::closeVanished, Qt::QueuedConnection);
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace aviary

@@ -1,0 +1,58 @@
+#include "ModalUi.h"
+
+#include <cstdio>
+
+namespace aviary {
+
+namespace {
+
+// Used until a window system installs real dialogs: says what it was asked on
+// stderr and takes the most cautious answer, so nothing ever blocks.
+class HeadlessModalUi : public ModalUi
+{
+public:
+    int message(QWidget *, const QString &caption, const QString &text, Icon, int buttons) override
+    {
+        std::fprintf(stderr, "%s%s%s\n", qPrintable(caption), caption.isEmpty() ? "" : ": ", qPrintable(text));
+        for (int b : {Cancel, No, Abort, Ok, Yes})
+            if (buttons & b)
+                return b;
+        return Ok;
+    }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    std::optional<QString> inputText(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+};
+
+ModalUi *installed = nullptr;
+ModalUi *defaultUi = nullptr;
+
+} // namespace
+
+ModalUi &modalUi()
+{
+    if (installed)
+        return *installed;
+    if (defaultUi)
+        return *defaultUi;
+    static HeadlessModalUi headless;
+    return headless;
+}
+
+void setModalUi(ModalUi *ui)
+{
+    installed = ui;
+}
+
+void setDefaultModalUi(ModalUi *ui)
+{
+    defaultUi = ui;
+}
+
+} // namespace aviary

@@ -1,0 +1,94 @@
+#include "QtModalUi.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace aviary {
+
+namespace {
+
+QString captionOr(const QString &caption)
+{
+    return caption.isEmpty() ? QStringLiteral("Aviary") : caption;
+}
+
+QWidget *parentOr(QWidget *parent)
+{
+    return parent ? parent : QApplication::activeWindow();
+}
+
+} // namespace
+
+void QtModalUi::install()
+{
+    static QtModalUi ui;
+    setDefaultModalUi(&ui);
+}
+
+int QtModalUi::message(QWidget *parent, const QString &caption, const QString &text, Icon icon, int buttons)
+{
+    QMessageBox box(parentOr(parent));
+    box.setWindowTitle(captionOr(caption));
+    box.setText(text);
+    switch (icon) {
+    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    const std::pair<int, QMessageBox::StandardButton> map[] = {
+        {Yes, QMessageBox::Yes}, {No, QMessageBox::No},       {Ok, QMessageBox::Ok},
+        {Cancel, QMessageBox::Cancel}, {Abort, QMessageBox::Abort},
+    };
+    QMessageBox::StandardButtons standard;
+    for (const auto &[ours, theirs] : map)
+        if (buttons & ours)
+            standard |= theirs;
+    if (!standard)
+        standard = QMessageBox::Ok;
+    box.setStandardButtons(standard);
+    const int pressed = box.exec();
+    for (const auto &[ours, theirs] : map)
+        if (pressed == theirs)
+            return ours;
+    // Closed by the window manager: the cautious answer.
+    for (int b : {Cancel, No, Abort, Ok})
+        if (buttons & b)
+            return b;
+    return Ok;
+}
+
+QString QtModalUi::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parentOr(parent), caption, dir, filter);
+}
+
+QString QtModalUi::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                                const QString &defaultSuffix)
+{
+    QFileDialog dialog(parentOr(parent), caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    // The caller asks its own overwrite question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtModalUi::inputText(QWidget *parent, const QString &caption, const QString &prompt,
+                                            const QString &value)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parentOr(parent), captionOr(caption), prompt, QLineEdit::Normal, value, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace aviary

@@ -1,0 +1,21 @@
+#pragma once
+// The real dialogs behind ModalUi: QMessageBox, QFileDialog, QInputDialog.
+#include "ModalUi.h"
+
+namespace aviary {
+
+class QtModalUi : public ModalUi
+{
+public:
+    // Makes the real dialogs the default of modalUi() (once per process).
+    static void install();
+
+    int message(QWidget *parent, const QString &caption, const QString &text, Icon icon, int buttons) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                         const QString &defaultSuffix) override;
+    std::optional<QString> inputText(QWidget *parent, const QString &caption, const QString &prompt,
+                                     const QString &value) override;
+};
+
+} // namespace aviary

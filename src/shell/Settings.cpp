@@ -1,0 +1,42 @@
+#include "Settings.h"
+
+#include <QSettings>
+
+namespace aviary {
+
+namespace {
+
+const QString kOrganisation = QStringLiteral("Norvane");
+const QString kApplication = QStringLiteral("Configuration");
+const QString kGroup = QStringLiteral("1.0");
+
+QString readScope(QSettings::Scope scope, const QString &name)
+{
+    QSettings store(QSettings::NativeFormat, scope, kOrganisation, kApplication);
+    // Only this scope: the system values are consulted explicitly below.
+    store.setFallbacksEnabled(false);
+    store.beginGroup(kGroup);
+    return store.value(name).toString();
+}
+
+} // namespace
+
+QString ReadSetting(const QString &name)
+{
+    QString value = readScope(QSettings::UserScope, name);
+    if (value.isEmpty()) {
+        value = readScope(QSettings::SystemScope, name);
+        WriteSetting(name, value);
+    }
+    return value;
+}
+
+void WriteSetting(const QString &name, const QString &value)
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
+    store.beginGroup(kGroup);
+    store.setValue(name, value);
+    // A store that cannot be written keeps the value unwritten, silently.
+}
+
+} // namespace aviary

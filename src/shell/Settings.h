@@ -1,0 +1,23 @@
+#pragma once
+// The program's stored values: QSettings of organisation "Norvane",
+// application "Configuration", group "1.0". Reads come from the user scope;
+// a value that is empty there is taken from the system scope (the source of
+// defaults, never written) and copied into the user scope. Absent values read
+// as the empty text; flags are "1" and "0".
+#include <QString>
+
+namespace aviary {
+
+QString ReadSetting(const QString &name);
+void WriteSetting(const QString &name, const QString &value);
+
+// Value names.
+namespace setting {
+inline const QString Com = QStringLiteral("COM");
+inline const QString ComIndex = QStringLiteral("COMindex");
+inline const QString ComEnable = QStringLiteral("COM enable");
+inline const QString Language = QStringLiteral("Language");
+inline const QString FileName = QStringLiteral("FFileName");
+} // namespace setting
+
+} // namespace aviary

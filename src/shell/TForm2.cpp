@@ -1,0 +1,168 @@
+#include "TForm2.h"
+
+#include "PortComboBox.h"
+#include "SerialPort.h"
+#include "Settings.h"
+#include "TMainForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace aviary {
+
+TForm2::TForm2(TMainForm &mainForm, QWidget *parent)
+    : QDialog(parent)
+    , main_(mainForm)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Settings"));
+
+    Label1 = new QLabel(QStringLiteral("Serial Port:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    ComboBox1 = new PortComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setMinimumWidth(145);
+    Label1->setBuddy(ComboBox1);
+    connect(ComboBox1, &PortComboBox::dropDown, this, &TForm2::ComboBox1DropDown);
+
+    Label2 = new QLabel(QStringLiteral("Language:"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setVisible(false);
+    ComboBox2 = new QComboBox(this);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    // Only the user's choice changes the language, not filling the list.
+    connect(ComboBox2, &QComboBox::activated, this, &TForm2::ComboBox2Change);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("COM enable"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    connect(CheckBox1, &QCheckBox::clicked, this, &TForm2::CheckBox1Click);
+
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+
+    auto *form = new QFormLayout;
+    form->addRow(Label1, ComboBox1);
+    form->addRow(Label2, ComboBox2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(Button1, 0, Qt::AlignRight);
+    resize(255, 165);
+
+    // Creation: the stored switch, the port list, the stored position. The
+    // port is not opened.
+    CheckBox1->setChecked(ReadSetting(setting::ComEnable) == QLatin1String("1"));
+    CheckBox1->setVisible(false);
+    const QString com = ReadSetting(setting::Com);
+    ListSerialPorts();
+    const QString index = ReadSetting(setting::ComIndex);
+    if (!index.isEmpty()) {
+        bool ok = false;
+        const int i = index.toInt(&ok);
+        if (ok && i >= 0 && i < ComboBox1->count())
+            ComboBox1->setCurrentIndex(i);
+    }
+    // The list changes between runs; show the port that will really be used.
+    if (!com.isEmpty() && ComboBox1->portName() != com)
+        ComboBox1->showPort(com);
+}
+
+QString TForm2::comPortName() const
+{
+    return portOverride_.isEmpty() ? ReadSetting(setting::Com) : portOverride_;
+}
+
+void TForm2::setPortOverride(const QString &path)
+{
+    portOverride_ = path;
+    if (!path.isEmpty())
+        ComboBox1->showPort(path);
+}
+
+void TForm2::ListSerialPorts()
+{
+    ComboBox1->listPorts();
+}
+
+void TForm2::ComboBox1DropDown()
+{
+    ListSerialPorts();
+}
+
+void TForm2::FormActivate()
+{
+    CheckBox1->setChecked(ReadSetting(setting::ComEnable) == QLatin1String("1"));
+    ReadSetting(setting::Com);
+
+    const QSignalBlocker block(ComboBox2);
+    ComboBox2->clear();
+    ComboBox2->addItems(main_.LanguageNames);
+    ComboBox2->setCurrentIndex(main_.LanguageNames.indexOf(main_.CurrentLanguage));
+}
+
+void TForm2::showEvent(QShowEvent *event)
+{
+    FormActivate();
+    QDialog::showEvent(event);
+}
+
+void TForm2::ComboBox2Change()
+{
+    WriteSetting(setting::Language, ComboBox2->currentText());
+    // Configurators keep their texts until they are opened again.
+    main_.TranslateMainWindow(QStringLiteral("Main.lng"));
+}
+
+void TForm2::Button1Click()
+{
+    const QString name = ComboBox1->portName();
+    if (portOverride_.isEmpty() || name != portOverride_) {
+        // A port chosen here replaces the one given on the command line.
+        portOverride_.clear();
+        WriteSetting(setting::ComIndex, QString::number(ComboBox1->findText(ComboBox1->currentText())));
+        WriteSetting(setting::Com, name);
+    }
+    applyPortState(name);
+    accept();
+}
+
+bool TForm2::PortOn()
+{
+    CheckBox1->setChecked(true);
+    return ApplyPortState();
+}
+
+void TForm2::PortOff()
+{
+    CheckBox1->setChecked(false);
+    ApplyPortState();
+}
+
+bool TForm2::ApplyPortState()
+{
+    return applyPortState(comPortName());
+}
+
+bool TForm2::applyPortState(const QString &name)
+{
+    SerialPort &port = main_.ComPort1();
+    if (CheckBox1->isChecked()) {
+        WriteSetting(setting::ComEnable, QStringLiteral("1"));
+        if (!main_.OpenComPort(name))
+            return false;
+    } else {
+        WriteSetting(setting::ComEnable, QStringLiteral("0"));
+        if (port.isOpen())
+            port.close();
+        main_.addLogLine(comPortName() + QStringLiteral(" is closed"));
+    }
+    main_.setStatusText(2, port.isOpen() ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
+    return true;
+}
+
+} // namespace aviary

@@ -1,0 +1,62 @@
+#pragma once
+// The "Settings" dialog: the serial port and the language. It also carries
+// the hidden "COM enable" switch through which the whole program opens and
+// closes the serial port, so that the stored "COM enable" value always
+// follows the port.
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace aviary {
+
+class PortComboBox;
+class TMainForm;
+
+class TForm2 : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TForm2(TMainForm &mainForm, QWidget *parent = nullptr);
+
+    QLabel *Label1 = nullptr;
+    PortComboBox *ComboBox1 = nullptr; // serial ports
+    QLabel *Label2 = nullptr;
+    QComboBox *ComboBox2 = nullptr; // languages
+    QCheckBox *CheckBox1 = nullptr; // "COM enable", never shown
+    QPushButton *Button1 = nullptr; // "OK"
+
+    // Tick or untick "COM enable", then ApplyPortState. PortOn is false when
+    // the port could not be opened (the error has been shown).
+    bool PortOn();
+    void PortOff();
+    bool ApplyPortState();
+    void ListSerialPorts();
+
+    // The port to use for this run instead of the stored "COM" (--port).
+    void setPortOverride(const QString &path);
+    QString portOverride() const { return portOverride_; }
+    // The stored "COM", or the override.
+    QString comPortName() const;
+
+public slots:
+    void ComboBox1DropDown();
+    void ComboBox2Change();
+    void Button1Click();
+    void CheckBox1Click() {}
+    void FormActivate();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool applyPortState(const QString &name);
+
+    TMainForm &main_;
+    QString portOverride_;
+};
+
+} // namespace aviary

@@ -1,0 +1,865 @@
+#include "TMainForm.h"
+
+#include "BootThread.h"
+#include "CfgThread.h"
+#include "ConfiguratorRegistry.h"
+#include "LogPane.h"
+#include "ModalUi.h"
+#include "QtModalUi.h"
+#include "SerialPort.h"
+#include "Settings.h"
+#include "TAboutBox.h"
+#include "TForm1.h"
+#include "TForm2.h"
+#include "UiHandOver.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+namespace aviary {
+
+namespace {
+
+TMainForm *theMainForm = nullptr;
+
+const QString kConfigFilter = QStringLiteral("Configuration files (*.ncfg)");
+const QString kConfigSuffix = QStringLiteral("ncfg");
+constexpr int kOspreyFileSize = 12292;
+constexpr int kFileSize = 8192;
+
+int modelIndex(Model model)
+{
+    return int(model);
+}
+
+} // namespace
+
+TMainForm *MainForm()
+{
+    return theMainForm;
+}
+
+TMainForm::TMainForm(QWidget *parent)
+    : QMainWindow(parent)
+    , FileBuffer(kFileBufferSize, '\0')
+{
+    theMainForm = this;
+    QtModalUi::install();
+
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Aviary"));
+
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setObjectName(QStringLiteral("MDIClient"));
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    RichEdit1 = new LogPane(this);
+    connect(RichEdit1, &LogPane::keyTyped, this, &TMainForm::RichEdit1KeyPress);
+
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->addWidget(mdiArea_);
+    splitter_->addWidget(RichEdit1);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    splitter_->setChildrenCollapsible(false);
+    setCentralWidget(splitter_);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+
+    buildActions();
+    buildMenus();
+    buildToolBar();
+    buildStatusBar();
+
+    resize(800, 600);
+    splitter_->setSizes({600 - 111, 111});
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    pipeline_.setFlags(&Exchange.FirmwareLoaded, &Exchange.ReceivingImage);
+
+    comPort_ = new SerialPort(this);
+    comPort_->setObjectName(QStringLiteral("ComPort1"));
+    connect(comPort_, &SerialPort::readyRead, this, [this] { ComPort1RxChar(int(comPort_->bytesAvailable())); });
+    connect(comPort_, &SerialPort::vanished, this, &TMainForm::deviceRemovalPending);
+    attachPort();
+
+    // Construction in the order the rest of the program relies on.
+    setStatusText(2, QStringLiteral("Disconnected"));
+    CurrentFileName = QStringLiteral("1");
+    // The USB link is created here once it exists.
+    LanguageNames.clear();
+    TranslateMainWindow(QStringLiteral("Main.lng"));
+
+    AboutBox = new TAboutBox(this);
+    Form2 = new TForm2(*this, this);
+    Form1 = new TForm1(this);
+}
+
+TMainForm::~TMainForm()
+{
+    stopTransferThreads();
+    comPort_->close();
+    if (theMainForm == this)
+        theMainForm = nullptr;
+}
+
+// ---------------------------------------------------------------- building
+
+void TMainForm::buildActions()
+{
+    QStyle *st = style();
+    auto action = [this](const char *name, const QString &text) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    auto icon = [st](const char *theme, QStyle::StandardPixmap fallback) {
+        return QIcon::fromTheme(QString::fromLatin1(theme), st->standardIcon(fallback));
+    };
+
+    FileNew1 = action("FileNew1", QStringLiteral("&New"));
+    FileNew1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+
+    FileOpen1 = action("FileOpen1", QStringLiteral("&Open"));
+    FileOpen1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    FileOpen1->setIcon(icon("document-open", QStyle::SP_DialogOpenButton));
+    FileOpen1->setStatusTip(QStringLiteral("Open"));
+    connect(FileOpen1, &QAction::triggered, this, &TMainForm::FileOpen1Execute);
+
+    FileClose1 = action("FileClose1", QStringLiteral("&Close"));
+    FileClose1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(FileClose1, &QAction::triggered, this, [this] {
+        if (QMdiSubWindow *sub = mdiArea_->currentSubWindow())
+            sub->close();
+    });
+
+    FileSave1 = action("FileSave1", QStringLiteral("&Save"));
+    FileSave1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    FileSave1->setIcon(icon("document-save", QStyle::SP_DialogSaveButton));
+    FileSave1->setStatusTip(QStringLiteral("Save"));
+    connect(FileSave1, &QAction::triggered, this, &TMainForm::FileSave1Execute);
+
+    FileSaveAs1 = action("FileSaveAs1", QStringLiteral("Save &As..."));
+    FileSaveAs1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(FileSaveAs1, &QAction::triggered, this, &TMainForm::FileSaveAs1Execute);
+
+    ReadDevice1 = action("ReadDevice1", QStringLiteral("Read Device"));
+    connect(ReadDevice1, &QAction::triggered, this, &TMainForm::ReadDevice1Click);
+    ReadDevice_1 = action("ReadDevice_1", QStringLiteral("Read Device"));
+    connect(ReadDevice_1, &QAction::triggered, this, &TMainForm::ReadDevice1Click);
+
+    WriteDevice1 = action("WriteDevice1", QStringLiteral("Write Device"));
+    connect(WriteDevice1, &QAction::triggered, this, &TMainForm::ToolButton13Click);
+
+    FileExit1 = action("FileExit1", QStringLiteral("E&xit"));
+    FileExit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    FileExit1->setMenuRole(QAction::QuitRole);
+    connect(FileExit1, &QAction::triggered, this, &TMainForm::FileExit1Execute);
+
+    Setup1 = action("Setup1", QStringLiteral("Settings"));
+    connect(Setup1, &QAction::triggered, this, &TMainForm::Setup1Click);
+
+    Update1 = action("Update1", QStringLiteral("Update"));
+    connect(Update1, &QAction::triggered, this, &TMainForm::Update1Click);
+
+    HelpAbout1 = action("HelpAbout1", QStringLiteral("&About..."));
+    HelpAbout1->setMenuRole(QAction::AboutRole);
+    connect(HelpAbout1, &QAction::triggered, this, &TMainForm::HelpAbout1Execute);
+
+    ToolButton10 = action("ToolButton10", QStringLiteral("Connect"));
+    ToolButton10->setIcon(icon("network-connect", QStyle::SP_MediaPlay));
+    ToolButton10->setToolTip(QStringLiteral("connect"));
+    ToolButton10->setStatusTip(QStringLiteral("connect"));
+    connect(ToolButton10, &QAction::triggered, this, &TMainForm::ToolButton10Click);
+
+    ToolButton11 = action("ToolButton11", QStringLiteral("Disconnect"));
+    ToolButton11->setIcon(icon("network-disconnect", QStyle::SP_MediaStop));
+    ToolButton11->setToolTip(QStringLiteral("disconnect"));
+    ToolButton11->setStatusTip(QStringLiteral("disconnect"));
+    connect(ToolButton11, &QAction::triggered, this, &TMainForm::ToolButton11Click);
+
+    ToolButton12 = action("ToolButton12", QStringLiteral("Read Device"));
+    ToolButton12->setIcon(icon("go-down", QStyle::SP_ArrowDown));
+    ToolButton12->setToolTip(QStringLiteral("receive config"));
+    ToolButton12->setStatusTip(QStringLiteral("receive config"));
+    connect(ToolButton12, &QAction::triggered, this, &TMainForm::ReadDevice1Click);
+
+    ToolButton13 = action("ToolButton13", QStringLiteral("Write Device"));
+    ToolButton13->setIcon(icon("go-up", QStyle::SP_ArrowUp));
+    ToolButton13->setToolTip(QStringLiteral("send config"));
+    ToolButton13->setStatusTip(QStringLiteral("send config"));
+    connect(ToolButton13, &QAction::triggered, this, &TMainForm::ToolButton13Click);
+
+    ToolButton9 = action("ToolButton9", QString());
+    ToolButton9->setSeparator(true);
+
+    ToolButton14 = action("ToolButton14", QStringLiteral("Report"));
+    ToolButton14->setIcon(icon("document-print-preview", QStyle::SP_FileDialogDetailedView));
+    ToolButton14->setToolTip(QStringLiteral("Generate configuration report"));
+    ToolButton14->setStatusTip(QStringLiteral("Generate configuration report"));
+    connect(ToolButton14, &QAction::triggered, this, &TMainForm::ToolButton14Click);
+
+    Clear1 = action("Clear1", QStringLiteral("Clear"));
+    connect(Clear1, &QAction::triggered, this, &TMainForm::Clear1Click);
+}
+
+void TMainForm::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    file->addAction(FileOpen1);
+    file->addAction(FileClose1);
+    file->addAction(FileSave1);
+    file->addAction(FileSaveAs1);
+    file->addSeparator();
+    file->addAction(ReadDevice1);
+    file->addAction(WriteDevice1);
+    file->addSeparator();
+    file->addAction(FileExit1);
+
+    bar->addAction(Setup1);
+
+    Devices1 = bar->addMenu(QStringLiteral("Devices"));
+    Devices1->setObjectName(QStringLiteral("Devices1"));
+    buildDevicesMenu();
+
+    bar->addAction(Update1);
+
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    help->addAction(HelpAbout1);
+
+    // Reachable by its shortcut only, as in the action list.
+    addAction(ReadDevice_1);
+
+    auto *popup = new QMenu(RichEdit1);
+    popup->setObjectName(QStringLiteral("PopupMenu1"));
+    popup->addAction(Clear1);
+    RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this,
+            [this, popup](const QPoint &pos) { popup->exec(RichEdit1->mapToGlobal(pos)); });
+}
+
+void TMainForm::buildDevicesMenu()
+{
+    int count = 0;
+    const DeviceMenuItem *items = deviceMenuItems(&count);
+    for (int i = 0; i < count; ++i) {
+        const DeviceMenuItem &item = items[i];
+        auto *a = new QAction(QString::fromLatin1(item.caption), this);
+        a->setObjectName(QString::fromLatin1(item.objectName));
+        a->setCheckable(true);
+        a->setVisible(!item.hidden);
+        const Model model = item.model;
+        connect(a, &QAction::triggered, this, [this, model] { openConfigurator(model); });
+        Devices1->addAction(a);
+        deviceActions_[modelIndex(model)] = a;
+    }
+    ResetDevicesMenu();
+}
+
+void TMainForm::buildToolBar()
+{
+    ToolBar2 = addToolBar(QStringLiteral("Tools"));
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setMovable(false);
+    ToolBar2->setIconSize(QSize(22, 22));
+
+    auto add = [this](QAction *a, const char *buttonName) {
+        ToolBar2->addAction(a);
+        if (QWidget *w = ToolBar2->widgetForAction(a))
+            w->setObjectName(QString::fromLatin1(buttonName));
+    };
+    add(FileOpen1, "ToolButton1");
+    add(FileSave1, "ToolButton2");
+    ToolBar2->addSeparator();
+    ToolBar2->addSeparator();
+    add(ToolButton10, "ToolButton10");
+    add(ToolButton11, "ToolButton11");
+    ToolBar2->addSeparator();
+    add(ToolButton12, "ToolButton12");
+    add(ToolButton13, "ToolButton13");
+    ToolBar2->addAction(ToolButton9);
+    add(ToolButton14, "ToolButton14");
+}
+
+void TMainForm::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    // Panel 0 is the status bar's own message area, where hints appear.
+    const int widths[4] = {300, 40, 80, 50};
+    const Qt::Alignment align[4] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft};
+    for (int i = 1; i < 4; ++i) {
+        auto *label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setMinimumWidth(widths[i]);
+        label->setAlignment(align[i] | Qt::AlignVCenter);
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        bar->addPermanentWidget(label);
+        panels_[i] = label;
+    }
+}
+
+void TMainForm::attachPort()
+{
+    LineTransport &t = transport();
+    t.setProgressCallback([this](int n) {
+        QPointer<TForm1> form = Form1;
+        if (QThread::currentThread() == thread()) {
+            if (form)
+                form->advance(n);
+        } else if (form) {
+            QMetaObject::invokeMethod(form, [form, n] { form->advance(n); }, Qt::QueuedConnection);
+        }
+    });
+    t.setErrorCallback([this](const QString &text) {
+        if (QThread::currentThread() == thread())
+            reportSendError(text);
+        else
+            QMetaObject::invokeMethod(this, [this, text] { reportSendError(text); }, Qt::QueuedConnection);
+    });
+}
+
+// ---------------------------------------------------------------- status and log
+
+void TMainForm::setStatusText(int panel, const QString &text)
+{
+    if (panel == 0)
+        statusBar()->showMessage(text);
+    else if (panel > 0 && panel < 4)
+        panels_[panel]->setText(text);
+}
+
+QString TMainForm::statusText(int panel) const
+{
+    if (panel == 0)
+        return statusBar()->currentMessage();
+    if (panel > 0 && panel < 4)
+        return panels_[panel]->text();
+    return {};
+}
+
+void TMainForm::addLogLine(const QString &line)
+{
+    RichEdit1->addLine(line);
+}
+
+// ---------------------------------------------------------------- configurators
+
+QAction *TMainForm::deviceAction(Model model) const
+{
+    return deviceActions_[modelIndex(model)];
+}
+
+QPointer<QWidget> &TMainForm::configuratorRef(Model model)
+{
+    return configurators_[modelIndex(model)];
+}
+
+ConfiguratorInterface *TMainForm::configuratorOf(QMdiSubWindow *window) const
+{
+    if (!window)
+        return nullptr;
+    if (auto *c = dynamic_cast<ConfiguratorInterface *>(window))
+        return c;
+    return dynamic_cast<ConfiguratorInterface *>(window->widget());
+}
+
+ConfiguratorInterface *TMainForm::activeConfigurator() const
+{
+    // The current child, even while another application has the focus.
+    return configuratorOf(mdiArea_->currentSubWindow());
+}
+
+void TMainForm::CloseAllConfigurators()
+{
+    const auto windows = mdiArea_->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        (*it)->close();
+}
+
+void TMainForm::ResetDevicesMenu()
+{
+    for (Model model : kAllModels) {
+        QAction *a = deviceAction(model);
+        if (!a)
+            continue;
+        a->setChecked(false);
+        // Models without a configurator yet stay disabled.
+        a->setEnabled(ConfiguratorRegistry::find(model).has_value());
+    }
+}
+
+QWidget *TMainForm::openConfigurator(Model model)
+{
+    const std::optional<ConfiguratorEntry> entry = ConfiguratorRegistry::find(model);
+    if (!entry || !entry->create) {
+        ResetDevicesMenu();
+        return nullptr;
+    }
+    CloseAllConfigurators();
+
+    QWidget *window = entry->create();
+    if (!window)
+        return nullptr;
+    QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(window);
+    if (sub)
+        mdiArea_->addSubWindow(sub);
+    else
+        sub = mdiArea_->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    configuratorRef(model) = window;
+
+    ResetDevicesMenu();
+    if (QAction *a = deviceAction(model)) {
+        a->setChecked(true);
+        a->setEnabled(false);
+    }
+    sub->show();
+    mdiArea_->setActiveSubWindow(sub);
+
+    const QString languageFile = QString::fromLatin1(deviceMenuItem(model).languageFile);
+    if (!languageFile.isEmpty())
+        TranslateWindow(window, languageFile);
+    if (entry->startUp)
+        entry->startUp(window);
+    emit configuratorOpened(window);
+    return window;
+}
+
+// ---------------------------------------------------------------- receive pipeline
+
+void TMainForm::DispatchReceived()
+{
+    pipeline_.DispatchReceived([this](uint8_t byte) {
+        if (ConfiguratorInterface *c = activeConfigurator())
+            c->ReceiveByte(byte);
+    });
+}
+
+void TMainForm::serialNotification(const QByteArray &bytes)
+{
+    // Restored, not cleared: a notification can run inside another one's
+    // nested event loop (a message box shown by a byte handler).
+    const bool outer = InRxChar;
+    InRxChar = true;
+    pipeline_.serialNotification(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()), *RichEdit1,
+                                 [this](uint8_t byte) {
+                                     if (ConfiguratorInterface *c = activeConfigurator())
+                                         c->ReceiveByte(byte);
+                                 });
+    InRxChar = outer;
+}
+
+void TMainForm::ComPort1RxChar(int count)
+{
+    if (count <= 0)
+        return;
+    serialNotification(comPort_->read(count));
+}
+
+void TMainForm::LogReceived(const uint8_t *data, int count)
+{
+    pipeline_.LogReceived(data, count, *RichEdit1);
+}
+
+// ---------------------------------------------------------------- serial line
+
+LineTransport &TMainForm::transport()
+{
+    return transportOverride_ ? *transportOverride_ : static_cast<LineTransport &>(*comPort_);
+}
+
+void TMainForm::setTransport(LineTransport *transport)
+{
+    transportOverride_ = transport;
+    attachPort();
+}
+
+void TMainForm::reportSendError(const QString &text)
+{
+    if (sendErrorShown_)
+        return;
+    sendErrorShown_ = true;
+    modalUi().message(this, QString(), text, ModalUi::Icon::Error, ModalUi::Ok);
+}
+
+bool TMainForm::OpenComPort(const QString &name)
+{
+    WriteSetting(setting::ComEnable, QStringLiteral("0"));
+    setStatusText(1, name);
+
+    const bool wasOpen = comPort_->isOpen();
+    if (name == comPort_->portName() && wasOpen) {
+        addLogLine(name + QStringLiteral(" is allready opened"));
+    } else {
+        if (wasOpen)
+            comPort_->close();
+        bool opened = false;
+        QString error;
+        if (name.trimmed().isEmpty()) {
+            error = QStringLiteral("No serial port is chosen. Choose one in Settings.");
+        } else {
+            opened = comPort_->open(name);
+            error = comPort_->errorString();
+        }
+        if (!opened) {
+            modalUi().message(this, QString(), QStringLiteral("Cannot open %1: %2").arg(name, error),
+                              ModalUi::Icon::Error, ModalUi::Ok);
+            return false;
+        }
+        sendErrorShown_ = false;
+        addLogLine(name + QStringLiteral(" is opened"));
+    }
+    WriteSetting(setting::ComEnable, QStringLiteral("1"));
+    setStatusText(2, comPort_->isOpen() ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
+    return true;
+}
+
+bool TMainForm::PortOn()
+{
+    return Form2->PortOn();
+}
+
+void TMainForm::PortOff()
+{
+    Form2->PortOff();
+}
+
+void TMainForm::setPortOverride(const QString &path)
+{
+    Form2->setPortOverride(path);
+}
+
+void TMainForm::deviceRemovalPending()
+{
+    // As a device removal: the port is closed, without a log line or a
+    // status change. The next command opens it again.
+    comPort_->close();
+}
+
+void TMainForm::SendByte(uint8_t byte)
+{
+    transport().SendByte(byte);
+}
+
+void TMainForm::SendBytes(const uint8_t *data, int count)
+{
+    transport().SendBytes(data, count);
+}
+
+void TMainForm::WaitMs(int ms)
+{
+    transport().WaitMs(ms);
+}
+
+uint32_t TMainForm::TickCount()
+{
+    return transport().now();
+}
+
+bool TMainForm::TimeElapsed(uint32_t start, uint32_t ms)
+{
+    return transport().TimeElapsed(start, ms);
+}
+
+// ---------------------------------------------------------------- transfer threads
+
+void TMainForm::RunBootThread()
+{
+    if (TransferThreads != 0)
+        return;
+    TransferThreads = 1;
+    BootThreadRef = BootThread::start(*this, this);
+    connect(BootThreadRef.data(), &QThread::finished, this, [this] { transferThreadEnded(false); });
+}
+
+void TMainForm::RunCfgThread()
+{
+    TransferThreads = 1;
+    CfgThreadRef = CfgThread::start(*this, this);
+    connect(CfgThreadRef.data(), &QThread::finished, this, [this] { transferThreadEnded(true); });
+}
+
+void TMainForm::transferThreadEnded(bool cfgThread)
+{
+    // Never below 0, or no firmware update could start again.
+    TransferThreads = std::max(0, TransferThreads - 1);
+    if (cfgThread)
+        setTransferCommandsEnabled(true);
+    PortOff();
+}
+
+void TMainForm::setTransferCommandsEnabled(bool enabled)
+{
+    for (QAction *a : {Update1, ReadDevice1, WriteDevice1, ToolButton13, ToolButton12, ToolButton9})
+        a->setEnabled(enabled);
+}
+
+void TMainForm::stopTransferThreads()
+{
+    for (TransferThread *t : {static_cast<TransferThread *>(BootThreadRef.data()),
+                              static_cast<TransferThread *>(CfgThreadRef.data())}) {
+        if (t && t->isRunning())
+            t->stopAndWait();
+    }
+}
+
+void TMainForm::FirmwareStep()
+{
+    ConfiguratorInterface *c = activeConfigurator();
+    if (c && c->offers(ConfiguratorInterface::Operation::FirmwareStep))
+        c->SendFirmwareBlock();
+}
+
+void TMainForm::ConfigSendStep()
+{
+    // The MDI area belongs to the UI thread: look the configurator up there,
+    // run its step here.
+    ConfiguratorInterface *c = nullptr;
+    runOnUiThread(this, [this, &c] {
+        ConfiguratorInterface *active = activeConfigurator();
+        if (active && active->offers(ConfiguratorInterface::Operation::ConfigSendStep))
+            c = active;
+    });
+    if (c)
+        c->ConfigSendStep();
+}
+
+void TMainForm::showTransferMessage(const QString &text)
+{
+    modalUi().message(this, QString(), text, ModalUi::Icon::Information, ModalUi::Ok);
+}
+
+void TMainForm::advanceTransferProgress(int value)
+{
+    Form1->advance(value);
+}
+
+// ---------------------------------------------------------------- commands
+
+void TMainForm::ReadDevice1Click()
+{
+    if (!PortOn())
+        return;
+    WaitMs(50);
+    SendBytes(QByteArrayLiteral("\n\rReadDevice\n\r"));
+    WaitMs(100);
+    ConfiguratorInterface *c = activeConfigurator();
+    if (c && c->offers(ConfiguratorInterface::Operation::ResponseTimerOnRead))
+        c->startResponseTimer();
+}
+
+void TMainForm::ToolButton13Click()
+{
+    if (!activeConfigurator())
+        return;
+    if (!PortOn())
+        return;
+    WaitMs(100);
+    // The configurator may have closed meanwhile; look again.
+    ConfiguratorInterface *c = activeConfigurator();
+    if (c && c->offers(ConfiguratorInterface::Operation::WriteDevice))
+        c->WriteDevice();
+}
+
+void TMainForm::Update1Click()
+{
+    ConfiguratorInterface *c = activeConfigurator();
+    if (c && c->offers(ConfiguratorInterface::Operation::UpdateFirmware))
+        c->UpdateFirmware();
+}
+
+void TMainForm::ToolButton14Click()
+{
+    ConfiguratorInterface *c = activeConfigurator();
+    if (c && c->offers(ConfiguratorInterface::Operation::PrintReport))
+        c->PrintReport();
+}
+
+void TMainForm::Setup1Click()
+{
+    Form2->exec();
+}
+
+void TMainForm::ToolButton10Click()
+{
+    PortOn();
+}
+
+void TMainForm::ToolButton11Click()
+{
+    PortOff();
+}
+
+void TMainForm::Clear1Click()
+{
+    RichEdit1->clearPane();
+    pipeline_.clearLog();
+}
+
+void TMainForm::RichEdit1KeyPress(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    for (char ch : bytes)
+        SendByte(uint8_t(ch));
+}
+
+void TMainForm::Timer1Timer()
+{
+    if (InRxChar)
+        return;
+    Timer1->stop();
+    PortOff();
+}
+
+void TMainForm::FileExit1Execute()
+{
+    close();
+}
+
+void TMainForm::HelpAbout1Execute()
+{
+    AboutBox->exec();
+}
+
+// ---------------------------------------------------------------- files
+
+QString TMainForm::configFolder()
+{
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MyConfig"));
+    if (QDir().mkpath(folder))
+        return folder;
+    return QDir::homePath();
+}
+
+QString TMainForm::fileDialogFolder() const
+{
+    if (!lastFileFolder_.isEmpty() && QFileInfo(lastFileFolder_).isDir())
+        return lastFileFolder_;
+    return configFolder();
+}
+
+void TMainForm::FileOpen1Execute()
+{
+    const QString name = modalUi().openFileName(this, QStringLiteral("Open"), fileDialogFolder(), kConfigFilter);
+    if (name.isEmpty())
+        return;
+    lastFileFolder_ = QFileInfo(name).absolutePath();
+
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        modalUi().message(this, QString(), QStringLiteral("Cannot open %1: %2").arg(name, file.errorString()),
+                          ModalUi::Icon::Error, ModalUi::Ok);
+        return;
+    }
+    const QByteArray data = file.read(FileBuffer.size());
+    if (file.error() != QFileDevice::NoError) {
+        modalUi().message(this, QString(), QStringLiteral("Cannot read %1: %2").arg(name, file.errorString()),
+                          ModalUi::Icon::Error, ModalUi::Ok);
+        return;
+    }
+    // Bytes past the file's end keep what the buffer held.
+    std::copy(data.cbegin(), data.cend(), FileBuffer.begin());
+
+    ConfiguratorInterface *c = activeConfigurator();
+    if (c && c->offers(ConfiguratorInterface::Operation::LoadFromFileBuffer))
+        c->LoadFromFileBuffer();
+}
+
+void TMainForm::FileSave1Execute()
+{
+    saveConfiguration(false);
+}
+
+void TMainForm::FileSaveAs1Execute()
+{
+    saveConfiguration(true);
+}
+
+bool TMainForm::saveConfiguration(bool askName)
+{
+    const bool named = CurrentFileName != QLatin1String("1");
+    QString name = CurrentFileName;
+    if (askName || !named) {
+        const QString proposed = QDir(fileDialogFolder()).filePath(CurrentFileName);
+        name = modalUi().saveFileName(this, QStringLiteral("Save As"), proposed, kConfigFilter, kConfigSuffix);
+        if (name.isEmpty())
+            return false;
+        lastFileFolder_ = QFileInfo(name).absolutePath();
+        if (QFileInfo::exists(name)) {
+            const int answer = modalUi().message(this, QString(), QStringLiteral("Save owerwrite?"),
+                                                 ModalUi::Icon::Question,
+                                                 ModalUi::Yes | ModalUi::No | ModalUi::Cancel);
+            if (answer != ModalUi::Yes)
+                return false;
+        }
+    }
+
+    ConfiguratorInterface *c = activeConfigurator();
+    if (c && c->offers(ConfiguratorInterface::Operation::StoreToFileBuffer))
+        c->StoreToFileBuffer();
+    int size = 0;
+    if (c)
+        size = c->model() == Model::Osprey ? kOspreyFileSize : kFileSize;
+
+    // Written beside the old file and renamed over it, so a failed save
+    // leaves the old file as it was.
+    QSaveFile file(name);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok)
+        ok = file.write(FileBuffer.constData(), size) == size;
+    if (ok)
+        ok = file.commit();
+    else
+        file.cancelWriting();
+    if (!ok) {
+        modalUi().message(this, QString(),
+                          QStringLiteral("Cannot save %1: %2\nThe file was not changed.").arg(name, file.errorString()),
+                          ModalUi::Icon::Error, ModalUi::Ok);
+        return false;
+    }
+    if (askName || !named)
+        CurrentFileName = name;
+    return true;
+}
+
+// ---------------------------------------------------------------- closing
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    WriteSetting(setting::FileName, CurrentFileName);
+    stopTransferThreads();
+    Timer1->stop();
+    CloseAllConfigurators();
+    Form1->hide();
+    comPort_->close();
+    event->accept();
+}
+
+} // namespace aviary

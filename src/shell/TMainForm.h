@@ -1,0 +1,217 @@
+#pragma once
+// The main window: the MDI frame, its menus, tool bar, log pane and status
+// bar, the serial port, the receive pipeline, the shared exchange state and
+// file buffer, and the forwarding of every command and received byte to the
+// configurator that is the active MDI child. There is one instance, reached
+// through MainForm().
+#include "ConfiguratorInterface.h"
+#include "ExchangeState.h"
+#include "Model.h"
+#include "ReceivePipeline.h"
+#include "TransferHost.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace aviary {
+
+class BootThread;
+class CfgThread;
+class LineTransport;
+class LogPane;
+class SerialPort;
+class TAboutBox;
+class TForm1;
+class TForm2;
+
+class TMainForm : public QMainWindow, public TransferHost
+{
+    Q_OBJECT
+
+public:
+    // Builds the window and its companions (about box, settings dialog,
+    // progress window). The serial port stays closed.
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- Companion windows, created with the main window, kept until the end.
+    TAboutBox *AboutBox = nullptr;
+    TForm2 *Form2 = nullptr;
+    TForm1 *Form1 = nullptr;
+
+    // ---- Controls (object names as the language files know them).
+    QMdiArea *mdiArea() const { return mdiArea_; }
+    LogPane *RichEdit1 = nullptr;
+    QToolBar *ToolBar2 = nullptr;
+    QTimer *Timer1 = nullptr; // port closing after an exchange, 100 ms, off at start
+    QMenu *Devices1 = nullptr;
+    QAction *FileNew1 = nullptr, *FileOpen1 = nullptr, *FileClose1 = nullptr, *FileSave1 = nullptr,
+            *FileSaveAs1 = nullptr, *ReadDevice1 = nullptr, *ReadDevice_1 = nullptr, *WriteDevice1 = nullptr,
+            *FileExit1 = nullptr, *Setup1 = nullptr, *Update1 = nullptr, *HelpAbout1 = nullptr, *Clear1 = nullptr;
+    QAction *ToolButton10 = nullptr, *ToolButton11 = nullptr, *ToolButton12 = nullptr, *ToolButton13 = nullptr,
+            *ToolButton14 = nullptr, *ToolButton9 = nullptr;
+    QAction *deviceAction(Model model) const;
+
+    // Status bar: panel 0 hints, 1 port name, 2 "Connected"/"Disconnected",
+    // 3 the firmware identification after "VerID:".
+    void setStatusText(int panel, const QString &text);
+    QString statusText(int panel) const;
+
+    // Adds a line to the log pane.
+    void addLogLine(const QString &line);
+
+    // ---- Shared state of the exchanges.
+    ExchangeState Exchange;
+    static constexpr int kFileBufferSize = 16384; // at least the 12292 of the largest file form
+    QByteArray FileBuffer;
+    QString CurrentFileName; // "1" when there is none
+    bool InRxChar = false;
+    QStringList LanguageNames;
+    QString CurrentLanguage;
+
+    // ---- Configurators.
+    // The window last created for a model (LarkCfg, FinchCfg, ...).
+    QPointer<QWidget> &configuratorRef(Model model);
+    // The active MDI child's configurator, or null.
+    ConfiguratorInterface *activeConfigurator() const;
+    // The Devices item of model: closes every configurator, opens this one.
+    // Returns the new window, or null when the model has none registered.
+    QWidget *openConfigurator(Model model);
+    void CloseAllConfigurators();
+    // Every Devices item unticked and enabled (those with a configurator).
+    void ResetDevicesMenu();
+
+    // ---- Receive pipeline (UI thread).
+    void RxWrite(uint8_t byte) { pipeline_.RxWrite(byte); }
+    uint8_t RxRead() { return pipeline_.RxRead(); }
+    bool RxHasData() const { return pipeline_.RxHasData(); }
+    void RxClear() { pipeline_.RxClear(); }
+    void DispatchReceived() override;
+    // The echo of a USB input report: logged and queued, not dispatched.
+    void LogReceived(const uint8_t *data, int count);
+    // The serial receive notification; count = bytes waiting on the port.
+    void ComPort1RxChar(int count);
+    // The same notification with given bytes (what ComPort1RxChar does after reading).
+    void serialNotification(const QByteArray &bytes);
+    const ReceivePipeline &pipeline() const { return pipeline_; }
+    QString LogText() const { return pipeline_.mirror.LogText; }
+    int LogLength() const { return pipeline_.mirror.LogLength(); }
+
+    // ---- Serial line.
+    SerialPort &ComPort1() { return *comPort_; }
+    // Where the send primitives write: the serial port, unless a test installs another.
+    LineTransport &transport();
+    void setTransport(LineTransport *transport);
+    // Opens name and reports it in the log and status bar; false (after a
+    // message box with the system's text) when it cannot be opened.
+    bool OpenComPort(const QString &name);
+    // The settings dialog's port switch: tick or untick "COM enable" and apply.
+    bool PortOn();
+    void PortOff();
+    // Use path as the serial port for this run (--port), without storing it.
+    void setPortOverride(const QString &path);
+
+    // Send primitives; callable on the UI thread and on the CfgThread.
+    void SendByte(uint8_t byte);
+    void SendBytes(const uint8_t *data, int count);
+    void SendBytes(const QByteArray &bytes) { SendBytes(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size())); }
+    void WaitMs(int ms);
+    uint32_t TickCount(); // the millisecond clock that TimeElapsed compares with
+    bool TimeElapsed(uint32_t start, uint32_t ms);
+
+    // ---- Transfer threads.
+    int TransferThreads = 0;
+    QPointer<BootThread> BootThreadRef;
+    QPointer<CfgThread> CfgThreadRef;
+    void RunBootThread();
+    void RunCfgThread();
+    void FirmwareStep() override;
+    void ConfigSendStep() override;
+    // "Update", "Read Device", "Write Device" and their tool buttons; a
+    // configurator disables them before RunCfgThread, the thread's end enables them.
+    void setTransferCommandsEnabled(bool enabled);
+
+    // ---- Files.
+    // "MyConfig" beside the program (created if missing).
+    static QString configFolder();
+    // Writes the configuration; asks for a name when askName or there is none yet.
+    bool saveConfiguration(bool askName);
+
+    // ---- Language (filled in by the language module).
+    void TranslateMainWindow(const QString &fileName = QStringLiteral("Main.lng"));
+    void TranslateWindow(QWidget *window, const QString &fileName);
+
+public slots:
+    void ReadDevice1Click();
+    void ToolButton13Click(); // write
+    void Update1Click();
+    void ToolButton14Click(); // report
+    void Setup1Click();
+    void ToolButton10Click(); // connect
+    void ToolButton11Click(); // disconnect
+    void Clear1Click();
+    void RichEdit1KeyPress(const QString &text);
+    void Timer1Timer();
+    void FileOpen1Execute();
+    void FileSave1Execute();
+    void FileSaveAs1Execute();
+    void FileExit1Execute();
+    void HelpAbout1Execute();
+
+signals:
+    // A configurator window was created (after its start-up routine).
+    void configuratorOpened(QWidget *window);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+    // TransferHost
+    QObject *uiContext() override { return this; }
+    void showTransferMessage(const QString &text) override;
+    void advanceTransferProgress(int value) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void buildDevicesMenu();
+    void attachPort();
+    void deviceRemovalPending();
+    void reportSendError(const QString &text);
+    void stopTransferThreads();
+    void transferThreadEnded(bool cfgThread);
+    ConfiguratorInterface *configuratorOf(QMdiSubWindow *window) const;
+    QString fileDialogFolder() const;
+
+    QMdiArea *mdiArea_ = nullptr;
+    QSplitter *splitter_ = nullptr;
+    std::array<QLabel *, 4> panels_{};
+    std::array<QPointer<QWidget>, 7> configurators_{};
+    std::array<QAction *, 7> deviceActions_{};
+    ReceivePipeline pipeline_;
+    SerialPort *comPort_ = nullptr;
+    LineTransport *transportOverride_ = nullptr;
+    bool sendErrorShown_ = false; // one box per closed-port episode, not one per byte
+    QString lastFileFolder_;
+};
+
+// The one main window (null while none exists).
+TMainForm *MainForm();
+
+} // namespace aviary
