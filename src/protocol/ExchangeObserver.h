@@ -14,11 +14,11 @@ enum class MessageKind {
 
 // Why a firmware update ended.
 enum class FirmwareEnd {
-    Completed,   // every block was acknowledged
+    Completed,   // the whole file went out and the device took the last block
     Refused,     // "CRCERROR" or "UNKNOWNCOMMAND" from the bootloader
     Damaged,     // the file's block structure runs past its end
     Closed,      // the window was closed during the transfer
-    DeviceReset, // the device ended it with "RESET"
+    DeviceReset, // the device reset before the end of the file
     Cancelled,   // a new update replaced it, or the owner stopped it
 };
 

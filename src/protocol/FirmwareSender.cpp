@@ -88,8 +88,18 @@ void FirmwareSender::fail(const QString &reasonLine)
 void FirmwareSender::deviceReset()
 {
     // Devices also reset outside an update; only an armed one has something to end.
-    if (state_.FirmwareLoaded)
+    if (!state_.FirmwareLoaded)
+        return;
+    if (state_.FirmwareRunning && state_.FirmwareRemaining == 0)
+        finish(); // the Puffin's way of ending a complete transfer
+    else
         end(FirmwareEnd::DeviceReset);
+}
+
+void FirmwareSender::finish()
+{
+    observer_.logLine(QStringLiteral("Firmware file has been sent"));
+    end(FirmwareEnd::Completed);
 }
 
 int FirmwareSender::blockLength(int at) const
@@ -121,8 +131,7 @@ bool FirmwareSender::step()
         // expect the spare 0 byte as the end mark; the others end on their own.
         if (order_ == LengthOrder::HighFirst)
             transport_.SendByte(0);
-        observer_.logLine(QStringLiteral("Firmware file has been sent"));
-        end(FirmwareEnd::Completed);
+        finish();
         return true;
     }
     const int length = remaining >= 2 ? blockLength(cursor) : -1;

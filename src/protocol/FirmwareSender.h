@@ -37,7 +37,8 @@ public:
     void bootStarted();
     void acknowledged();
     void refused(const QString &reasonLine); // "CRCERROR", "UNKNOWNCOMMAND"
-    void deviceReset();                      // "RESET"
+    // "RESET": ends an armed update, as complete when the whole file has gone out.
+    void deviceReset();
 
     // One firmware step: at most one block. Returns true (the step's result
     // is not used by the thread).
@@ -53,6 +54,7 @@ public:
     void end(FirmwareEnd reason);
 
 private:
+    void finish();
     void fail(const QString &reasonLine);
     int blockLength(int at) const;
 

@@ -254,13 +254,24 @@ TEST(Handshake, PuffinResetEndsTheUpdateWithoutAMessage)
     Rig rig(Model::Puffin);
     rig.feed("\rRESET\r");
     EXPECT_TRUE(rig.observer.events.isEmpty()) << "a reset with nothing armed ends nothing";
+
     rig.firmware().load(bytes({1, 0, 'a', 1, 0, 'b'}));
     rig.feed("\rBOOT\r");
     rig.stepAndTake();
     rig.observer.events.clear();
     rig.feed("\rRESET\r");
-    EXPECT_THAT(rig.observer.events, ElementsAre("log:Firmware file is closing", "ended:DeviceReset"));
+    EXPECT_THAT(rig.observer.events, ElementsAre("log:Firmware file is closing", "ended:DeviceReset"))
+        << "a reset before the end of the file";
     EXPECT_FALSE(rig.state.FirmwareLoaded);
+
+    rig.firmware().load(bytes({1, 0, 'a'}));
+    rig.feed("\rBOOT\r");
+    EXPECT_EQ(rig.stepAndTake(), bytes({0, 1, 'a'}));
+    rig.observer.events.clear();
+    rig.feed("\rRESET\r");
+    EXPECT_THAT(rig.observer.events,
+                ElementsAre("log:Firmware file has been sent", "log:Firmware file is closing", "ended:Completed"));
+    EXPECT_TRUE(rig.observer.with("error:").isEmpty());
 }
 
 // ---- damaged files -----------------------------------------------------------
