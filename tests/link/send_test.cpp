@@ -1,0 +1,127 @@
+// The send primitives: 16-byte writes with progress, single bytes, waits and
+// time-outs on the 32-bit millisecond clock.
+#include "FakeTransport.h"
+#include "MsClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <vector>
+
+using namespace aviary;
+using aviary::test::FakeClock;
+using aviary::test::FakeTransport;
+
+TEST(SendBytes, SixteenByteWritesThenSingleBytesWithProgress)
+{
+    FakeTransport t;
+    std::vector<int> progress;
+    t.setProgressCallback([&](int n) { progress.push_back(n); });
+    QByteArray data(37, '\0');
+    for (int i = 0; i < 37; ++i)
+        data[i] = char(i);
+    t.SendBytes(reinterpret_cast<const uint8_t *>(data.constData()), 37);
+
+    ASSERT_EQ(t.writes.size(), 7);
+    EXPECT_EQ(t.writesOfSize(16), 2);
+    EXPECT_EQ(t.writesOfSize(1), 5);
+    EXPECT_EQ(t.writes[0].size(), 16);
+    EXPECT_EQ(t.writes[1].size(), 16);
+    EXPECT_EQ(t.sent(), data);
+    EXPECT_EQ(progress, std::vector<int>({16, 16, 1, 1, 1, 1, 1}));
+}
+
+TEST(SendBytes, CountZeroSendsNothing)
+{
+    FakeTransport t;
+    int progress = 0;
+    t.setProgressCallback([&](int n) { progress += n; });
+    const uint8_t byte = 1;
+    t.SendBytes(&byte, 0);
+    EXPECT_TRUE(t.writes.isEmpty());
+    EXPECT_EQ(progress, 0);
+}
+
+TEST(SendBytes, AFailedWriteStopsTheRestAndReportsOnce)
+{
+    FakeTransport t;
+    t.failWith = QStringLiteral("Serial port is not open");
+    QStringList errors;
+    int progress = 0;
+    t.setErrorCallback([&](const QString &e) { errors << e; });
+    t.setProgressCallback([&](int n) { progress += n; });
+    const QByteArray data(40, 'x');
+    t.SendBytes(reinterpret_cast<const uint8_t *>(data.constData()), 40);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Serial port is not open")});
+    EXPECT_EQ(progress, 0);
+
+    t.SendByte('a');
+    EXPECT_EQ(errors.size(), 2);
+}
+
+TEST(SendByte, WritesOneByte)
+{
+    FakeTransport t;
+    t.SendByte(0x7F);
+    ASSERT_EQ(t.writes.size(), 1);
+    EXPECT_EQ(t.writes[0], QByteArray(1, char(0x7F)));
+}
+
+TEST(Clock, ElapsedTimeFollowsTheWrapRule)
+{
+    struct Case
+    {
+        uint32_t start, now, elapsed;
+    };
+    const Case cases[] = {
+        {100, 100, 0},
+        {100, 150, 50},
+        {0xFFFFFFF0u, 0xFFFFFFFFu, 15},
+        {0xFFFFFFF0u, 0, 15},   // 0xFFFFFFFF - start + now
+        {0xFFFFFFF0u, 35, 50},
+        {1, 0, 0xFFFFFFFEu},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ElapsedMs(c.start, c.now), c.elapsed) << c.start << " " << c.now;
+}
+
+TEST(Clock, TimeElapsedAcrossAWrap)
+{
+    EXPECT_FALSE(TimeElapsed(0xFFFFFFF0u, 50, 34));
+    EXPECT_TRUE(TimeElapsed(0xFFFFFFF0u, 50, 35));
+    EXPECT_TRUE(TimeElapsed(0xFFFFFFF0u, 50, 1000));
+    EXPECT_FALSE(TimeElapsed(1000, 3000, 3999));
+    EXPECT_TRUE(TimeElapsed(1000, 3000, 4000));
+
+    FakeTransport t;
+    t.clock.time = 0xFFFFFFF0u;
+    const uint32_t start = t.now();
+    t.clock.time = 34;
+    EXPECT_FALSE(t.TimeElapsed(start, 50));
+    t.clock.time = 35;
+    EXPECT_TRUE(t.TimeElapsed(start, 50));
+}
+
+TEST(Clock, WaitMsWaitsTheFullTimeWhenTheClockWraps)
+{
+    FakeClock clock(0xFFFFFFF0u);
+    WaitMs(clock, 50);
+    // Returned at the first reading where 0xFFFFFFFF - start + now reached 50.
+    EXPECT_EQ(clock.time, 35u);
+
+    FakeClock plain(1000);
+    WaitMs(plain, 100);
+    EXPECT_EQ(plain.time, 1100u);
+
+    FakeClock none(5);
+    WaitMs(none, 0);
+    EXPECT_EQ(none.time, 5u);
+}
+
+TEST(Clock, SystemWaitTakesAtLeastTheTime)
+{
+    MsClock &clock = MsClock::system();
+    const uint32_t start = clock.now();
+    WaitMs(clock, 20);
+    EXPECT_GE(ElapsedMs(start, clock.now()), 20u);
+}
