@@ -220,16 +220,17 @@ QString checkOne(const FieldSpec &spec, const FieldValue &v, int imageSize, int 
         return {};
 
     const QString &t = std::get<QString>(v);
-    if (spec.maxLength > 0 && t.size() > spec.maxLength)
-        return QStringLiteral("\"%1\" is longer than %2 characters").arg(t).arg(spec.maxLength);
-    switch (spec.encoding) {
-    case Encoding::Decimal:
-    case Encoding::DecimalBE: {
+    const bool isDecimal = spec.encoding == Encoding::Decimal || spec.encoding == Encoding::DecimalBE;
+    if (isDecimal) {
         const auto n = parseDecimal(t);
         if (!n)
             return QStringLiteral("\"%1\" is not a decimal number").arg(t);
-        return outOfRange(*n);
+        if (const QString range = outOfRange(*n); !range.isEmpty())
+            return range;
     }
+    if (spec.maxLength > 0 && t.size() > spec.maxLength)
+        return QStringLiteral("\"%1\" is longer than %2 characters").arg(t).arg(spec.maxLength);
+    switch (spec.encoding) {
     case Encoding::Text:
     case Encoding::FixedText: {
         const int room = spec.encoding == Encoding::Text ? spec.width - 1 : spec.width;

@@ -1,0 +1,136 @@
+#include "CliCommand.h"
+
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace aviary::cli {
+
+namespace {
+
+QList<CliCommand> &registry()
+{
+    static QList<CliCommand> commands;
+    return commands;
+}
+
+QString generalHelp()
+{
+    QString text = QStringLiteral("Usage: aviary-cli COMMAND [OPTIONS] [ARGUMENTS]\n\n"
+                                  "Reads, writes and converts configurations of Aviary devices.\n\n"
+                                  "Commands:\n");
+    QList<CliCommand> sorted = registry();
+    std::sort(sorted.begin(), sorted.end(), [](const CliCommand &a, const CliCommand &b) { return a.name < b.name; });
+    for (const CliCommand &c : sorted)
+        text += QStringLiteral("  %1 %2\n").arg(c.name, -10).arg(c.summary);
+    text += QStringLiteral("\n'aviary-cli COMMAND --help' describes a command.\n"
+                           "Exit status: 0 success, 1 failure, 2 usage error.\n");
+    return text;
+}
+
+QString commandHelp(const CliCommand &c)
+{
+    QString text = QStringLiteral("Usage: aviary-cli %1\n\n%2\n").arg(c.synopsis, c.details);
+    if (!c.options.isEmpty()) {
+        text += QStringLiteral("\nOptions:\n");
+        for (const QCommandLineOption &o : c.options) {
+            QStringList names;
+            for (const QString &n : o.names())
+                names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+            QString left = names.join(QStringLiteral(", "));
+            if (!o.valueName().isEmpty())
+                left += QLatin1Char(' ') + o.valueName();
+            text += QStringLiteral("  %1 %2\n").arg(left, -22).arg(o.description());
+        }
+    }
+    text += QStringLiteral("  %1 %2\n").arg(QStringLiteral("-h, --help"), -22).arg(QStringLiteral("Show this help."));
+    return text;
+}
+
+} // namespace
+
+bool CliCommands::add(CliCommand command)
+{
+    registry().append(std::move(command));
+    return true;
+}
+
+const QList<CliCommand> &CliCommands::all() { return registry(); }
+
+const CliCommand *CliCommands::find(const QString &name)
+{
+    for (const CliCommand &c : registry())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+void printError(const QString &text)
+{
+    const QByteArray bytes = (QStringLiteral("aviary-cli: ") + text + QLatin1Char('\n')).toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+int usageError(const QString &command, const QString &text)
+{
+    const QString where = command.isEmpty() ? QString() : command + QStringLiteral(": ");
+    printError(where + text);
+    const QString hint = command.isEmpty() ? QStringLiteral("Try 'aviary-cli --help'.\n")
+                                           : QStringLiteral("Try 'aviary-cli %1 --help'.\n").arg(command);
+    const QByteArray bytes = hint.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    return kUsage;
+}
+
+void printOut(const QByteArray &text)
+{
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+}
+
+int runCli(const QStringList &arguments)
+{
+    if (arguments.isEmpty()) {
+        const QByteArray text = generalHelp().toLocal8Bit();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        return kUsage;
+    }
+    const QString name = arguments.first();
+    if (name == QLatin1String("-h") || name == QLatin1String("--help")
+        || (name == QLatin1String("help") && arguments.size() == 1)) {
+        printOut(generalHelp().toLocal8Bit());
+        return kSuccess;
+    }
+    if (name == QLatin1String("help")) {
+        const CliCommand *c = CliCommands::find(arguments.at(1));
+        if (!c)
+            return usageError(QString(), QStringLiteral("unknown command '%1'").arg(arguments.at(1)));
+        printOut(commandHelp(*c).toLocal8Bit());
+        return kSuccess;
+    }
+    const CliCommand *command = CliCommands::find(name);
+    if (!command)
+        return usageError(QString(), QStringLiteral("unknown command '%1'").arg(name));
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions(command->options);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    parser.addOption(help);
+    if (!parser.parse(QStringList{QStringLiteral("aviary-cli")} + arguments.mid(1)))
+        return usageError(name, parser.errorText());
+    if (parser.isSet(help)) {
+        printOut(commandHelp(*command).toLocal8Bit());
+        return kSuccess;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() < command->minPositional)
+        return usageError(name, QStringLiteral("missing argument"));
+    if (positional.size() > command->maxPositional)
+        return usageError(name, QStringLiteral("unexpected argument '%1'").arg(positional.at(command->maxPositional)));
+    return command->run(parser, positional);
+}
+
+} // namespace aviary::cli

@@ -1,0 +1,45 @@
+#pragma once
+// aviary-cli commands. Each command lives in a source file of its own and
+// registers itself with CliCommands::add; main() only dispatches.
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace aviary::cli {
+
+enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2 };
+
+struct CliCommand {
+    QString name;
+    QString summary;    // one line for the list of commands
+    QString synopsis;   // "decode --model MODEL FILE.ncfg [-o OUT.json]"
+    QString details;    // what it does, for --help
+    QList<QCommandLineOption> options;
+    int minPositional = 0;
+    int maxPositional = 0;
+    std::function<int(const QCommandLineParser &parser, const QStringList &positional)> run;
+};
+
+class CliCommands
+{
+public:
+    // Returns true, for use in a static initialiser of the command's file.
+    static bool add(CliCommand command);
+    static const QList<CliCommand> &all();
+    static const CliCommand *find(const QString &name);
+};
+
+// Runs the command line (arguments without the program name); returns the exit code.
+int runCli(const QStringList &arguments);
+
+// Messages on standard error, prefixed "aviary-cli: ".
+void printError(const QString &text);
+// A usage error: the message, a hint to --help, and kUsage.
+int usageError(const QString &command, const QString &text);
+// Text to standard output as it is.
+void printOut(const QByteArray &text);
+
+} // namespace aviary::cli

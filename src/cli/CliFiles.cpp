@@ -1,0 +1,92 @@
+#include "CliFiles.h"
+
+#include "AtomicFile.h"
+#include "CliCommand.h"
+#include "ConfigFile.h"
+#include "ImageKeys.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace aviary::cli {
+
+bool readInput(const QString &path, QByteArray *data)
+{
+    QString error;
+    if (path == QLatin1String("-")) {
+        QFile in;
+        if (in.open(stdin, QIODevice::ReadOnly)) {
+            *data = in.readAll();
+            return true;
+        }
+        printError(QStringLiteral("cannot read standard input: %1").arg(in.errorString()));
+        return false;
+    }
+    if (readWholeFile(path, data, &error))
+        return true;
+    printError(error);
+    return false;
+}
+
+bool writeOutput(const QString &path, const QByteArray &data)
+{
+    if (path == QLatin1String("-")) {
+        printOut(data);
+        return true;
+    }
+    QString error;
+    if (writeFileAtomically(path, data, &error))
+        return true;
+    printError(error + QStringLiteral(" (nothing was written)"));
+    return false;
+}
+
+bool installedKey(Model model, QByteArray *key)
+{
+    *key = ImageKeys::installed().keyFor(model);
+    if (!key->isEmpty())
+        return true;
+    printError(QStringLiteral("the image key of %1 is not installed; it belongs in \"%2\"")
+                   .arg(modelId(model), QDir::toNativeSeparators(ImageKeys::installedPath())));
+    return false;
+}
+
+bool writeConfigFile(const CliModel &model, const ConfigValue &value, const QString &path)
+{
+    QByteArray key;
+    if (!installedKey(model.model, &key))
+        return false;
+    const Layout &layout = model.layout();
+    const Layout::Encoded encoded = layout.encode(value);
+    if (!encoded.ok()) {
+        for (const FieldError &e : encoded.errors)
+            printError(e.text());
+        printError(QStringLiteral("nothing was written"));
+        return false;
+    }
+    ConfigFile::Check check = ConfigFile::Check::Ok;
+    const QByteArray file = ConfigFile::encode(model.model, encoded.image, key, &check);
+    if (file.isEmpty()) {
+        printError(ConfigFile::describe(check));
+        return false;
+    }
+    return writeOutput(path, file);
+}
+
+bool readConfigFile(const CliModel &model, const QString &path, QByteArray *plainImage)
+{
+    QByteArray key;
+    QByteArray bytes;
+    if (!installedKey(model.model, &key) || !readInput(path, &bytes))
+        return false;
+    const ConfigFile::Decoded decoded = ConfigFile::decode(model.model, bytes, key);
+    if (!decoded.ok()) {
+        printError(QStringLiteral("%1: not a good %2 configuration file: %3")
+                       .arg(QDir::toNativeSeparators(path), modelId(model.model), ConfigFile::describe(decoded.check)));
+        return false;
+    }
+    *plainImage = decoded.image;
+    return true;
+}
+
+} // namespace aviary::cli

@@ -1,0 +1,27 @@
+#pragma once
+// File handling shared by the commands: reading inputs, writing outputs
+// atomically, turning values into configuration files. Each prints its own
+// error and returns false on failure.
+#include "CliModels.h"
+#include "ConfigValue.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace aviary::cli {
+
+// "-" reads standard input.
+bool readInput(const QString &path, QByteArray *data);
+// "-" writes standard output; anything else is replaced atomically.
+bool writeOutput(const QString &path, const QByteArray &data);
+
+// The model's installed image key, or an error naming the key file.
+bool installedKey(Model model, QByteArray *key);
+
+// A value that passed the window's limits, as the model's file image, written to path.
+bool writeConfigFile(const CliModel &model, const ConfigValue &value, const QString &path);
+
+// The plain image of a configuration file's bytes, or an error saying which check failed.
+bool readConfigFile(const CliModel &model, const QString &path, QByteArray *plainImage);
+
+} // namespace aviary::cli

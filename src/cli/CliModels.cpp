@@ -1,0 +1,53 @@
+#include "CliModels.h"
+
+#include "CliCommand.h"
+#include "LarkLayout.h"
+
+namespace aviary::cli {
+
+const QList<CliModel> &CliModels::all()
+{
+    static const QList<CliModel> models = {
+        {Model::Lark, &larkLayout, QStringLiteral("Lark_Default.ncfg")},
+    };
+    return models;
+}
+
+const CliModel *CliModels::find(const QString &id)
+{
+    const auto model = modelFromId(id);
+    for (const CliModel &m : all())
+        if (model && m.model == *model)
+            return &m;
+    return nullptr;
+}
+
+QStringList CliModels::ids()
+{
+    QStringList list;
+    for (const CliModel &m : all())
+        list << modelId(m.model);
+    return list;
+}
+
+QCommandLineOption CliModels::option()
+{
+    return QCommandLineOption(QStringLiteral("model"),
+                              QStringLiteral("Device model: %1.").arg(ids().join(QStringLiteral(", "))),
+                              QStringLiteral("MODEL"));
+}
+
+const CliModel *CliModels::fromParser(const QCommandLineParser &parser, const QString &command)
+{
+    if (!parser.isSet(QStringLiteral("model"))) {
+        usageError(command, QStringLiteral("--model is required (%1)").arg(ids().join(QStringLiteral(", "))));
+        return nullptr;
+    }
+    const QString id = parser.value(QStringLiteral("model"));
+    const CliModel *m = find(id);
+    if (!m)
+        usageError(command, QStringLiteral("unknown model '%1' (known: %2)").arg(id, ids().join(QStringLiteral(", "))));
+    return m;
+}
+
+} // namespace aviary::cli

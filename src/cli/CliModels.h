@@ -1,0 +1,31 @@
+#pragma once
+// The models aviary-cli knows. A model joins by adding its row to the table
+// in CliModels.cpp and linking its layout library.
+#include "Layout.h"
+#include "Model.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+namespace aviary::cli {
+
+struct CliModel {
+    Model model;
+    const Layout &(*layout)();
+    QString defaultFileName; // in DefaultConfig beside the program
+};
+
+class CliModels
+{
+public:
+    static const QList<CliModel> &all();
+    static const CliModel *find(const QString &id);
+    static QStringList ids();
+
+    // The --model option every model-bound command takes.
+    static QCommandLineOption option();
+    // The model the parser names; on a usage error prints it and returns nullptr.
+    static const CliModel *fromParser(const QCommandLineParser &parser, const QString &command);
+};
+
+} // namespace aviary::cli

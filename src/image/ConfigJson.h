@@ -1,0 +1,33 @@
+#pragma once
+// A configuration as JSON: an object with "model", every field of the layout
+// by its readable key, in layout order, and every table as an array of row
+// objects. Check states are true/false, item indexes the item's text (null
+// for none), integer columns numbers, everything else the text the window
+// shows.
+#include "Layout.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+
+namespace aviary {
+
+class ConfigJson
+{
+public:
+    // Indented JSON text, keys in layout order.
+    static QByteArray toJson(const Layout &layout, const ConfigValue &value);
+
+    // A value from JSON text. Fields, rows and cells that are missing take
+    // the form defaults. An item may be given by its text (any case), its
+    // index or null; a decimal field by a string or a whole number. Errors
+    // (bad JSON, unknown keys, wrong types, a "model" of another model) name
+    // the key; the result is then not to be used. Limits are not checked
+    // here: see Layout::validate.
+    static ConfigValue fromJson(const Layout &layout, const QByteArray &json, QVector<FieldError> *errors);
+
+private:
+    static QJsonValue toJsonValue(const FieldSpec &spec, const FieldValue &value);
+    static std::optional<FieldValue> fromJsonValue(const FieldSpec &spec, const QJsonValue &json, QString *error);
+};
+
+} // namespace aviary

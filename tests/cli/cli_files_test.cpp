@@ -1,0 +1,208 @@
+// aviary-cli between configuration files and JSON: decode, encode, defaults.
+#include "CliRunner.h"
+#include "ConfigFile.h"
+#include "ConfigJson.h"
+#include "ImageKeys.h"
+#include "LarkLayout.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace aviary;
+
+namespace {
+
+class CliFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    static QByteArray read(const QString &p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void write(const QString &p, const QByteArray &data)
+    {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    static QByteArray key() { return ImageKeys::fromFile(QStringLiteral(AVIARY_BIN_DIR "/imagekeys.ini")).keyFor(Model::Lark); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(CliFiles, DefaultsEncodeAndDecodeAgree)
+{
+    const QString file = path("defaults.ncfg");
+    const CliRun made = runCli({"defaults", "--model", "lark", "-o", file});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QByteArray bytes = read(file);
+    ASSERT_EQ(bytes.size(), 8192);
+
+    const auto decoded = ConfigFile::decode(Model::Lark, bytes, key());
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded.image, larkLayout().encode(larkLayout().defaults()).image);
+
+    // The file the build staged beside the program is the same one.
+    EXPECT_EQ(read(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Lark_Default.ncfg")), bytes);
+
+    const CliRun json = runCli({"decode", "--model", "lark", file});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    QVector<FieldError> errors;
+    const ConfigValue shown = ConfigJson::fromJson(larkLayout(), json.out, &errors);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(shown, larkLayout().decode(decoded.image));
+    const QJsonObject root = QJsonDocument::fromJson(json.out).object();
+    EXPECT_EQ(root["model"].toString(), "lark");
+    EXPECT_EQ(root["dataProtocol"].toString(), "NRV 01");
+    EXPECT_EQ(root["inputs"].toArray().size(), 4);
+
+    // defaults --json is a starting point for encode.
+    const CliRun template_ = runCli({"defaults", "--model", "lark", "--json"});
+    ASSERT_EQ(template_.exitCode, 0);
+    const CliRun again = runCli({"encode", "--model", "lark", "-", "-o", path("again.ncfg")}, template_.out);
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(read(path("again.ncfg")), bytes);
+}
+
+TEST_F(CliFiles, EncodeTakesChangesAndDefaultsForTheRest)
+{
+    write(path("in.json"), R"({
+        "model": "lark",
+        "accountNumber": "00AB",
+        "ebsSerialNumber": 70000,
+        "dataProtocol": "ebs",
+        "toNext": true,
+        "pgm1Invert": true, "pgm2Invert": true,
+        "macAddressByte1": "A",
+        "inputs": [{"alarm": true}, {}, {"alarm": true, "alarmCode": "12345678F"}],
+        "statusEvents": [{}, {"code": "ABCDEF012"}]
+    })");
+    const CliRun run = runCli({"encode", "--model", "lark", path("in.json"), "-o", path("out.ncfg")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto decoded = ConfigFile::decode(Model::Lark, read(path("out.ncfg")), key());
+    ASSERT_TRUE(decoded.ok());
+    const QByteArray &img = decoded.image;
+    EXPECT_EQ(uint8_t(img[56]), 0xAB);
+    EXPECT_EQ(uint8_t(img[57]), 0x00);
+    EXPECT_EQ(img.mid(6, 2), QByteArray("\x11\x70", 2));
+    EXPECT_EQ(uint8_t(img[3]), 1);
+    EXPECT_EQ(uint8_t(img[2]), 0) << "EBS clears To Next";
+    EXPECT_EQ(uint8_t(img[62]), 0x06);
+    EXPECT_EQ(uint8_t(img[24]), 0x0A);
+    EXPECT_EQ(uint8_t(img[259]), 0x05);
+    EXPECT_EQ(img.mid(532, 9), QByteArray("12345678F"));
+    EXPECT_EQ(img.mid(644, 9), QByteArray("ABCDEF012"));
+    EXPECT_EQ(img.mid(44, 2), QByteArray("\xE8\x03", 2)) << "remote port 1 keeps its default 1000";
+
+    const QJsonObject shown = QJsonDocument::fromJson(runCli({"decode", "--model", "lark", path("out.ncfg")}).out).object();
+    EXPECT_EQ(shown["macAddressByte1"].toString(), "0A");
+    EXPECT_EQ(shown["ebsSerialNumber"].toString(), "4464");
+    EXPECT_EQ(shown["accountNumber"].toString(), "00AB");
+}
+
+TEST_F(CliFiles, BadValuesNameTheirKeysAndWriteNothing)
+{
+    const QString out = path("kept.ncfg");
+    write(out, "previous contents");
+    struct Case {
+        const char *json;
+        const char *mentions;
+    } cases[] = {
+        {R"({"testTime": 10000})", "testTime"},
+        {R"({"testTime": "12a"})", "testTime"},
+        {R"({"pingTime": "abc"})", "pingTime (Edit16"},
+        {R"({"rrk1SlaveAddress": -1})", "rrk1SlaveAddress"},
+        {R"({"dhcp": "yes"})", "dhcp"},
+        {R"({"transportProtocol": "SCTP"})", "transportProtocol"},
+        {R"({"transportProtocol": 5})", "transportProtocol"},
+        {R"({"inputs": [{}, {"restoreCode": "12"}]})", "inputs[1].restoreCode"},
+        {R"({"inputs": [{}, {}, {}, {}, {}]})", "inputs"},
+        {R"({"statusEvents": [{"colour": 1}]})", "statusEvents[0].colour"},
+        {R"({"accountNumber": "ab12"})", "accountNumber"},
+        {R"({"dataPassword": "12345"})", "dataPassword"},
+        {R"({"macAddress": "00:11"})", "macAddress"},
+        {R"({"model": "osprey"})", "model"},
+        {R"([1, 2])", "JSON object"},
+        {R"({"testTime": )", "not valid JSON"},
+    };
+    for (const Case &c : cases) {
+        write(path("bad.json"), c.json);
+        const CliRun run = runCli({"encode", "--model", "lark", path("bad.json"), "-o", out});
+        EXPECT_EQ(run.exitCode, 1) << c.json;
+        EXPECT_TRUE(run.err.contains(c.mentions)) << c.json << " -> " << run.err.toStdString();
+        EXPECT_EQ(read(out), "previous contents") << c.json;
+    }
+}
+
+TEST_F(CliFiles, FilesThatFailTheirCheckAreRefused)
+{
+    const QString good = path("good.ncfg");
+    ASSERT_EQ(runCli({"defaults", "--model", "lark", "-o", good}).exitCode, 0);
+    QByteArray damaged = read(good);
+    damaged[10] = char(damaged[10] ^ 0x40);
+    write(path("damaged.ncfg"), damaged);
+    write(path("short.ncfg"), read(good).left(100));
+    // An image of another model's key: the Plover's file form with its key.
+    const QByteArray ploverKey = ImageKeys::fromFile(QStringLiteral(AVIARY_BIN_DIR "/imagekeys.ini")).keyFor(Model::Plover);
+    write(path("plover.ncfg"), ConfigFile::encode(Model::Plover, QByteArray(8192, '\0'), ploverKey));
+
+    for (const char *name : {"damaged.ncfg", "short.ncfg", "plover.ncfg"}) {
+        const CliRun run = runCli({"decode", "--model", "lark", path(name)});
+        EXPECT_EQ(run.exitCode, 1) << name;
+        EXPECT_TRUE(run.out.isEmpty()) << name;
+        EXPECT_TRUE(run.err.contains("not a good lark configuration file")) << run.err.toStdString();
+    }
+    EXPECT_TRUE(runCli({"decode", "--model", "lark", path("damaged.ncfg")}).err.contains("checksum"));
+    const CliRun missing = runCli({"decode", "--model", "lark", path("missing.ncfg")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("missing.ncfg"));
+}
+
+TEST_F(CliFiles, UsageErrorsExitWithTwo)
+{
+    const QString json = path("in.json");
+    write(json, "{}");
+    const QStringList cases[] = {
+        {},
+        {"frobnicate"},
+        {"decode", path("x.ncfg")},
+        {"decode", "--model", "wren", path("x.ncfg")},
+        {"decode", "--model", "lark"},
+        {"decode", "--model", "lark", "a.ncfg", "b.ncfg"},
+        {"decode", "--model", "lark", "--colour", "a.ncfg"},
+        {"encode", "--model", "lark", json},
+        {"defaults", "--model", "lark"},
+        {"help", "frobnicate"},
+    };
+    for (const QStringList &args : cases) {
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_FALSE(run.err.isEmpty()) << args.join(' ').toStdString();
+    }
+}
+
+TEST_F(CliFiles, EveryCommandHasHelp)
+{
+    const CliRun general = runCli({"--help"});
+    ASSERT_EQ(general.exitCode, 0);
+    QStringList commands;
+    for (const QByteArray &line : general.out.split('\n'))
+        if (line.startsWith("  ") && !line.trimmed().isEmpty())
+            commands << QString::fromLatin1(line.trimmed().split(' ').first());
+    for (const char *expected : {"decode", "encode", "defaults"})
+        EXPECT_TRUE(commands.contains(QString::fromLatin1(expected))) << expected;
+    for (const QString &c : commands) {
+        const CliRun run = runCli({c, "--help"});
+        EXPECT_EQ(run.exitCode, 0) << c.toStdString();
+        EXPECT_TRUE(run.out.startsWith("Usage: aviary-cli " + c.toLatin1())) << run.out.toStdString();
+        EXPECT_EQ(runCli({"help", c}).out, run.out);
+    }
+}
