@@ -23,7 +23,8 @@ public:
     static constexpr int kVersionCapacity = 50;
     static constexpr int kBinaryCaptureSize = 6;
 
-    // key: the model's image key (ImageKeys); may be empty for Puffin.
+    // key: the model's image key (ImageKeys); may be empty for Puffin. The
+    // profile, state, transport and observer must outlive the machine.
     ConfigExchange(const ExchangeProfile &profile, ExchangeState &state, Transport &transport,
                    ExchangeObserver &observer, const QByteArray &key);
     // The same with the profile of the model and the installed image key.

@@ -69,6 +69,8 @@ ExchangeProfile finch()
     return p;
 }
 
+// Finchv2's bootloader is reached over USB by a sender of its own; the
+// serial block sender is never armed for it, so its handshake here only logs.
 ExchangeProfile finchv2()
 {
     ExchangeProfile p{Model::Finchv2};
