@@ -822,8 +822,9 @@ bool TMainForm::saveConfiguration(bool askName)
     }
 
     ConfiguratorInterface *c = activeConfigurator();
-    if (c && c->offers(ConfiguratorInterface::Operation::StoreToFileBuffer))
-        c->StoreToFileBuffer();
+    // A configurator that could not build its image has said why; nothing is written.
+    if (c && c->offers(ConfiguratorInterface::Operation::StoreToFileBuffer) && !c->StoreToFileBuffer())
+        return false;
     int size = 0;
     if (c)
         size = c->model() == Model::Osprey ? kOspreyFileSize : kFileSize;

@@ -1,0 +1,632 @@
+// The main window on the offscreen platform: menus, log pane, forwarding to
+// the active configurator, the port switch over pseudo-terminals, the
+// port-closing timer, transfer threads and the file commands.
+#include "CfgThread.h"
+#include "BootThread.h"
+#include "FakeConfigurator.h"
+#include "FakeTransport.h"
+#include "IsolatedSettings.h"
+#include "LogPane.h"
+#include "PortComboBox.h"
+#include "PtyPair.h"
+#include "RecordingModalUi.h"
+#include "SerialPort.h"
+#include "Settings.h"
+#include "TAboutBox.h"
+#include "TForm1.h"
+#include "TForm2.h"
+#include "TMainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QComboBox>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+using namespace aviary;
+using aviary::test::FakeConfigurator;
+using aviary::test::FakeTransport;
+using aviary::test::IsolatedSettings;
+using aviary::test::PtyPair;
+using aviary::test::RecordingModalUi;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<TMainForm>();
+        window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        FakeConfigurator::unregisterAll();
+    }
+
+    FakeConfigurator *open(Model model)
+    {
+        auto *w = dynamic_cast<FakeConfigurator *>(window->openConfigurator(model));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w;
+    }
+    QStringList menuTexts(QMenu *menu) const
+    {
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return texts;
+    }
+    QMenu *menuNamed(const QString &title) const
+    {
+        for (QAction *a : window->menuBar()->actions())
+            if (a->menu() && a->text() == title)
+                return a->menu();
+        return nullptr;
+    }
+    QStringList logLines() const { return window->RichEdit1->toPlainText().split(QLatin1Char('\n')); }
+
+    IsolatedSettings settings;
+    RecordingModalUi ui;
+    std::unique_ptr<TMainForm> window;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, MenusToolBarAndStatusBarAreThere)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Aviary"));
+    EXPECT_EQ(MainForm(), window.get());
+
+    QMenu *file = menuNamed(QStringLiteral("&File"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(menuTexts(file), (QStringList{"&Open", "&Close", "&Save", "Save &As...", "-", "Read Device",
+                                            "Write Device", "-", "E&xit"}));
+    EXPECT_EQ(window->FileOpen1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_EQ(window->FileSave1->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+
+    QStringList bar;
+    for (QAction *a : window->menuBar()->actions())
+        bar << a->text();
+    EXPECT_EQ(bar, (QStringList{"&File", "Settings", "Devices", "Update", "&Help"}));
+    EXPECT_EQ(menuTexts(menuNamed(QStringLiteral("&Help"))), QStringList{"&About..."});
+
+    EXPECT_EQ(menuTexts(window->Devices1),
+              (QStringList{"Lark", "Wren", "Finchv2", "Stork", "Osprey", "Plover", "Puffin"}));
+    EXPECT_FALSE(window->deviceAction(Model::Finchv2)->isVisible());
+    // No configurator registered: every item disabled.
+    for (Model m : kAllModels)
+        EXPECT_FALSE(window->deviceAction(m)->isEnabled());
+
+    for (const char *name : {"ToolButton1", "ToolButton2", "ToolButton10", "ToolButton11", "ToolButton12",
+                             "ToolButton13", "ToolButton14"})
+        EXPECT_TRUE(window->ToolBar2->findChild<QWidget *>(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(window->ToolButton12->toolTip(), QStringLiteral("receive config"));
+    EXPECT_EQ(window->ToolButton13->toolTip(), QStringLiteral("send config"));
+    EXPECT_EQ(window->ToolButton14->toolTip(), QStringLiteral("Generate configuration report"));
+
+    EXPECT_EQ(window->statusText(2), QStringLiteral("Disconnected"));
+    EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
+    EXPECT_FALSE(window->ComPort1().isOpen());
+    EXPECT_FALSE(window->Timer1->isActive());
+    EXPECT_EQ(window->Timer1->interval(), 100);
+    EXPECT_GE(window->FileBuffer.size(), 12292);
+}
+
+TEST_F(MainWindowTest, ClearEmptiesTheLog)
+{
+    window->serialNotification("first");
+    EXPECT_EQ(window->RichEdit1->toPlainText(), QStringLiteral("first"));
+    window->Clear1->trigger();
+    EXPECT_TRUE(window->RichEdit1->toPlainText().isEmpty());
+    EXPECT_EQ(window->LogLength(), 0);
+    window->serialNotification("second");
+    EXPECT_EQ(window->RichEdit1->toPlainText(), QStringLiteral("second"));
+}
+
+TEST_F(MainWindowTest, ReceivedBytesAreEscapedAndACrLfIsOneLineBreak)
+{
+    window->serialNotification(QByteArray("A\r\n\x00\xFF", 5));
+    EXPECT_EQ(window->RichEdit1->toPlainText(), QStringLiteral("A\n\\0x00\\0xFF"));
+    EXPECT_EQ(window->LogText(), QStringLiteral("A\r\n\\0x00\\0xFF"));
+    // Lines added between notifications stay; the next echo follows them.
+    window->addLogLine(QStringLiteral("note"));
+    window->serialNotification("B");
+    EXPECT_EQ(window->RichEdit1->toPlainText(), QStringLiteral("A\n\\0x00\\0xFF\nnoteB"));
+}
+
+TEST_F(MainWindowTest, AKeyTypedInTheLogPaneIsSentOnThePort)
+{
+    FakeTransport line;
+    window->setTransport(&line);
+    window->RichEdit1->setFocus();
+    QTest::keyClicks(window->RichEdit1, QStringLiteral("a7"));
+    QTest::keyClick(window->RichEdit1, Qt::Key_Return);
+    EXPECT_EQ(line.sent(), QByteArray("a7\r"));
+    EXPECT_TRUE(window->RichEdit1->toPlainText().contains(QStringLiteral("a7")));
+    window->setTransport(nullptr);
+}
+
+TEST_F(MainWindowTest, BytesWithNoConfiguratorOpenAreEchoedThenDropped)
+{
+    window->serialNotification("VerID:2.1");
+    EXPECT_EQ(window->RichEdit1->toPlainText(), QStringLiteral("VerID:2.1"));
+    EXPECT_FALSE(window->RxHasData());
+}
+
+TEST_F(MainWindowTest, DevicesMenuOpensOneConfiguratorAtATimeAndForwardsBytes)
+{
+    FakeConfigurator::registerAll();
+    window->ResetDevicesMenu();
+    EXPECT_TRUE(window->deviceAction(Model::Lark)->isEnabled());
+
+    window->deviceAction(Model::Lark)->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *lark = dynamic_cast<FakeConfigurator *>(window->configuratorRef(Model::Lark).data());
+    ASSERT_TRUE(lark);
+    EXPECT_EQ(window->activeConfigurator(), lark);
+    EXPECT_TRUE(window->deviceAction(Model::Lark)->isChecked());
+    EXPECT_FALSE(window->deviceAction(Model::Lark)->isEnabled());
+
+    window->serialNotification(QByteArray("CFG\x00", 4));
+    EXPECT_EQ(lark->received, QByteArray("CFG\x00", 4));
+
+    QPointer<FakeConfigurator> old = lark;
+    FakeConfigurator *plover = open(Model::Plover);
+    ASSERT_TRUE(plover);
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(window->mdiArea()->subWindowList().size(), 1);
+    EXPECT_FALSE(window->deviceAction(Model::Lark)->isChecked());
+    EXPECT_TRUE(window->deviceAction(Model::Lark)->isEnabled());
+    EXPECT_TRUE(window->deviceAction(Model::Plover)->isChecked());
+
+    window->serialNotification("xy");
+    EXPECT_EQ(plover->received, QByteArray("xy"));
+
+    // Closing it re-enables every item and the drain takes the bytes.
+    window->FileClose1->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->activeConfigurator(), nullptr);
+    EXPECT_TRUE(window->deviceAction(Model::Plover)->isEnabled());
+    window->serialNotification("z");
+    EXPECT_FALSE(window->RxHasData());
+}
+
+TEST_F(MainWindowTest, ReportAndUpdateGoOnlyWhereTheModelOffersThem)
+{
+    FakeConfigurator::registerAll();
+    FakeConfigurator *lark = open(Model::Lark);
+    window->ToolButton14->trigger();
+    EXPECT_FALSE(lark->calls.contains(QStringLiteral("Report")));
+
+    FakeConfigurator *heron = open(Model::Heron3);
+    window->ToolButton14->trigger();
+    EXPECT_EQ(heron->calls, QStringList{QStringLiteral("Report")});
+
+    window->CloseAllConfigurators();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Nothing open: the commands do nothing (and open no port).
+    window->ToolButton14->trigger();
+    window->ToolButton13->trigger();
+    window->Update1->trigger();
+    EXPECT_FALSE(window->ComPort1().isOpen());
+    EXPECT_TRUE(ui.calls.isEmpty());
+}
+
+TEST_F(MainWindowTest, ReadCommandOpensThePortSendsTheRequestAndStartsTheResponseTimer)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    window->setPortOverride(pty.slavePath());
+
+    // No configurator open: the request still goes out, the port stays open.
+    window->ReadDevice1->trigger();
+    EXPECT_EQ(pty.read(14), QByteArray("\n\rReadDevice\n\r"));
+    EXPECT_TRUE(window->ComPort1().isOpen());
+    EXPECT_EQ(window->statusText(1), pty.slavePath());
+    EXPECT_EQ(window->statusText(2), QStringLiteral("Connected"));
+    EXPECT_TRUE(logLines().contains(pty.slavePath() + QStringLiteral(" is opened")));
+    EXPECT_EQ(ReadSetting(setting::ComEnable), QStringLiteral("1"));
+
+    FakeConfigurator::registerAll();
+    FakeConfigurator *finch = open(Model::Finch);
+    window->ToolButton12->trigger();
+    EXPECT_EQ(pty.read(14), QByteArray("\n\rReadDevice\n\r"));
+    EXPECT_EQ(finch->calls, QStringList{QStringLiteral("Timer")});
+    EXPECT_TRUE(logLines().contains(pty.slavePath() + QStringLiteral(" is allready opened")));
+
+    FakeConfigurator *lark = open(Model::Lark);
+    window->ReadDevice1Click();
+    EXPECT_TRUE(lark->calls.isEmpty());
+
+    window->WriteDevice1->trigger();
+    EXPECT_EQ(lark->calls, QStringList{QStringLiteral("Write")});
+    EXPECT_TRUE(ui.calls.isEmpty());
+}
+
+TEST_F(MainWindowTest, SwitchingPortsClosesTheOldOneFirst)
+{
+    PtyPair first, second;
+    ASSERT_TRUE(first.ok() && second.ok());
+    ASSERT_TRUE(window->OpenComPort(first.slavePath()));
+    ASSERT_TRUE(window->OpenComPort(second.slavePath()));
+    EXPECT_EQ(window->ComPort1().portName(), second.slavePath());
+
+    window->SendBytes(QByteArray("hello"));
+    EXPECT_EQ(second.read(5), QByteArray("hello"));
+    EXPECT_TRUE(first.readAll(100).isEmpty());
+
+    const QStringList lines = logLines();
+    EXPECT_EQ(lines.filter(QStringLiteral(" is opened")),
+              (QStringList{first.slavePath() + " is opened", second.slavePath() + " is opened"}));
+}
+
+TEST_F(MainWindowTest, AMissingPortShowsTheSystemsTextAndLeavesComEnableOff)
+{
+    const QString missing = QStringLiteral("/dev/aviary-missing-port");
+    window->setPortOverride(missing);
+    SerialPort probe;
+    ASSERT_FALSE(probe.open(missing));
+
+    window->ReadDevice1->trigger();
+    EXPECT_FALSE(window->ComPort1().isOpen());
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages()[0].contains(probe.errorString())) << qPrintable(ui.messages()[0]);
+    EXPECT_EQ(ReadSetting(setting::ComEnable), QStringLiteral("0"));
+    EXPECT_EQ(window->statusText(1), missing);
+    EXPECT_EQ(window->statusText(2), QStringLiteral("Disconnected"));
+    EXPECT_FALSE(window->RichEdit1->toPlainText().contains(QStringLiteral("is opened")));
+}
+
+TEST_F(MainWindowTest, AVanishedPortIsClosedQuietlyAndCanBeOpenedAgain)
+{
+    auto pty = std::make_unique<PtyPair>();
+    window->setPortOverride(pty->slavePath());
+    ASSERT_TRUE(window->PortOn());
+    const QString logBefore = window->RichEdit1->toPlainText();
+
+    pty->closeMaster();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->ComPort1().isOpen(); }, 3000));
+    QTest::qWait(100);
+    EXPECT_EQ(window->RichEdit1->toPlainText(), logBefore);
+    EXPECT_EQ(window->statusText(2), QStringLiteral("Connected"));
+    EXPECT_TRUE(ui.calls.isEmpty());
+
+    // A send on the gone port says so once, not once per byte.
+    window->SendBytes(QByteArray(40, 'x'));
+    window->SendByte('y');
+    EXPECT_EQ(ui.count(RecordingModalUi::Call::Message), 1);
+
+    PtyPair again;
+    window->setPortOverride(again.slavePath());
+    ASSERT_TRUE(window->PortOn());
+    window->SendByte('k');
+    EXPECT_EQ(again.read(1), QByteArray("k"));
+}
+
+TEST_F(MainWindowTest, PortClosingTimerWaitsWhileAReceiveNotificationRuns)
+{
+    PtyPair pty;
+    window->setPortOverride(pty.slavePath());
+    ASSERT_TRUE(window->PortOn());
+    window->Timer1->start();
+
+    window->InRxChar = true;
+    window->Timer1Timer();
+    EXPECT_TRUE(window->ComPort1().isOpen());
+    EXPECT_TRUE(window->Timer1->isActive());
+
+    window->InRxChar = false;
+    window->Timer1Timer();
+    EXPECT_FALSE(window->ComPort1().isOpen());
+    EXPECT_FALSE(window->Timer1->isActive());
+    EXPECT_EQ(logLines().last(), pty.slavePath() + QStringLiteral(" is closed"));
+    EXPECT_EQ(window->statusText(2), QStringLiteral("Disconnected"));
+    EXPECT_EQ(ReadSetting(setting::ComEnable), QStringLiteral("0"));
+}
+
+TEST_F(MainWindowTest, FirmwareUpdateDuringAConfigurationSendStartsNoSecondThread)
+{
+    PtyPair pty;
+    window->setPortOverride(pty.slavePath());
+    FakeConfigurator::registerAll();
+    FakeConfigurator *finch = open(Model::Finch);
+    ASSERT_TRUE(window->PortOn());
+
+    window->setTransferCommandsEnabled(false);
+    window->RunCfgThread();
+    ASSERT_TRUE(window->CfgThreadRef);
+    EXPECT_EQ(window->TransferThreads, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finch->configSteps > 2; }, 3000));
+
+    finch->UpdateFirmware(); // asks for the BootThread
+    EXPECT_TRUE(window->BootThreadRef.isNull());
+
+    window->CfgThreadRef->requestInterruption();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TransferThreads == 0; }, 3000));
+    EXPECT_FALSE(window->ComPort1().isOpen());
+    EXPECT_EQ(window->statusText(2), QStringLiteral("Disconnected"));
+    for (QAction *a : {window->Update1, window->ReadDevice1, window->WriteDevice1, window->ToolButton12,
+                       window->ToolButton13})
+        EXPECT_TRUE(a->isEnabled()) << qPrintable(a->objectName());
+}
+
+TEST_F(MainWindowTest, TheEndOfTheFirmwareThreadClosesThePort)
+{
+    PtyPair pty;
+    window->setPortOverride(pty.slavePath());
+    FakeConfigurator::registerAll();
+    FakeConfigurator *puffin = open(Model::Puffin);
+    ASSERT_TRUE(window->PortOn());
+
+    window->Update1->trigger();
+    ASSERT_TRUE(window->BootThreadRef);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return puffin->firmwareSteps > 2; }, 3000));
+    window->BootThreadRef->requestInterruption();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TransferThreads == 0; }, 3000));
+    EXPECT_FALSE(window->ComPort1().isOpen());
+    EXPECT_EQ(window->statusText(2), QStringLiteral("Disconnected"));
+    EXPECT_TRUE(logLines().last().endsWith(QStringLiteral(" is closed")));
+
+    // A new update can start again.
+    window->Update1->trigger();
+    EXPECT_TRUE(window->BootThreadRef);
+    window->BootThreadRef->requestInterruption();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TransferThreads == 0; }, 3000));
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowEndsARunningTransferThread)
+{
+    FakeConfigurator::registerAll();
+    open(Model::Osprey);
+    window->RunCfgThread();
+    QPointer<CfgThread> thread = window->CfgThreadRef;
+    ASSERT_TRUE(thread);
+    QTest::qWait(20);
+    window->close();
+    EXPECT_TRUE(thread.isNull() || thread->isFinished());
+    window.reset();
+    EXPECT_TRUE(thread.isNull());
+}
+
+TEST_F(MainWindowTest, ProgressWindowIsModelessAndSendBytesAdvancesIt)
+{
+    FakeTransport line;
+    window->setTransport(&line);
+    window->Form1->ProgressBar1->setRange(0, 1000);
+    window->Form1->ProgressBar1->setValue(0);
+    window->Form1->show();
+    EXPECT_FALSE(window->Form1->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    window->SendBytes(QByteArray(37, 'x'));
+    EXPECT_EQ(window->Form1->ProgressBar1->value(), 37);
+    EXPECT_EQ(line.writesOfSize(16), 2);
+    EXPECT_EQ(line.writesOfSize(1), 5);
+    EXPECT_EQ(window->Form1->windowTitle(), QStringLiteral("Progress"));
+    EXPECT_EQ(window->Form1->Label1->text(), QStringLiteral("Configuratin sending...."));
+    window->setTransport(nullptr);
+}
+
+TEST_F(MainWindowTest, AboutBoxIsModalAndOkClosesIt)
+{
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        wasModal = QApplication::activeModalWidget() == window->AboutBox;
+        window->AboutBox->OKButton->click();
+    });
+    window->HelpAbout1->trigger();
+    EXPECT_TRUE(wasModal);
+    EXPECT_FALSE(window->AboutBox->isVisible());
+    EXPECT_EQ(window->AboutBox->result(), QDialog::Accepted);
+
+    QTimer::singleShot(0, [&] { QTest::keyClick(window->AboutBox, Qt::Key_Return); });
+    window->HelpAbout1Execute();
+    EXPECT_FALSE(window->AboutBox->isVisible());
+}
+
+TEST_F(MainWindowTest, SettingsDialogShowsLanguagesAndOkWithThePortClosedLogsIt)
+{
+    window->LanguageNames = QStringList{QStringLiteral("English"), QStringLiteral("Lietuviu")};
+    window->CurrentLanguage = QStringLiteral("Lietuviu");
+    WriteSetting(setting::Com, QStringLiteral("ttyUSB7"));
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(window->Form2->ComboBox2->count(), 2);
+        EXPECT_EQ(window->Form2->ComboBox2->currentText(), QStringLiteral("Lietuviu"));
+        EXPECT_FALSE(window->Form2->CheckBox1->isVisible());
+        window->Form2->ComboBox1->setEditText(QStringLiteral("/dev/pts/99"));
+        window->Form2->Button1->click();
+    });
+    window->Setup1->trigger();
+    EXPECT_EQ(ReadSetting(setting::Com), QStringLiteral("/dev/pts/99"));
+    EXPECT_EQ(ReadSetting(setting::ComIndex), QStringLiteral("-1"));
+    EXPECT_EQ(ReadSetting(setting::ComEnable), QStringLiteral("0"));
+    EXPECT_EQ(logLines().last(), QStringLiteral("/dev/pts/99 is closed"));
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowStoresTheFileName)
+{
+    window->CurrentFileName = QStringLiteral("/tmp/some.ncfg");
+    window->close();
+    EXPECT_EQ(ReadSetting(setting::FileName), QStringLiteral("/tmp/some.ncfg"));
+}
+
+// ---------------------------------------------------------------- files
+
+class FileCommandsTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        FakeConfigurator::registerAll();
+    }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    static QByteArray contents(const QString &name)
+    {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void put(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(FileCommandsTest, SaveWithoutANameAsksAndProposesOneInMyConfig)
+{
+    open(Model::Lark);
+    window->FileSave1->trigger(); // cancelled
+    ASSERT_EQ(ui.count(RecordingModalUi::Call::SaveFile), 1);
+    const QString proposed = ui.calls[0].dir;
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/MyConfig/1"))) << qPrintable(proposed);
+    EXPECT_TRUE(QFileInfo(TMainForm::configFolder()).isDir());
+    EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
+}
+
+TEST_F(FileCommandsTest, SaveAsWritesTheModelsFileSizeAndRemembersTheName)
+{
+    struct Case
+    {
+        Model model;
+        int size;
+    };
+    for (const Case &c : {Case{Model::Lark, 8192}, Case{Model::Plover, 8192}, Case{Model::Osprey, 12292}}) {
+        FakeConfigurator *cfg = open(c.model);
+        const QString name = path(QStringLiteral("%1.ncfg").arg(int(c.model)));
+        ui.fileAnswers << name;
+        window->FileSaveAs1->trigger();
+        EXPECT_TRUE(cfg->calls.contains(QStringLiteral("Store")));
+        const QByteArray written = contents(name);
+        EXPECT_EQ(written.size(), c.size);
+        EXPECT_EQ(written, window->FileBuffer.left(c.size));
+        EXPECT_EQ(window->CurrentFileName, name);
+
+        // "Save" now writes under that name without asking.
+        const int dialogs = ui.count(RecordingModalUi::Call::SaveFile);
+        QFile::remove(name);
+        window->FileSave1->trigger();
+        EXPECT_EQ(ui.count(RecordingModalUi::Call::SaveFile), dialogs);
+        EXPECT_EQ(contents(name).size(), c.size);
+        window->CurrentFileName = QStringLiteral("1");
+    }
+}
+
+TEST_F(FileCommandsTest, OverwriteAnswersOtherThanYesLeaveTheFileAlone)
+{
+    open(Model::Lark);
+    const QString name = path(QStringLiteral("kept.ncfg"));
+    for (int answer : {int(ModalUi::No), int(ModalUi::Cancel)}) {
+        put(name, "old contents");
+        ui.fileAnswers << name;
+        ui.buttonAnswers << answer;
+        window->FileSaveAs1->trigger();
+        EXPECT_EQ(contents(name), QByteArray("old contents"));
+        EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
+        ASSERT_FALSE(ui.calls.isEmpty());
+        EXPECT_EQ(ui.calls.last().text, QStringLiteral("Save owerwrite?"));
+        EXPECT_EQ(ui.calls.last().buttons, ModalUi::Yes | ModalUi::No | ModalUi::Cancel);
+    }
+    ui.fileAnswers << name;
+    ui.buttonAnswers << ModalUi::Yes;
+    window->FileSaveAs1->trigger();
+    EXPECT_EQ(contents(name).size(), 8192);
+    EXPECT_EQ(window->CurrentFileName, name);
+}
+
+TEST_F(FileCommandsTest, NothingIsWrittenWhenTheConfiguratorCannotStore)
+{
+    FakeConfigurator *lark = open(Model::Lark);
+    lark->storeResult = false;
+    const QString name = path(QStringLiteral("not-written.ncfg"));
+    ui.fileAnswers << name;
+    window->FileSaveAs1->trigger();
+    EXPECT_TRUE(lark->calls.contains(QStringLiteral("Store")));
+    EXPECT_FALSE(QFileInfo::exists(name));
+    EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
+}
+
+TEST_F(FileCommandsTest, SaveWithNoConfiguratorCreatesAnEmptyFile)
+{
+    const QString name = path(QStringLiteral("empty.ncfg"));
+    ui.fileAnswers << name;
+    window->FileSaveAs1->trigger();
+    EXPECT_TRUE(QFileInfo::exists(name));
+    EXPECT_EQ(QFileInfo(name).size(), 0);
+}
+
+TEST_F(FileCommandsTest, AFailedSaveSaysSoAndKeepsTheName)
+{
+    open(Model::Lark);
+    put(path(QStringLiteral("plain-file")), "x");
+    const QString name = path(QStringLiteral("plain-file/inside.ncfg"));
+    ui.fileAnswers << name;
+    window->FileSaveAs1->trigger();
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages()[0].startsWith(QStringLiteral("Cannot save"))) << qPrintable(ui.messages()[0]);
+    EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
+    EXPECT_EQ(contents(path(QStringLiteral("plain-file"))), QByteArray("x"));
+}
+
+TEST_F(FileCommandsTest, OpenHandsTheFileToTheConfiguratorWithoutTakingItsName)
+{
+    FakeConfigurator *plover = open(Model::Plover);
+    const QString name = path(QStringLiteral("in.ncfg"));
+    QByteArray bytes(8192, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i ^ 0x5A);
+    put(name, bytes);
+    ui.fileAnswers << name;
+    window->FileOpen1->trigger();
+    EXPECT_EQ(plover->calls, QStringList{QStringLiteral("Load")});
+    EXPECT_EQ(plover->loaded.left(8192), bytes);
+    EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
+    EXPECT_TRUE(ui.calls[0].dir.endsWith(QStringLiteral("MyConfig")));
+
+    // The next dialog starts where the user went last.
+    window->FileOpen1->trigger();
+    EXPECT_EQ(ui.calls.last().dir, dir.path());
+
+    // A longer file is cut at the buffer's size.
+    const QString big = path(QStringLiteral("big.ncfg"));
+    put(big, QByteArray(TMainForm::kFileBufferSize + 100, 'b'));
+    ui.fileAnswers << big;
+    window->FileOpen1->trigger();
+    EXPECT_EQ(plover->loaded, QByteArray(TMainForm::kFileBufferSize, 'b'));
+}
+
+TEST_F(FileCommandsTest, OpenWithNoConfiguratorOrANonFileModelLoadsNothing)
+{
+    const QString name = path(QStringLiteral("in.ncfg"));
+    put(name, QByteArray(8192, 'q'));
+    ui.fileAnswers << name;
+    window->FileOpen1->trigger();
+    EXPECT_TRUE(ui.messages().isEmpty());
+
+    FakeConfigurator *puffin = open(Model::Puffin);
+    ui.fileAnswers << name;
+    window->FileOpen1->trigger();
+    EXPECT_TRUE(puffin->calls.isEmpty());
+
+    ui.fileAnswers << path(QStringLiteral("missing.ncfg"));
+    window->FileOpen1->trigger();
+    EXPECT_EQ(ui.messages().size(), 1);
+}

@@ -1,0 +1,51 @@
+// Stored settings: the user scope first, the system scope as the source of
+// defaults, copied into the user scope on first read.
+#include "IsolatedSettings.h"
+#include "Settings.h"
+
+#include <gtest/gtest.h>
+
+using namespace aviary;
+using aviary::test::IsolatedSettings;
+
+TEST(Settings, AnEmptyUserValueIsReadFromTheSystemScopeAndCopied)
+{
+    IsolatedSettings isolated;
+    IsolatedSettings::setValue(QSettings::SystemScope, setting::Com, QStringLiteral("ttyUSB3"));
+    EXPECT_FALSE(IsolatedSettings::value(QSettings::UserScope, setting::Com).isValid());
+
+    EXPECT_EQ(ReadSetting(setting::Com), QStringLiteral("ttyUSB3"));
+    EXPECT_EQ(IsolatedSettings::value(QSettings::UserScope, setting::Com).toString(), QStringLiteral("ttyUSB3"));
+
+    // The user's own value wins from then on; the system scope is never written.
+    WriteSetting(setting::Com, QStringLiteral("/dev/pts/4"));
+    EXPECT_EQ(ReadSetting(setting::Com), QStringLiteral("/dev/pts/4"));
+    EXPECT_EQ(IsolatedSettings::value(QSettings::SystemScope, setting::Com).toString(), QStringLiteral("ttyUSB3"));
+}
+
+TEST(Settings, AnAbsentValueReadsEmptyAndIsRecordedEmpty)
+{
+    IsolatedSettings isolated;
+    EXPECT_EQ(ReadSetting(setting::Language), QString());
+    EXPECT_EQ(IsolatedSettings::value(QSettings::UserScope, setting::Language).toString(), QString());
+    EXPECT_TRUE(IsolatedSettings::value(QSettings::UserScope, setting::Language).isValid());
+}
+
+TEST(Settings, AnEmptyUserValueStillFallsThroughToTheSystemScope)
+{
+    IsolatedSettings isolated;
+    WriteSetting(setting::ComEnable, QString());
+    IsolatedSettings::setValue(QSettings::SystemScope, setting::ComEnable, QStringLiteral("1"));
+    EXPECT_EQ(ReadSetting(setting::ComEnable), QStringLiteral("1"));
+}
+
+TEST(Settings, ValuesKeepTheirNamesUnderTheGroup)
+{
+    IsolatedSettings isolated;
+    WriteSetting(setting::ComEnable, QStringLiteral("1"));
+    WriteSetting(setting::FileName, QStringLiteral("1"));
+    QSettings raw(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Norvane"),
+                  QStringLiteral("Configuration"));
+    EXPECT_EQ(raw.value(QStringLiteral("1.0/COM enable")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(raw.value(QStringLiteral("1.0/FFileName")).toString(), QStringLiteral("1"));
+}
