@@ -1,5 +1,6 @@
 // aviary-cli between configuration files and JSON: decode, encode, defaults.
 #include "CliRunner.h"
+#include "CliTestDir.h"
 #include "ConfigFile.h"
 #include "ConfigJson.h"
 #include "ImageKeys.h"
@@ -14,29 +15,7 @@
 
 using namespace aviary;
 
-namespace {
-
-class CliFiles : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
-    static QByteArray read(const QString &p)
-    {
-        QFile f(p);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    static void write(const QString &p, const QByteArray &data)
-    {
-        QFile f(p);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
-    static QByteArray key() { return ImageKeys::fromFile(QStringLiteral(AVIARY_BIN_DIR "/imagekeys.ini")).keyFor(Model::Lark); }
-    QTemporaryDir dir;
-};
-
-} // namespace
+using CliFiles = CliTestDir;
 
 TEST_F(CliFiles, DefaultsEncodeAndDecodeAgree)
 {
@@ -151,7 +130,7 @@ TEST_F(CliFiles, FilesThatFailTheirCheckAreRefused)
     write(path("damaged.ncfg"), damaged);
     write(path("short.ncfg"), read(good).left(100));
     // An image of another model's key: the Plover's file form with its key.
-    const QByteArray ploverKey = ImageKeys::fromFile(QStringLiteral(AVIARY_BIN_DIR "/imagekeys.ini")).keyFor(Model::Plover);
+    const QByteArray ploverKey = key(Model::Plover);
     write(path("plover.ncfg"), ConfigFile::encode(Model::Plover, QByteArray(8192, '\0'), ploverKey));
 
     for (const char *name : {"damaged.ncfg", "short.ncfg", "plover.ncfg"}) {

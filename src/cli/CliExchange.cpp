@@ -1,0 +1,189 @@
+#include "CliExchange.h"
+
+#include "CliCommand.h"
+
+#include <limits>
+
+namespace aviary::cli {
+
+CliExchange::CliExchange(Model model, const QByteArray &key, Options options)
+    : options_(options), exchange_(ExchangeProfile::forModel(model), state_, port_, *this, key),
+      progress_(options.progress)
+{
+    responseTimer_.setSingleShot(true);
+    silenceTimer_.setSingleShot(true);
+    connect(&responseTimer_, &QTimer::timeout, this, [this] {
+        exchange_.responseTimeout();
+        finish();
+    });
+    connect(&silenceTimer_, &QTimer::timeout, this, &CliExchange::onSilence);
+    connect(&port_, &SerialPort::readyRead, this, &CliExchange::onReadyRead);
+    connect(&port_, &SerialPort::vanished, this, [this] {
+        failure_ = QStringLiteral("the port %1 went away").arg(port_.portName());
+        finish();
+    });
+    port_.setProgressCallback([this](int bytes) { progress_.advance(bytes); });
+    port_.setErrorCallback([this](const QString &text) {
+        if (failure_.isEmpty())
+            failure_ = QStringLiteral("cannot send on %1: %2").arg(port_.portName(), text);
+    });
+}
+
+CliExchange::~CliExchange() { port_.close(); }
+
+bool CliExchange::openPort(const QString &portName)
+{
+    if (port_.open(portName))
+        return true;
+    printError(QStringLiteral("cannot open %1: %2").arg(portName, port_.errorString()));
+    return false;
+}
+
+int CliExchange::read(const QString &portName, QByteArray *plainImage)
+{
+    if (!openPort(portName))
+        return kFailure;
+    goal_ = Goal::Read;
+    progress_.start(QStringLiteral("Reading"), exchange_.profile().frame.frameSize());
+    exchange_.sendReadRequest();
+    // The window waits for a Lark's answer as long as the port stays open; a
+    // command must end, so silence for the response time counts as no answer.
+    if (!responseTimer_.isActive())
+        silenceTimer_.start(exchange_.profile().responseTimeoutMs);
+    const int status = run(Goal::Read);
+    if (status == kSuccess)
+        *plainImage = image_;
+    return status;
+}
+
+int CliExchange::write(const QString &portName, const QByteArray &plainImage)
+{
+    if (!openPort(portName))
+        return kFailure;
+    goal_ = Goal::Write;
+    port_.WaitMs(100);
+    if (!exchange_.writeImage(plainImage)) {
+        printError(QStringLiteral("the %1 is not written on this line").arg(modelId(exchange_.profile().model)));
+        return kFailure;
+    }
+    return run(Goal::Write);
+}
+
+int CliExchange::run(Goal goal)
+{
+    goal_ = goal;
+    if (!finished_ && failure_.isEmpty()) {
+        onReadyRead(); // whatever arrived during the blocking waits
+        if (!finished_)
+            loop_.exec();
+    }
+    progress_.finish();
+    port_.close();
+    if (succeeded_ && failure_.isEmpty())
+        return kSuccess;
+    printError(failure_.isEmpty() ? QStringLiteral("the exchange ended without an answer") : failure_);
+    return kFailure;
+}
+
+void CliExchange::onReadyRead()
+{
+    while (!finished_ && port_.isOpen() && port_.bytesAvailable() > 0) {
+        const QByteArray bytes = port_.read(port_.bytesAvailable());
+        if (silenceTimer_.isActive())
+            silenceTimer_.start();
+        for (char c : bytes) {
+            exchange_.ReceiveByte(uint8_t(c));
+            if (finished_)
+                return;
+        }
+        if (goal_ == Goal::Read && state_.ReceivingImage)
+            progress_.setValue(state_.ImageByteCount);
+    }
+}
+
+void CliExchange::onSilence()
+{
+    exchange_.responseTimeout();
+    finish();
+}
+
+void CliExchange::finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    responseTimer_.stop();
+    silenceTimer_.stop();
+    if (!failure_.isEmpty())
+        succeeded_ = false;
+    loop_.quit();
+}
+
+void CliExchange::logLine(const QString &line)
+{
+    if (!options_.verbose)
+        return;
+    progress_.finish();
+    printError(line);
+}
+
+void CliExchange::showMessage(const QString &text, MessageKind kind)
+{
+    if (kind == MessageKind::Error || text == QLatin1String("Invalid Data")) {
+        if (failure_.isEmpty())
+            failure_ = text;
+        return;
+    }
+    if (!succeeded_) // not what this command waits for ("CfgOK" during a read)
+        return logLine(text);
+    progress_.finish();
+    printError(text);
+}
+
+void CliExchange::imageReceived(const QByteArray &plainImage)
+{
+    if (goal_ != Goal::Read)
+        return;
+    image_ = plainImage;
+    succeeded_ = true;
+}
+
+void CliExchange::writeAcknowledged()
+{
+    if (goal_ == Goal::Write)
+        succeeded_ = true;
+}
+
+void CliExchange::writeFailed()
+{
+    finish();
+}
+
+void CliExchange::openProgress(int maximum) { progress_.start(QStringLiteral("Writing"), maximum); }
+
+void CliExchange::closeProgress()
+{
+    if (failure_.isEmpty()) // the frame is in, or the device confirmed the write
+        progress_.setValue(std::numeric_limits<int>::max());
+    progress_.finish();
+}
+
+void CliExchange::startResponseTimer(int ms)
+{
+    silenceTimer_.stop();
+    responseTimer_.start(ms);
+}
+
+void CliExchange::stopResponseTimer() { responseTimer_.stop(); }
+
+// The window closes the port at its timer's next tick; a command is done
+// once its own exchange has ended.
+void CliExchange::startPortCloseTimer()
+{
+    if (succeeded_ || !failure_.isEmpty())
+        finish();
+}
+
+void CliExchange::closePort() { port_.close(); }
+
+} // namespace aviary::cli

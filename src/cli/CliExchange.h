@@ -1,0 +1,69 @@
+#pragma once
+// A configuration read or write with a device on a serial port, run by the
+// same byte machine as the configurator window. The window's message boxes
+// become lines on standard error; the outcome becomes the exit status.
+#include "ConfigExchange.h"
+#include "ExchangeState.h"
+#include "ProgressBar.h"
+#include "SerialPort.h"
+
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+
+namespace aviary::cli {
+
+class CliExchange : public QObject, private ExchangeObserver
+{
+public:
+    struct Options {
+        bool progress = true; // the bar on standard error
+        bool verbose = false; // the log pane's lines on standard error
+    };
+
+    CliExchange(Model model, const QByteArray &key, Options options);
+    ~CliExchange() override;
+
+    // Each returns an exit status and prints its own messages.
+    int read(const QString &portName, QByteArray *plainImage);
+    int write(const QString &portName, const QByteArray &plainImage);
+
+private:
+    enum class Goal { Read, Write };
+
+    bool openPort(const QString &portName);
+    int run(Goal goal);
+    void onReadyRead();
+    void onSilence();
+    void finish();
+
+    // ExchangeObserver
+    void logLine(const QString &line) override;
+    void showMessage(const QString &text, MessageKind kind) override;
+    void imageReceived(const QByteArray &plainImage) override;
+    void writeAcknowledged() override;
+    void writeFailed() override;
+    void openProgress(int maximum) override;
+    void closeProgress() override;
+    void startResponseTimer(int ms) override;
+    void stopResponseTimer() override;
+    void startPortCloseTimer() override;
+    void closePort() override;
+
+    Options options_;
+    SerialPort port_;
+    ExchangeState state_;
+    ConfigExchange exchange_;
+    ProgressBar progress_;
+    QTimer responseTimer_;
+    QTimer silenceTimer_;
+    QEventLoop loop_;
+
+    Goal goal_ = Goal::Read;
+    bool finished_ = false;
+    bool succeeded_ = false;
+    QString failure_;
+    QByteArray image_;
+};
+
+} // namespace aviary::cli

@@ -1,0 +1,152 @@
+// read, write, ports: configurations to and from a device on a serial line.
+#include "CliCommand.h"
+#include "CliExchange.h"
+#include "CliFiles.h"
+#include "CliModels.h"
+#include "ConfigFile.h"
+
+#include <QSerialPortInfo>
+
+namespace aviary::cli {
+
+namespace {
+
+const QString kPort = QStringLiteral("port");
+const QString kOutput = QStringLiteral("output");
+const QString kQuiet = QStringLiteral("quiet");
+const QString kVerbose = QStringLiteral("verbose");
+
+QList<QCommandLineOption> exchangeOptions()
+{
+    return {CliModels::option(),
+            QCommandLineOption(kPort, QStringLiteral("Serial port (ttyUSB0, /dev/ttyUSB0, /dev/pts/3)."),
+                               QStringLiteral("PORT")),
+            QCommandLineOption({QStringLiteral("q"), kQuiet}, QStringLiteral("No progress bar.")),
+            QCommandLineOption({QStringLiteral("v"), kVerbose}, QStringLiteral("Show the exchange's log lines."))};
+}
+
+// The model and port of a device command, or nullptr after a usage error.
+const CliModel *deviceTarget(const QCommandLineParser &parser, const QString &command, QString *port)
+{
+    const CliModel *model = CliModels::fromParser(parser, command);
+    if (!model)
+        return nullptr;
+    if (!parser.isSet(kPort) || parser.value(kPort).isEmpty()) {
+        usageError(command, QStringLiteral("--port is required ('aviary-cli ports' lists them)"));
+        return nullptr;
+    }
+    *port = parser.value(kPort);
+    return model;
+}
+
+CliExchange::Options exchangeOptionsFrom(const QCommandLineParser &parser)
+{
+    return {!parser.isSet(kQuiet), parser.isSet(kVerbose)};
+}
+
+int read(const QCommandLineParser &parser, const QStringList &)
+{
+    QString port;
+    const CliModel *model = deviceTarget(parser, QStringLiteral("read"), &port);
+    if (!model)
+        return kUsage;
+    if (!parser.isSet(kOutput))
+        return usageError(QStringLiteral("read"), QStringLiteral("-o OUT.ncfg is required"));
+    QByteArray key;
+    if (!installedKey(model->model, &key))
+        return kFailure;
+
+    QByteArray image;
+    CliExchange exchange(model->model, key, exchangeOptionsFrom(parser));
+    const int status = exchange.read(port, &image);
+    if (status != kSuccess)
+        return status;
+    ConfigFile::Check check = ConfigFile::Check::Ok;
+    const QByteArray file = ConfigFile::encode(model->model, image, key, &check);
+    if (file.isEmpty()) {
+        printError(ConfigFile::describe(check));
+        return kFailure;
+    }
+    return writeOutput(parser.value(kOutput), file) ? kSuccess : kFailure;
+}
+
+int write(const QCommandLineParser &parser, const QStringList &args)
+{
+    QString port;
+    const CliModel *model = deviceTarget(parser, QStringLiteral("write"), &port);
+    if (!model)
+        return kUsage;
+    QByteArray key;
+    QByteArray fileImage;
+    if (!installedKey(model->model, &key) || !readConfigFile(*model, args.at(0), &fileImage))
+        return kFailure;
+    // As the window sends it: the file fills the form, the form builds the image.
+    const Layout &layout = model->layout();
+    const Layout::Encoded encoded = layout.encode(layout.decode(fileImage));
+    if (!encoded.ok()) {
+        for (const FieldError &e : encoded.errors)
+            printError(e.text());
+        return kFailure;
+    }
+    CliExchange exchange(model->model, key, exchangeOptionsFrom(parser));
+    return exchange.write(port, encoded.image);
+}
+
+int ports(const QCommandLineParser &, const QStringList &)
+{
+    const QList<QSerialPortInfo> list = QSerialPortInfo::availablePorts();
+    QByteArray out;
+    for (const QSerialPortInfo &info : list) {
+        QStringList about;
+        if (!info.description().isEmpty())
+            about << info.description();
+        if (!info.manufacturer().isEmpty() && info.manufacturer() != info.description())
+            about << info.manufacturer();
+        if (!info.serialNumber().isEmpty())
+            about << QStringLiteral("serial %1").arg(info.serialNumber());
+        out += QStringLiteral("%1\t%2\t%3\n")
+                   .arg(info.portName(), info.systemLocation(), about.join(QStringLiteral(", ")))
+                   .toLocal8Bit();
+    }
+    printOut(out);
+    if (list.isEmpty())
+        printError(QStringLiteral("no serial ports found"));
+    return kSuccess;
+}
+
+const bool registered = [] {
+    QList<QCommandLineOption> readOptions = exchangeOptions();
+    readOptions << QCommandLineOption({QStringLiteral("o"), kOutput}, QStringLiteral("The configuration file to write."),
+                                      QStringLiteral("FILE"));
+    CliCommands::add({
+        QStringLiteral("read"),
+        QStringLiteral("Read the configuration of a device into a file."),
+        QStringLiteral("read --model MODEL --port PORT -o OUT.ncfg [-q] [-v]"),
+        QStringLiteral("Sends the read request as Aviary's \"Read Device\" does, checks the image that\n"
+                       "comes back and writes it as a configuration file. A progress bar is drawn on\n"
+                       "standard error. Fails with \"Invalid Data\" when the image fails its checks,\n"
+                       "and with \"Device Not Responding\" when the device stays silent for the\n"
+                       "model's response time."),
+        readOptions, 0, 0, read});
+    CliCommands::add({
+        QStringLiteral("write"),
+        QStringLiteral("Write a configuration file to a device."),
+        QStringLiteral("write --model MODEL --port PORT IN.ncfg [-q] [-v]"),
+        QStringLiteral("Checks the file, builds the image from it as the configurator window does and\n"
+                       "sends it as \"Write Device\" does, with the same waits. Succeeds when the device\n"
+                       "confirms; fails with \"Device Not Responding\" when it does not within the\n"
+                       "model's response time."),
+        exchangeOptions(), 1, 1, write});
+    CliCommands::add({
+        QStringLiteral("ports"),
+        QStringLiteral("List the serial ports."),
+        QStringLiteral("ports"),
+        QStringLiteral("Prints one line per serial port: its name, its device file and what the system\n"
+                       "says about it, separated by tabs."),
+        {}, 0, 0, ports});
+    return true;
+}();
+
+} // namespace
+
+} // namespace aviary::cli

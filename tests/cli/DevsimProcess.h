@@ -1,0 +1,56 @@
+#pragma once
+// A simulated device for end-to-end tests: aviary-devsim on a pseudo-terminal,
+// stopped when the object goes.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+class DevsimProcess
+{
+public:
+    // Starts the simulator; port() is empty when it did not come up.
+    explicit DevsimProcess(const QStringList &arguments)
+    {
+        if (!dir_.isValid())
+            return;
+        const QString pathFile = dir_.filePath(QStringLiteral("port"));
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QStringLiteral(AVIARY_BIN_DIR "/aviary-devsim"),
+                       QStringList{QStringLiteral("--path-file"), pathFile} + arguments);
+        if (!process_.waitForStarted(5000))
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000 && process_.state() == QProcess::Running) {
+            QFile f(pathFile);
+            if (f.open(QIODevice::ReadOnly)) {
+                port_ = QString::fromLocal8Bit(f.readAll()).trimmed();
+                if (!port_.isEmpty())
+                    return;
+            }
+            QThread::msleep(20);
+        }
+    }
+
+    ~DevsimProcess()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate(); // dumps its files and exits
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(2000);
+        }
+    }
+
+    QString port() const { return port_; }
+    QString log() { return QString::fromLocal8Bit(process_.readAll()); }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString port_;
+};
