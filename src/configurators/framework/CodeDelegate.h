@@ -4,6 +4,8 @@
 // model stores the text only when it has the full length.
 #include <QStyledItemDelegate>
 
+class QKeyEvent;
+
 namespace aviary {
 
 class CodeDelegate : public QStyledItemDelegate
@@ -25,7 +27,7 @@ class CodeKeyFilter : public QObject
 public:
     using QObject::QObject;
     // True when the key event types a character that a code may not hold.
-    static bool rejects(const class QKeyEvent *event);
+    static bool rejects(const QKeyEvent *event);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -132,6 +132,16 @@ QVariant FixedTableModel::headerData(int section, Qt::Orientation orientation, i
     return section + 1;
 }
 
+bool FixedTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size() ||
+        (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    columns_[section].title = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
 QVariant FixedTableModel::value(int row, const QString &field) const
 {
     return row >= 0 && row < rows_.size() ? rows_[row].value(field) : QVariant();

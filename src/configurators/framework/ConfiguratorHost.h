@@ -1,0 +1,55 @@
+#pragma once
+// What a configurator window needs from the main window: the shared
+// exchange state and line, the log pane, status panel 3, the progress
+// window, the port switch and its closing timer, the firmware thread, the
+// file hand-over area and the Devices menu. The program's host is the main
+// window (MainFormHost); tests install one of their own.
+#include <QByteArray>
+#include <QString>
+
+namespace aviary {
+
+struct ExchangeState;
+class Transport;
+
+class ConfiguratorHost
+{
+public:
+    virtual ~ConfiguratorHost() = default;
+
+    virtual ExchangeState &exchangeState() = 0;
+    virtual Transport &transport() = 0;
+
+    virtual void addLogLine(const QString &line) = 0;
+    virtual void setVersionText(const QString &text) = 0; // status bar panel 3
+
+    // The progress window of a configuration write.
+    virtual void showProgress(int maximum) = 0;
+    virtual void closeProgress() = 0;
+
+    virtual void portOn() = 0;
+    virtual void portOff() = 0;
+    // The main window's timer that closes the port once no bytes are being handled.
+    virtual void startPortCloseTimer() = 0;
+
+    // The firmware thread; its end closes the port.
+    virtual void runBootThread() = 0;
+    virtual void stopBootThread() = 0;
+
+    // FileBuffer and CurrentFileName.
+    virtual QByteArray &fileBuffer() = 0;
+    virtual void setCurrentFileName(const QString &name) = 0;
+
+    // Every Devices item unticked and enabled.
+    virtual void resetDevicesMenu() = 0;
+
+    // The folder the program's data folders lie in ("DefaultConfig",
+    // "FirmwareUpdates" ...): beside the program, or $AVIARY_DATA_DIR.
+    virtual QString dataDir() const;
+
+    // The host in use: the main window unless a test installed another.
+    static ConfiguratorHost &current();
+    static void install(ConfiguratorHost *host); // nullptr: back to the main window
+};
+
+} // namespace aviary

@@ -1,0 +1,496 @@
+#include "ConfiguratorWindow.h"
+
+#include "ConfigExchange.h"
+#include "ConfigFile.h"
+#include "ConfigGrid.h"
+#include "ConfiguratorHost.h"
+#include "FieldCheckBinding.h"
+#include "FirmwareSender.h"
+#include "FixedTableModel.h"
+#include "ModalUi.h"
+#include "PageTree.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace aviary {
+
+namespace {
+
+QVariant toVariant(const FieldValue &value)
+{
+    return std::visit([](const auto &v) { return QVariant::fromValue(v); }, value);
+}
+
+std::optional<FieldValue> fromVariant(const QVariant &value, ValueKind kind)
+{
+    switch (kind) {
+    case ValueKind::Check:
+        return FieldValue(value.toBool());
+    case ValueKind::Index:
+    case ValueKind::Integer:
+        return FieldValue(value.toInt());
+    case ValueKind::Text:
+        return FieldValue(value.toString());
+    }
+    return std::nullopt;
+}
+
+QString withoutColon(QString label)
+{
+    label = label.trimmed();
+    if (label.endsWith(QLatin1Char(':')))
+        label.chop(1);
+    return label;
+}
+
+} // namespace
+
+ConfiguratorWindow::ConfiguratorWindow(const ConfiguratorTraits &traits, const Layout &layout, QWidget *parent)
+    : QWidget(parent), traits_(traits), layout_(layout), host_(ConfiguratorHost::current())
+{
+    setObjectName(traits_.formName);
+    setWindowTitle(traits_.caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    exchange_ = std::make_unique<ConfigExchange>(traits_.model, host_.exchangeState(), host_.transport(),
+                                                 static_cast<ExchangeObserver &>(*this));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    pageControl_ = new QTabWidget(this);
+    pageControl_->setObjectName(QStringLiteral("TPageControl1"));
+    pageControl_->setDocumentMode(true);
+    outer->addWidget(pageControl_);
+
+    // The configuration tab: the page tree beside the pages.
+    tabSheet1_ = new QWidget;
+    tabSheet1_->setObjectName(QStringLiteral("TabSheet1"));
+    pageControl_->addTab(tabSheet1_, traits_.configTabCaption);
+    auto *tabLayout = new QHBoxLayout(tabSheet1_);
+    tabLayout->setContentsMargins(6, 6, 6, 6);
+    auto *splitter = new QSplitter(Qt::Horizontal, tabSheet1_);
+    splitter->setChildrenCollapsible(false);
+    tabLayout->addWidget(splitter);
+
+    treeView1_ = new QTreeWidget(splitter);
+    treeView1_->setObjectName(QStringLiteral("TreeView1"));
+    treeView1_->setMinimumWidth(150);
+    pages_ = new PageTree(treeView1_);
+
+    pageArea_ = new QScrollArea(splitter);
+    pageArea_->setWidgetResizable(true);
+    pageArea_->setFrameShape(QFrame::NoFrame);
+    auto *pageHolder = new QWidget;
+    pageLayout_ = new QVBoxLayout(pageHolder);
+    pageLayout_->setContentsMargins(0, 0, 0, 0);
+    pageArea_->setWidget(pageHolder);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({190, 600});
+
+    // The firmware tab, shown only while an update is armed.
+    tabSheet4_ = new QWidget;
+    tabSheet4_->setObjectName(QStringLiteral("TabSheet4"));
+    pageControl_->addTab(tabSheet4_, QStringLiteral("Firmware"));
+    auto *firmwareLayout = new QVBoxLayout(tabSheet4_);
+    firmwareLayout->setContentsMargins(24, 24, 24, 24);
+    label1_ = new QLabel(QStringLiteral("Updating progress"), tabSheet4_);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    progressBar1_ = new QProgressBar(tabSheet4_);
+    progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar1_->setRange(0, 100);
+    progressBar1_->setValue(0);
+    label1_->setBuddy(progressBar1_);
+    firmwareLayout->addWidget(label1_);
+    firmwareLayout->addWidget(progressBar1_);
+    firmwareLayout->addStretch(1);
+    pageControl_->setTabVisible(1, false);
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(exchange_->profile().responseTimeoutMs);
+    connect(timer1_, &QTimer::timeout, this, &ConfiguratorWindow::Timer1Timer);
+}
+
+ConfiguratorWindow::~ConfiguratorWindow() = default;
+
+// ---- building -------------------------------------------------------------
+
+QTreeWidgetItem *ConfiguratorWindow::addTreeNode(const QString &text, int key, QTreeWidgetItem *parent)
+{
+    return pages_->addNode(text, key, parent);
+}
+
+QGroupBox *ConfiguratorWindow::addPage(int key, const QString &objectName, const QString &title)
+{
+    auto *page = new QGroupBox(title, pageArea_->widget());
+    page->setObjectName(objectName);
+    page->hide();
+    pageLayout_->addWidget(page, 1);
+    pages_->addPage(key, page);
+    pageOrder_.append(page);
+    return page;
+}
+
+ConfigGrid *ConfiguratorWindow::addTable(const QString &tableName, const QString &gridName,
+                                         const QList<TableColumn> &columns, QWidget *parent)
+{
+    QList<QVariantMap> rows;
+    if (const TableSpec *spec = layout_.tableByControl(tableName)) {
+        for (const TableRow &row : spec->defaultRows) {
+            QVariantMap fields;
+            for (const TableColumn &column : columns)
+                if (const FieldSpec *cell = spec->columnByControl(column.field); cell && row.contains(cell->key))
+                    fields.insert(column.field, toVariant(row.value(cell->key)));
+            rows.append(fields);
+        }
+    }
+    auto *model = new FixedTableModel(columns, rows, this);
+    model->setObjectName(tableName);
+    auto *grid = new ConfigGrid(parent);
+    grid->setObjectName(gridName);
+    grid->setTableModel(model);
+    return grid;
+}
+
+FixedTableModel *ConfiguratorWindow::table(const QString &tableName) const
+{
+    return findChild<FixedTableModel *>(tableName, Qt::FindDirectChildrenOnly);
+}
+
+void ConfiguratorWindow::finishSetUp()
+{
+    HidePages();
+    if (!pageOrder_.isEmpty())
+        pages_->selectKey(kPageMain);
+    ClosedFlag = false;
+    treeView1_->expandAll();
+    loadDefaultConfiguration();
+    host_.setCurrentFileName(QStringLiteral("1"));
+}
+
+void ConfiguratorWindow::loadDefaultConfiguration()
+{
+    if (traits_.defaultConfigFile.isEmpty())
+        return;
+    QFile file(QDir(host_.dataDir()).filePath(QStringLiteral("DefaultConfig/") + traits_.defaultConfigFile));
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    const ConfigFile::Decoded decoded = ConfigFile::decode(traits_.model, file.readAll(), FilePurpose::Default);
+    if (decoded.ok()) {
+        ImageToForm(decoded.image);
+        return;
+    }
+    if (decoded.check == ConfigFile::Check::NoKey)
+        logLine(QStringLiteral("The image key for %1 is missing; the default configuration was not read")
+                    .arg(modelId(traits_.model)));
+    else if (traits_.reportBadDefault)
+        modalUi().showMessage(this, QStringLiteral("Wrong Default configuration data"));
+}
+
+// ---- pages ----------------------------------------------------------------
+
+void ConfiguratorWindow::HidePages() { pages_->hidePages(); }
+
+void ConfiguratorWindow::TreeView1Click() { pages_->TreeView1Click(); }
+
+// ---- value <-> controls ---------------------------------------------------
+
+ConfigValue ConfiguratorWindow::collectValue() const
+{
+    ConfigValue value;
+    for (const FieldSpec &spec : layout_.fields()) {
+        if (spec.control.isEmpty())
+            continue;
+        QWidget *control = findChild<QWidget *>(spec.control);
+        if (auto *edit = qobject_cast<QLineEdit *>(control))
+            value.setField(spec.key, edit->text());
+        else if (auto *box = qobject_cast<QCheckBox *>(control))
+            value.setField(spec.key, box->isChecked());
+        else if (auto *combo = qobject_cast<QComboBox *>(control))
+            value.setField(spec.key, combo->currentIndex());
+    }
+    for (const TableSpec &spec : layout_.tables()) {
+        const FixedTableModel *model = table(spec.control);
+        if (!model)
+            continue;
+        QVector<TableRow> &rows = value.rows(spec.key);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            TableRow row;
+            for (const FieldSpec &column : spec.columns)
+                if (model->columnOf(column.control) >= 0)
+                    if (auto cell = fromVariant(model->value(r, column.control), column.kind))
+                        row.insert(column.key, *cell);
+            rows.append(row);
+        }
+    }
+    return value;
+}
+
+void ConfiguratorWindow::showValue(const ConfigValue &value)
+{
+    for (const FieldSpec &spec : layout_.fields()) {
+        const auto field = value.field(spec.key);
+        if (!field || spec.control.isEmpty())
+            continue;
+        QWidget *control = findChild<QWidget *>(spec.control);
+        if (auto *edit = qobject_cast<QLineEdit *>(control))
+            edit->setText(toVariant(*field).toString());
+        else if (auto *box = qobject_cast<QCheckBox *>(control))
+            box->setChecked(toVariant(*field).toBool());
+        else if (auto *combo = qobject_cast<QComboBox *>(control))
+            combo->setCurrentIndex(toVariant(*field).toInt());
+    }
+    for (const TableSpec &spec : layout_.tables()) {
+        FixedTableModel *model = table(spec.control);
+        if (!model || !value.hasTable(spec.key))
+            continue;
+        const QVector<TableRow> rows = value.rows(spec.key);
+        for (int r = 0; r < rows.size() && r < model->rowCount(); ++r)
+            for (auto it = rows[r].cbegin(); it != rows[r].cend(); ++it)
+                if (const FieldSpec *column = spec.column(it.key()))
+                    model->setValue(r, column->control, toVariant(it.value()));
+    }
+    afterShowValue();
+}
+
+void ConfiguratorWindow::commitPendingEdits()
+{
+    // A menu command does not take the focus: the box being edited has not
+    // been left, so its check has not run yet.
+    if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget()); edit && isAncestorOf(edit))
+        if (FieldCheckBinding *binding = FieldCheckBinding::of(edit))
+            binding->runExitCheck();
+    for (ConfigGrid *grid : findChildren<ConfigGrid *>())
+        grid->commitOpenEditor();
+}
+
+std::optional<QByteArray> ConfiguratorWindow::FormToImage()
+{
+    commitPendingEdits();
+    const Layout::Encoded encoded = layout_.encode(collectValue());
+    if (!encoded.ok()) {
+        reportConversionFailure(encoded.errors);
+        return std::nullopt;
+    }
+    return encoded.image;
+}
+
+void ConfiguratorWindow::reportConversionFailure(const QVector<FieldError> &errors)
+{
+    QStringList lines;
+    for (const FieldError &error : errors) {
+        const QString name = error.label.isEmpty() ? error.key : withoutColon(error.label);
+        lines.append(QStringLiteral("%1 (%2): %3").arg(name, error.control, error.message));
+    }
+    modalUi().message(this, QStringLiteral("Invalid value"),
+                      QStringLiteral("The configuration cannot be used as it stands:\n") + lines.join(QLatin1Char('\n')),
+                      ModalUi::Icon::Error, ModalUi::Ok);
+    if (!errors.isEmpty())
+        showControl(findChild<QWidget *>(errors.first().control));
+}
+
+void ConfiguratorWindow::showControl(QWidget *control)
+{
+    if (!control)
+        return;
+    for (QWidget *w = control; w && w != this; w = w->parentWidget()) {
+        if (pageOrder_.contains(w)) {
+            for (int key : {kPageMain, kPageEthernet, kPageOutputs, kPageInputs, kPageEvents, kPageUsers,
+                            kPageSystemOptions, kPageSmsToCms, kPageGprsToCms, kPageSmsToUser, kPageDialToUser,
+                            kPageCsdToCms})
+                if (pages_->page(key) == w && pages_->selectKey(key))
+                    break;
+            break;
+        }
+    }
+    control->setFocus(Qt::OtherFocusReason);
+}
+
+void ConfiguratorWindow::ImageToForm(const QByteArray &plainImage) { showValue(layout_.decode(plainImage)); }
+
+// ---- operations the main window forwards -----------------------------------
+
+bool ConfiguratorWindow::offers(Operation op) const
+{
+    const bool hasFileForm = ConfigFile::formFor(traits_.model).has_value();
+    switch (op) {
+    case Operation::LoadFromFileBuffer:
+    case Operation::StoreToFileBuffer:
+        return hasFileForm;
+    case Operation::ResponseTimerOnRead:
+        return exchange_->profile().readStartsResponseTimer;
+    case Operation::WriteDevice:
+        return exchange_->profile().write.has_value();
+    case Operation::UpdateFirmware:
+    case Operation::FirmwareStep:
+        return true;
+    case Operation::ConfigSendStep:
+    case Operation::PrintReport:
+        return false;
+    }
+    return false;
+}
+
+bool ConfiguratorWindow::ReceiveByte(uint8_t byte) { return exchange_->ReceiveByte(byte); }
+
+void ConfiguratorWindow::LoadFromFileBuffer()
+{
+    const ConfigFile::Decoded decoded = ConfigFile::decode(traits_.model, host_.fileBuffer(), FilePurpose::Open);
+    if (decoded.ok())
+        ImageToForm(decoded.image);
+    else if (decoded.check == ConfigFile::Check::NoKey)
+        logLine(QStringLiteral("The image key for %1 is missing; the file was not read").arg(modelId(traits_.model)));
+}
+
+bool ConfiguratorWindow::StoreToFileBuffer()
+{
+    const std::optional<QByteArray> image = FormToImage();
+    if (!image)
+        return false;
+    ConfigFile::Check check = ConfigFile::Check::Ok;
+    const QByteArray bytes = ConfigFile::encode(traits_.model, *image, &check);
+    if (bytes.isEmpty()) {
+        modalUi().message(this, QStringLiteral("Error"), ConfigFile::describe(check), ModalUi::Icon::Error, ModalUi::Ok);
+        return false;
+    }
+    QByteArray &buffer = host_.fileBuffer();
+    if (buffer.size() < bytes.size())
+        buffer.resize(bytes.size(), '\0');
+    std::copy(bytes.cbegin(), bytes.cend(), buffer.begin());
+    return true;
+}
+
+void ConfiguratorWindow::startResponseTimer() { startResponseTimer(exchange_->profile().responseTimeoutMs); }
+
+void ConfiguratorWindow::WriteDevice()
+{
+    const std::optional<QByteArray> image = FormToImage();
+    if (!image)
+        return;
+    if (!exchange_->writeImage(*image))
+        modalUi().message(this, QStringLiteral("Error"),
+                          QStringLiteral("The configuration cannot be sent: the image key for %1 is missing.")
+                              .arg(modelId(traits_.model)),
+                          ModalUi::Icon::Error, ModalUi::Ok);
+}
+
+void ConfiguratorWindow::UpdateFirmware()
+{
+    FirmwareSender &firmware = exchange_->firmware();
+    if (firmware.armed())
+        EndFirmwareUpdate();
+    const QString path = modalUi().openFileName(this, QString(), QDir(host_.dataDir()).filePath(QStringLiteral("FirmwareUpdates")),
+                                                QStringLiteral("Firmware files (*.enc)"));
+    if (path.isEmpty())
+        return;
+    const std::optional<QByteArray> data = FirmwareSender::readFile(path);
+    if (!data) {
+        modalUi().message(this, QStringLiteral("File Error"),
+                          QStringLiteral("Can't perform one of the following file operations: Open, Seek, Read, Close."),
+                          ModalUi::Icon::Error, ModalUi::Ok | ModalUi::Cancel);
+        return;
+    }
+    firmware.load(*data);
+    setFirmwareTabShown(true);
+    progressBar1_->setRange(0, firmware.progressMaximum());
+    progressBar1_->setValue(0);
+    host_.portOn();
+    host_.runBootThread();
+}
+
+bool ConfiguratorWindow::SendFirmwareBlock() { return exchange_->firmware().step(); }
+
+void ConfiguratorWindow::EndFirmwareUpdate()
+{
+    if (exchange_->firmware().armed())
+        exchange_->firmware().end(FirmwareEnd::Cancelled);
+    else
+        firmwareEnded(FirmwareEnd::Cancelled);
+}
+
+void ConfiguratorWindow::setFirmwareTabShown(bool shown)
+{
+    const int config = pageControl_->indexOf(tabSheet1_);
+    const int firmware = pageControl_->indexOf(tabSheet4_);
+    pageControl_->setTabVisible(firmware, shown);
+    pageControl_->setTabVisible(config, !shown);
+    pageControl_->setCurrentIndex(shown ? firmware : config);
+}
+
+// ---- response timer and closing -------------------------------------------
+
+void ConfiguratorWindow::Timer1Timer() { exchange_->responseTimeout(); }
+
+void ConfiguratorWindow::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void ConfiguratorWindow::FormClose()
+{
+    timer1_->stop();
+    host_.resetDevicesMenu();
+    ClosedFlag = true;
+    exchange_->firmware().windowClosed();
+}
+
+// ---- what the byte machine reports ----------------------------------------
+
+void ConfiguratorWindow::logLine(const QString &line) { host_.addLogLine(line); }
+
+void ConfiguratorWindow::showMessage(const QString &text, MessageKind kind)
+{
+    if (kind == MessageKind::Error)
+        modalUi().message(this, QStringLiteral("Error"), text, ModalUi::Icon::Error, ModalUi::Abort);
+    else
+        modalUi().showMessage(this, text);
+}
+
+void ConfiguratorWindow::versionReceived(const QString &version) { host_.setVersionText(version); }
+
+void ConfiguratorWindow::imageReceived(const QByteArray &plainImage) { ImageToForm(plainImage); }
+
+void ConfiguratorWindow::openProgress(int maximum) { host_.showProgress(maximum); }
+
+void ConfiguratorWindow::closeProgress() { host_.closeProgress(); }
+
+void ConfiguratorWindow::startResponseTimer(int ms)
+{
+    timer1_->setInterval(ms);
+    timer1_->start();
+}
+
+void ConfiguratorWindow::stopResponseTimer() { timer1_->stop(); }
+
+void ConfiguratorWindow::startPortCloseTimer() { host_.startPortCloseTimer(); }
+
+void ConfiguratorWindow::closePort() { host_.portOff(); }
+
+void ConfiguratorWindow::firmwareProgress(int sent) { progressBar1_->setValue(sent); }
+
+void ConfiguratorWindow::firmwareEnded(FirmwareEnd)
+{
+    host_.stopBootThread();
+    setFirmwareTabShown(false);
+}
+
+} // namespace aviary

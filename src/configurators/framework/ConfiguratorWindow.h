@@ -1,0 +1,162 @@
+#pragma once
+// The MDI child window of one device model. It holds what every model
+// shares: the tab with the page tree and the pages, the firmware tab, the
+// response timer, the tables, the byte machine of the model's exchange,
+// the default configuration, the file hand-over and closing.
+//
+// A model's window derives from this, builds its pages in its constructor
+// with the helpers below (object names as the language files know them) and
+// ends it with finishSetUp(). Controls are tied to the configuration value
+// by object name through the model's layout: FormToImage collects the value
+// from the widgets and encodes it, ImageToForm decodes and shows it.
+#include "ConfiguratorInterface.h"
+#include "ExchangeObserver.h"
+#include "Layout.h"
+#include "TableColumn.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+
+namespace aviary {
+
+class ConfigExchange;
+class ConfigGrid;
+class ConfiguratorHost;
+class FixedTableModel;
+class PageTree;
+
+struct ConfiguratorTraits {
+    Model model = Model::Lark;
+    QString formName;          // object name, the language files' window name ("Lark_cfg")
+    QString caption;           // window title ("Lark cconfiguration")
+    QString configTabCaption;  // TabSheet1 ("Lark Configuration")
+    QString defaultConfigFile; // in "DefaultConfig" ("Lark_Default.ncfg"); empty: none
+    bool reportBadDefault = false; // "Wrong Default configuration data" (Finch, Osprey)
+};
+
+class ConfiguratorWindow : public QWidget, public ConfiguratorInterface, public ExchangeObserver
+{
+    Q_OBJECT
+public:
+    ~ConfiguratorWindow() override;
+
+    // ConfiguratorInterface
+    Model model() const override { return traits_.model; }
+    bool offers(Operation op) const override;
+    bool ReceiveByte(uint8_t byte) override;
+    void LoadFromFileBuffer() override;
+    bool StoreToFileBuffer() override;
+    void startResponseTimer() override;
+    void WriteDevice() override;
+    void UpdateFirmware() override;
+    bool SendFirmwareBlock() override;
+
+    // The image from the controls and tables, with its checksum; nullopt
+    // (after a message naming the field) when a text cannot be converted.
+    std::optional<QByteArray> FormToImage();
+    // Fills the controls and tables from a plain image.
+    void ImageToForm(const QByteArray &plainImage);
+    void HidePages();
+    void EndFirmwareUpdate();
+
+    // The configuration value the controls hold now, and showing one.
+    ConfigValue collectValue() const;
+    void showValue(const ConfigValue &value);
+
+    const Layout &layout() const { return layout_; }
+    ConfigExchange &exchange() { return *exchange_; }
+    PageTree &pageTree() { return *pages_; }
+    bool closedFlag() const { return ClosedFlag; }
+
+    // TreeView1Click and Timer1Timer, as the controls call them.
+    void TreeView1Click();
+    void Timer1Timer();
+
+    // ExchangeObserver
+    void logLine(const QString &line) override;
+    void showMessage(const QString &text, MessageKind kind) override;
+    void versionReceived(const QString &version) override;
+    void imageReceived(const QByteArray &plainImage) override;
+    void openProgress(int maximum) override;
+    void closeProgress() override;
+    void startResponseTimer(int ms) override;
+    void stopResponseTimer() override;
+    void startPortCloseTimer() override;
+    void closePort() override;
+    void firmwareProgress(int sent) override;
+    void firmwareEnded(FirmwareEnd reason) override;
+
+protected:
+    ConfiguratorWindow(const ConfiguratorTraits &traits, const Layout &layout, QWidget *parent = nullptr);
+
+    // Building the pages.
+    QTreeWidgetItem *addTreeNode(const QString &text, int key, QTreeWidgetItem *parent = nullptr);
+    // A page group box, hidden until its node is chosen.
+    QGroupBox *addPage(int key, const QString &objectName, const QString &title);
+    // A fixed table (objectName as in the layout, "ClientDataSet1") shown in
+    // a grid; its rows start as the layout's default rows.
+    ConfigGrid *addTable(const QString &tableName, const QString &gridName, const QList<TableColumn> &columns,
+                         QWidget *parent);
+    FixedTableModel *table(const QString &tableName) const;
+
+    // Ends construction: first page shown, tree expanded, default
+    // configuration loaded, CurrentFileName "1", tab order fixed.
+    void finishSetUp();
+
+    // Model rules run after a value has been shown (e.g. a protocol choice
+    // that enables and disables controls).
+    virtual void afterShowValue() {}
+
+    ConfiguratorHost &host() const { return host_; }
+    QTabWidget *pageControl() const { return pageControl_; }
+    QWidget *configTab() const { return tabSheet1_; }
+    QWidget *firmwareTab() const { return tabSheet4_; }
+    QTimer *responseTimer() const { return timer1_; }
+
+    void closeEvent(QCloseEvent *event) override;
+    // FormClose: Devices menu reset, ClosedFlag set, a running update stopped.
+    virtual void FormClose();
+
+private:
+    void loadDefaultConfiguration();
+    void commitPendingEdits();
+    void reportConversionFailure(const QVector<FieldError> &errors);
+    void showControl(QWidget *control);
+    void setFirmwareTabShown(bool shown);
+    void setupTabOrder();
+
+    ConfiguratorTraits traits_;
+    const Layout &layout_;
+    ConfiguratorHost &host_;
+    std::unique_ptr<ConfigExchange> exchange_;
+
+    QTabWidget *pageControl_ = nullptr; // TPageControl1
+    QWidget *tabSheet1_ = nullptr;
+    QWidget *tabSheet4_ = nullptr;
+    QLabel *label1_ = nullptr;
+    QProgressBar *progressBar1_ = nullptr;
+    QTreeWidget *treeView1_ = nullptr;
+    QScrollArea *pageArea_ = nullptr;
+    QVBoxLayout *pageLayout_ = nullptr;
+    QTimer *timer1_ = nullptr;
+    PageTree *pages_ = nullptr;
+    QList<QWidget *> pageOrder_;
+
+    bool ClosedFlag = false;
+};
+
+} // namespace aviary

@@ -1,0 +1,91 @@
+#include "MainFormHost.h"
+
+#include "TForm1.h"
+#include "TMainForm.h"
+#include "BootThread.h"
+
+#include <QProgressBar>
+#include <QTimer>
+
+namespace aviary {
+
+namespace {
+
+TMainForm &form()
+{
+    TMainForm *main = MainForm();
+    if (!main)
+        qFatal("A configurator needs the main window");
+    return *main;
+}
+
+} // namespace
+
+MainFormHost &MainFormHost::instance()
+{
+    static MainFormHost host;
+    return host;
+}
+
+ExchangeState &MainFormHost::exchangeState() { return form().Exchange; }
+
+void MainFormHost::addLogLine(const QString &line)
+{
+    if (TMainForm *main = MainForm())
+        main->addLogLine(line);
+}
+
+void MainFormHost::setVersionText(const QString &text) { form().setStatusText(3, text); }
+
+void MainFormHost::showProgress(int maximum)
+{
+    TForm1 *progress = form().Form1;
+    progress->ProgressBar1->setRange(0, maximum);
+    progress->ProgressBar1->setValue(0);
+    progress->ProgressBar1->setVisible(true);
+    progress->show();
+    progress->raise();
+}
+
+void MainFormHost::closeProgress()
+{
+    if (TMainForm *main = MainForm(); main && main->Form1)
+        main->Form1->hide();
+}
+
+void MainFormHost::portOn() { form().PortOn(); }
+
+void MainFormHost::portOff()
+{
+    if (TMainForm *main = MainForm())
+        main->PortOff();
+}
+
+void MainFormHost::startPortCloseTimer() { form().Timer1->start(); }
+
+void MainFormHost::runBootThread() { form().RunBootThread(); }
+
+void MainFormHost::stopBootThread()
+{
+    if (TMainForm *main = MainForm(); main && main->BootThreadRef)
+        main->BootThreadRef->requestInterruption();
+}
+
+QByteArray &MainFormHost::fileBuffer() { return form().FileBuffer; }
+
+void MainFormHost::setCurrentFileName(const QString &name) { form().CurrentFileName = name; }
+
+void MainFormHost::resetDevicesMenu()
+{
+    // Also reached while the program ends and the main window is going.
+    if (TMainForm *main = MainForm())
+        main->ResetDevicesMenu();
+}
+
+void MainFormHost::Line::SendByte(uint8_t byte) { form().SendByte(byte); }
+
+void MainFormHost::Line::SendBytes(const uint8_t *data, int count) { form().SendBytes(data, count); }
+
+void MainFormHost::Line::WaitMs(int ms) { form().WaitMs(ms); }
+
+} // namespace aviary

@@ -1,0 +1,40 @@
+#pragma once
+// The program's ConfiguratorHost: the one main window (TMainForm).
+#include "ConfiguratorHost.h"
+#include "Transport.h"
+
+namespace aviary {
+
+class MainFormHost : public ConfiguratorHost
+{
+public:
+    static MainFormHost &instance();
+
+    ExchangeState &exchangeState() override;
+    Transport &transport() override { return transport_; }
+    void addLogLine(const QString &line) override;
+    void setVersionText(const QString &text) override;
+    void showProgress(int maximum) override;
+    void closeProgress() override;
+    void portOn() override;
+    void portOff() override;
+    void startPortCloseTimer() override;
+    void runBootThread() override;
+    void stopBootThread() override;
+    QByteArray &fileBuffer() override;
+    void setCurrentFileName(const QString &name) override;
+    void resetDevicesMenu() override;
+
+private:
+    // Sends through whatever line the main window uses at the moment of sending.
+    class Line : public Transport
+    {
+    public:
+        void SendByte(uint8_t byte) override;
+        void SendBytes(const uint8_t *data, int count) override;
+        void WaitMs(int ms) override;
+    };
+    Line transport_;
+};
+
+} // namespace aviary

@@ -1,0 +1,343 @@
+#include "TLark_cfg.h"
+
+#include "ConfigGrid.h"
+#include "ConfiguratorRegistry.h"
+#include "FieldCheckBinding.h"
+#include "LarkLayout.h"
+#include "PageTree.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace aviary {
+
+namespace {
+
+// Which check each edit box gets, and how many characters it takes.
+struct BoxRule {
+    int first;
+    int last;
+    ChangeCheck change;
+    ExitCheck exit;
+    int maxLength; // 0: no limit
+};
+
+const BoxRule kBoxRules[] = {
+    {2, 2, ChangeCheck::Hex, ExitCheck::Account, 4},        // account number
+    {3, 3, ChangeCheck::Decimal, ExitCheck::Int9999, 4},    // test time
+    {4, 15, ChangeCheck::Decimal, ExitCheck::IpOctet, 3},   // own, gateway, mask octets
+    {23, 30, ChangeCheck::Decimal, ExitCheck::IpOctet, 3},  // remote octets
+    {21, 22, ChangeCheck::Decimal, ExitCheck::Word65535, 5}, // remote ports
+    {31, 36, ChangeCheck::Hex, ExitCheck::Length, 2},       // MAC bytes
+    {37, 37, ChangeCheck::None, ExitCheck::Password, 6},    // data link password
+    {1, 1, ChangeCheck::None, ExitCheck::None, 0},          // EBS serial number
+    {16, 16, ChangeCheck::None, ExitCheck::None, 3},        // ping time
+    {17, 17, ChangeCheck::None, ExitCheck::None, 2},        // RRK1 slave address
+    {18, 18, ChangeCheck::None, ExitCheck::None, 3},        // communication timeout
+};
+
+// Group boxes inside the pages take the numbers the pages leave free.
+const int kInnerGroupNumbers[] = {2, 4, 7, 8, 9, 10, 11, 13, 14, 15};
+
+QStringList itemsOf(const QString &key)
+{
+    const FieldSpec *spec = larkLayout().field(key);
+    return spec ? spec->items : QStringList();
+}
+
+ConfiguratorTraits larkTraits()
+{
+    ConfiguratorTraits t;
+    t.model = Model::Lark;
+    t.formName = QStringLiteral("Lark_cfg");
+    t.caption = QStringLiteral("Lark cconfiguration");
+    t.configTabCaption = QStringLiteral("Lark Configuration");
+    t.defaultConfigFile = QStringLiteral("Lark_Default.ncfg");
+    return t;
+}
+
+} // namespace
+
+TLark_cfg::TLark_cfg(QWidget *parent) : ConfiguratorWindow(larkTraits(), larkLayout(), parent)
+{
+    QTreeWidgetItem *main = addTreeNode(QStringLiteral("Main window"), kPageMain);
+    addTreeNode(QStringLiteral("Ethernet TCP/IP options"), kPageEthernet, main);
+    addTreeNode(QStringLiteral("Outputs"), kPageOutputs, main);
+    addTreeNode(QStringLiteral("Inputs"), kPageInputs, main);
+    addTreeNode(QStringLiteral("Status Event Summary"), kPageEvents, main);
+
+    buildMainPage();
+    buildEthernetPage();
+    buildOutputsPage();
+    buildInputsPage();
+    buildEventsPage();
+
+    for (const BoxRule &rule : kBoxRules) {
+        for (int n = rule.first; n <= rule.last; ++n) {
+            auto *box = findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(n));
+            if (rule.maxLength > 0) {
+                box->setMaxLength(rule.maxLength);
+                // Room for the widest text the box takes, and no more.
+                const int chars = std::max(rule.maxLength, 2);
+                box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QString(chars + 1, u'W')) + 12);
+            }
+            FieldCheckBinding::bind(box, rule.change, rule.exit);
+        }
+    }
+    findChild<QLineEdit *>(QStringLiteral("Edit37"))->setEchoMode(QLineEdit::Password);
+
+    // The form's own values, which a default configuration file overrides.
+    showValue(layout().defaults());
+    finishSetUp();
+}
+
+// ---- control factories ------------------------------------------------------
+
+QLineEdit *TLark_cfg::edit(int number, QWidget *parent)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QStringLiteral("Edit%1").arg(number));
+    return box;
+}
+
+QCheckBox *TLark_cfg::checkBox(int number, const QString &caption, QWidget *parent)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(QStringLiteral("CheckBox%1").arg(number));
+    return box;
+}
+
+QComboBox *TLark_cfg::comboBox(int number, const QStringList &items, QWidget *parent)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("ComboBox%1").arg(number));
+    box->addItems(items);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return box;
+}
+
+QLabel *TLark_cfg::label(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("Label%1").arg(nextLabel_++));
+    if (buddy)
+        l->setBuddy(buddy);
+    return l;
+}
+
+void TLark_cfg::addByteBoxes(QGridLayout *grid, int row, const QString &caption, int firstEdit, int count,
+                             const QString &separator, QWidget *parent)
+{
+    auto *boxes = new QHBoxLayout;
+    boxes->setSpacing(2);
+    QLabel *title = label(caption, nullptr, parent);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            boxes->addWidget(new QLabel(separator, parent)); // unnamed: nothing to translate
+        QLineEdit *box = edit(firstEdit + i, parent);
+        box->setAlignment(Qt::AlignRight);
+        if (i == 0)
+            title->setBuddy(box);
+        boxes->addWidget(box);
+    }
+    boxes->addStretch(1);
+    grid->addWidget(title, row, 0);
+    grid->addLayout(boxes, row, 1);
+}
+
+// ---- pages --------------------------------------------------------------------
+
+void TLark_cfg::buildMainPage()
+{
+    QGroupBox *page = addPage(kPageMain, QStringLiteral("GroupBox1"), QStringLiteral("Main window"));
+    auto *grid = new QGridLayout(page);
+
+    QLineEdit *account = edit(2, page);
+    grid->addWidget(label(QStringLiteral("Account Number"), account, page), 0, 0);
+    grid->addWidget(account, 0, 1);
+    grid->addWidget(label(QStringLiteral("(hex)"), nullptr, page), 0, 2);
+
+    QLineEdit *testTime = edit(3, page);
+    grid->addWidget(label(QStringLiteral("Test time"), testTime, page), 1, 0);
+    grid->addWidget(testTime, 1, 1);
+    grid->addWidget(label(QStringLiteral("min"), nullptr, page), 1, 2);
+
+    grid->addWidget(checkBox(2, QStringLiteral("Use internal account"), page), 2, 0, 1, 3);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(3, 1);
+}
+
+void TLark_cfg::buildEthernetPage()
+{
+    QGroupBox *page = addPage(kPageEthernet, QStringLiteral("GroupBox6"), QStringLiteral("Ethernet TCP/IP options"));
+    auto *columns = new QHBoxLayout(page);
+
+    // Addresses.
+    auto *addresses = new QGridLayout;
+    int row = 0;
+    addresses->addWidget(checkBox(1, QStringLiteral("DHCP"), page), row++, 0, 1, 2);
+    addByteBoxes(addresses, row++, QStringLiteral("Internal  IP"), 4, 4, QStringLiteral("."), page);
+    addByteBoxes(addresses, row++, QStringLiteral("Gateway IP 2"), 8, 4, QStringLiteral("."), page);
+    addByteBoxes(addresses, row++, QStringLiteral("Mask"), 12, 4, QStringLiteral("."), page);
+    addByteBoxes(addresses, row++, QStringLiteral("MAC Address"), 31, 6, QStringLiteral(":"), page);
+    addByteBoxes(addresses, row++, QStringLiteral("Remote IP 1"), 23, 4, QStringLiteral("."), page);
+    QLineEdit *port1 = edit(21, page);
+    addresses->addWidget(label(QStringLiteral("Remote port 1"), port1, page), row, 0);
+    addresses->addWidget(port1, row++, 1, Qt::AlignLeft);
+    addByteBoxes(addresses, row++, QStringLiteral("Remote IP 2"), 27, 4, QStringLiteral("."), page);
+    QLineEdit *port2 = edit(22, page);
+    addresses->addWidget(label(QStringLiteral("Remote port 2"), port2, page), row, 0);
+    addresses->addWidget(port2, row++, 1, Qt::AlignLeft);
+    addresses->addWidget(checkBox(3, QStringLiteral("To Next"), page), row++, 0, 1, 2);
+    QLineEdit *password = edit(37, page);
+    addresses->addWidget(label(QStringLiteral("TCP/IP data crypting password (6 symbols):"), password, page), row++, 0,
+                         1, 2);
+    addresses->addWidget(password, row++, 0, 1, 2, Qt::AlignLeft);
+    addresses->setRowStretch(row, 1);
+    columns->addLayout(addresses);
+    columns->addSpacing(12);
+
+    // How the data goes to the receivers.
+    auto *link = new QGridLayout;
+    row = 0;
+    QComboBox *protocol = comboBox(1, itemsOf(QStringLiteral("dataProtocol")), page);
+    link->addWidget(label(QStringLiteral("TCP data protocol:"), protocol, page), row, 0);
+    link->addWidget(protocol, row++, 1);
+    QComboBox *transport = comboBox(2, itemsOf(QStringLiteral("transportProtocol")), page);
+    link->addWidget(label(QStringLiteral("Transport Protocol"), transport, page), row, 0);
+    link->addWidget(transport, row++, 1);
+
+    auto *ebs = new QGroupBox(QStringLiteral("EBS Settings"), page);
+    ebs->setObjectName(QStringLiteral("GroupBox%1").arg(kInnerGroupNumbers[nextGroup_++]));
+    auto *ebsLayout = new QHBoxLayout(ebs);
+    QLineEdit *serial = edit(1, ebs);
+    ebsLayout->addWidget(label(QStringLiteral("Serial Number:"), serial, ebs));
+    ebsLayout->addWidget(serial);
+    ebsLayout->addStretch(1);
+    link->addWidget(ebs, row++, 0, 1, 2);
+
+    auto *rrk1 = new QGroupBox(QStringLiteral("RRK1 Settings"), page);
+    rrk1->setObjectName(QStringLiteral("GroupBox%1").arg(kInnerGroupNumbers[nextGroup_++]));
+    auto *rrk1Layout = new QHBoxLayout(rrk1);
+    QLineEdit *slave = edit(17, rrk1);
+    rrk1Layout->addWidget(label(QStringLiteral("Slave Address:"), slave, rrk1));
+    rrk1Layout->addWidget(slave);
+    rrk1Layout->addStretch(1);
+    link->addWidget(rrk1, row++, 0, 1, 2);
+
+    link->addWidget(checkBox(4, QStringLiteral("PING enable"), page), row++, 0, 1, 2);
+    QLineEdit *ping = edit(16, page);
+    auto *pingRow = new QHBoxLayout;
+    pingRow->addWidget(ping);
+    pingRow->addWidget(label(QStringLiteral("s"), nullptr, page));
+    pingRow->addStretch(1);
+    link->addWidget(label(QStringLiteral("PING time:"), ping, page), row, 0);
+    link->addLayout(pingRow, row++, 1);
+    link->setRowStretch(row, 1);
+    columns->addLayout(link);
+    columns->addStretch(1);
+
+    connect(protocol, &QComboBox::currentIndexChanged, this, &TLark_cfg::ComboBox1Click);
+}
+
+void TLark_cfg::buildOutputsPage()
+{
+    QGroupBox *page = addPage(kPageOutputs, QStringLiteral("GroupBox3"), QStringLiteral("Outputs"));
+    auto *grid = new QGridLayout(page);
+    const QStringList functions = itemsOf(QStringLiteral("pgm1Function"));
+
+    QComboBox *pgm1 = comboBox(8, functions, page);
+    grid->addWidget(label(QStringLiteral("PGM1"), pgm1, page), 0, 0);
+    grid->addWidget(pgm1, 0, 1);
+    grid->addWidget(checkBox(5, QStringLiteral("PGM1 invert"), page), 0, 2);
+
+    QComboBox *pgm2 = comboBox(9, itemsOf(QStringLiteral("pgm2Function")), page);
+    grid->addWidget(label(QStringLiteral("PGM2"), pgm2, page), 1, 0);
+    grid->addWidget(pgm2, 1, 1);
+    grid->addWidget(checkBox(6, QStringLiteral("PGM2 invert"), page), 1, 2);
+
+    QLineEdit *timeout = edit(18, page);
+    auto *timeoutRow = new QHBoxLayout;
+    timeoutRow->addWidget(timeout);
+    timeoutRow->addWidget(label(QStringLiteral("s"), nullptr, page));
+    timeoutRow->addStretch(1);
+    grid->addWidget(label(QStringLiteral("Communication Timeout:"), timeout, page), 2, 0);
+    grid->addLayout(timeoutRow, 2, 1);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(3, 1);
+}
+
+void TLark_cfg::buildInputsPage()
+{
+    QGroupBox *page = addPage(kPageInputs, QStringLiteral("GroupBox5"), QStringLiteral("Inputs"));
+    auto *box = new QVBoxLayout(page);
+    using Kind = TableColumn::Kind;
+    ConfigGrid *grid = addTable(QStringLiteral("ClientDataSet1"), QStringLiteral("DBGrid1"),
+                                {
+                                    {QStringLiteral("Zone_ID"), QStringLiteral("Zn"), Kind::Integer, 0, true},
+                                    {QStringLiteral("Zn_Name"), QStringLiteral("Zn Name"), Kind::Text, 20, true},
+                                    {QStringLiteral("Alarm"), QStringLiteral("Alarm"), Kind::Boolean, 0, false,
+                                     QStringLiteral("Alarm Enable"), QStringLiteral("Alarm Disable")},
+                                    {QStringLiteral("Restore"), QStringLiteral("Restore"), Kind::Boolean, 0, false,
+                                     QStringLiteral("Restore Enable"), QStringLiteral("Restore Disable")},
+                                    {QStringLiteral("Alarm_Code"), QStringLiteral("Alarm Code"), Kind::Code, 9},
+                                    {QStringLiteral("Restore_Code"), QStringLiteral("Restore Code"), Kind::Code, 9},
+                                    {QStringLiteral("Zone_Type"), QStringLiteral("Type"), Kind::Text, 10, true},
+                                },
+                                page);
+    box->addWidget(grid);
+}
+
+void TLark_cfg::buildEventsPage()
+{
+    QGroupBox *page = addPage(kPageEvents, QStringLiteral("GroupBox12"), QStringLiteral("Status Events"));
+    auto *box = new QVBoxLayout(page);
+    using Kind = TableColumn::Kind;
+    ConfigGrid *grid = addTable(QStringLiteral("ClientDataSet2"), QStringLiteral("DBGrid2"),
+                                {
+                                    {QStringLiteral("Event_ID"), QStringLiteral("ID"), Kind::Integer, 0, true},
+                                    {QStringLiteral("Event_Name"), QStringLiteral("Name of Status Event"), Kind::Text,
+                                     50, true},
+                                    {QStringLiteral("Event_Code"), QStringLiteral("Event Code"), Kind::Code, 9},
+                                },
+                                page);
+    box->addWidget(grid);
+}
+
+// ---- rules ----------------------------------------------------------------------
+
+void TLark_cfg::ComboBox1Click()
+{
+    auto *protocol = findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    auto *toNext = findChild<QCheckBox *>(QStringLiteral("CheckBox3"));
+    auto *transport = findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    auto *serial = findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    auto *slave = findChild<QLineEdit *>(QStringLiteral("Edit17"));
+    if (!protocol || !toNext || !transport || !serial || !slave)
+        return; // still being built
+
+    const LarkProtocolRule rule = LarkProtocolRule::forItem(protocol->currentIndex());
+    if (rule.toNext)
+        toNext->setChecked(*rule.toNext);
+    toNext->setEnabled(rule.toNextEnabled);
+    if (rule.transport)
+        transport->setCurrentIndex(*rule.transport);
+    transport->setEnabled(rule.transportEnabled);
+    serial->setEnabled(rule.serialEnabled);
+    slave->setEnabled(rule.slaveAddressEnabled);
+}
+
+void registerLark()
+{
+    ConfiguratorRegistry::add({Model::Lark, [] { return static_cast<QWidget *>(new TLark_cfg); }, {}});
+}
+
+} // namespace aviary

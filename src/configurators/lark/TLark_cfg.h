@@ -1,0 +1,48 @@
+#pragma once
+// The Lark configurator: an Ethernet communicator with four inputs, two
+// outputs and three status events. Five pages under "Main window"; the
+// controls carry the object names the layout and the language file use.
+#include "ConfiguratorWindow.h"
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLineEdit;
+
+namespace aviary {
+
+class TLark_cfg : public ConfiguratorWindow
+{
+    Q_OBJECT
+public:
+    explicit TLark_cfg(QWidget *parent = nullptr);
+
+    // The data protocol choice: what it forces, enables and disables.
+    void ComboBox1Click();
+
+protected:
+    void afterShowValue() override { ComboBox1Click(); }
+
+private:
+    void buildMainPage();
+    void buildEthernetPage();
+    void buildOutputsPage();
+    void buildInputsPage();
+    void buildEventsPage();
+
+    QLineEdit *edit(int number, QWidget *parent);
+    QCheckBox *checkBox(int number, const QString &caption, QWidget *parent);
+    QComboBox *comboBox(int number, const QStringList &items, QWidget *parent);
+    QLabel *label(const QString &text, QWidget *buddy, QWidget *parent);
+    // A row of one-byte boxes (IP address, MAC address) with its caption.
+    void addByteBoxes(QGridLayout *grid, int row, const QString &caption, int firstEdit, int count,
+                      const QString &separator, QWidget *parent);
+
+    int nextLabel_ = 2; // Label1 is the firmware tab's
+    int nextGroup_ = 0;
+};
+
+// Adds Lark to the Devices menu (called at start-up).
+void registerLark();
+
+} // namespace aviary

@@ -1,0 +1,69 @@
+#pragma once
+// A ConfiguratorHost for window tests: an in-memory line, recorded log
+// lines and main-window calls, a chosen data folder. Installs itself for its
+// lifetime.
+#include "ConfiguratorHost.h"
+#include "ExchangeState.h"
+#include "FakeTransport.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace aviary::test {
+
+class FakeHost : public ConfiguratorHost
+{
+public:
+    explicit FakeHost(QString dataFolder = QString()) : dataFolder_(std::move(dataFolder)) { install(this); }
+    ~FakeHost() override { install(nullptr); }
+
+    ExchangeState &exchangeState() override { return state; }
+    Transport &transport() override { return line; }
+    void addLogLine(const QString &text) override { log << text; }
+    void setVersionText(const QString &text) override { version = text; }
+    void showProgress(int maximum) override
+    {
+        progressMaximum = maximum;
+        progressShown = true;
+    }
+    void closeProgress() override { progressShown = false; }
+    void portOn() override
+    {
+        ++portOns;
+        portOpen = true;
+    }
+    void portOff() override
+    {
+        ++portOffs;
+        portOpen = false;
+    }
+    void startPortCloseTimer() override { ++portCloseTimerStarts; }
+    void runBootThread() override { bootThreadRunning = true; }
+    void stopBootThread() override { bootThreadRunning = false; }
+    QByteArray &fileBuffer() override { return buffer; }
+    void setCurrentFileName(const QString &name) override { currentFileName = name; }
+    void resetDevicesMenu() override { ++devicesMenuResets; }
+    QString dataDir() const override { return dataFolder_.isEmpty() ? ConfiguratorHost::dataDir() : dataFolder_; }
+
+    void setDataDir(const QString &folder) { dataFolder_ = folder; }
+
+    ExchangeState state;
+    FakeTransport line;
+    QStringList log;
+    QString version;
+    int progressMaximum = 0;
+    bool progressShown = false;
+    int portOns = 0;
+    int portOffs = 0;
+    bool portOpen = false;
+    int portCloseTimerStarts = 0;
+    bool bootThreadRunning = false;
+    QByteArray buffer = QByteArray(16384, '\0');
+    QString currentFileName;
+    int devicesMenuResets = 0;
+
+private:
+    QString dataFolder_;
+};
+
+} // namespace aviary::test
