@@ -1,9 +1,9 @@
 // A Lark read through aviary-cli against the simulator at 115200 baud, against
 // the floor the exchange allows: its waits (50 ms before the request, 100 ms
 // after it) plus "CFGDATASEND" and the 4098-byte frame on the line (4109 bytes
-// of 10 bits at 115200 baud). A bare client that skips the program (no process
-// start, no waits beyond the device's answer) shows what the simulator itself
-// takes for the same bytes.
+// of 10 bits at 115200 baud). A bare client with the same waits but without
+// the program (no process start, no byte machine) shows what the simulator
+// itself takes for the same exchange on this machine.
 #include "DevsimProcess.h"
 
 #include <QCoreApplication>
@@ -69,7 +69,7 @@ void CliReadLark(benchmark::State &state)
 }
 BENCHMARK(CliReadLark)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The simulator's own pace: open, send the request, read until the frame is in.
+// The simulator's own pace: open, wait, send the request, wait, read until the frame is in.
 void BareClientRead(benchmark::State &state)
 {
     if (device().port().isEmpty()) {
@@ -91,8 +91,10 @@ void BareClientRead(benchmark::State &state)
         tcgetattr(fd, &tio);
         cfmakeraw(&tio);
         tcsetattr(fd, TCSANOW, &tio);
+        QThread::msleep(50);
         const char request[] = "\n\rReadDevice\n\r";
         (void)::write(fd, request, sizeof request - 1);
+        QThread::msleep(100);
         QByteArray got;
         int frameStart = -1;
         while (frameStart < 0 || got.size() < frameStart + 4098) {
@@ -110,7 +112,7 @@ void BareClientRead(benchmark::State &state)
         ::close(fd);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000.0);
-        totalMs += ms + 150.0; // the program's waits, which this client skips
+        totalMs += ms;
         ++runs;
         QThread::msleep(100);
     }
