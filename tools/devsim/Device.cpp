@@ -1,0 +1,258 @@
+#include "Device.h"
+
+#include "DeviceState.h"
+#include "Log.h"
+#include "Pty.h"
+#include "WireForms.h"
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <unistd.h>
+
+namespace aviary::devsim {
+namespace {
+
+quint32 chooseSeed(const Options &options)
+{
+    if (options.seed)
+        return *options.seed;
+    const quint32 seed = std::random_device {}();
+    const Faults &f = options.faults;
+    if (f.noiseMax > 0 || f.chunkMax > 0)
+        logLine(QStringLiteral("random seed %1 (repeat a run with --seed %1)").arg(seed));
+    return seed;
+}
+
+Bootloader::Settings bootSettings(const Options &options, const DeviceTraits &traits)
+{
+    Bootloader::Settings s;
+    s.token = options.bootToken.isEmpty() ? traits.bootToken : options.bootToken;
+    s.resetEndsTransfer = traits.resetEndsTransfer;
+    s.firmwareSize = options.firmwareSize;
+    s.windowMs = int(options.bootWindowSeconds * 1000);
+    s.blockTimeoutMs = options.frameTimeoutMs;
+    s.crcErrorBlock = options.faults.crcErrorBlock;
+    s.unknownCommandBlock = options.faults.unknownCommandBlock;
+    return s;
+}
+
+bool within(int part, int first, int last) { return part >= first && part <= last; }
+
+} // namespace
+
+Device::Device(const Options &options, const QByteArray &key, Pty &pty, DeviceState &state, QObject *parent)
+    : QObject(parent),
+      options_(options),
+      traits_(traitsFor(options.model)),
+      key_(key),
+      pty_(pty),
+      state_(state),
+      random_(chooseSeed(options)),
+      writer_(pty, options.faults, random_, this),
+      reader_(traits_.writeForm, options.frameTimeoutMs, this)
+{
+    if (!traits_.bootToken.isEmpty()) {
+        bootloader_ = new Bootloader(bootSettings(options, traits_), writer_, pty_, this);
+        connect(bootloader_, &Bootloader::firmwareReceived, this, [this](const QByteArray &fw) { state_.storeFirmware(fw); });
+    }
+    connect(&writer_, &LineWriter::hangUpDue, this, &Device::hangUp);
+    connect(&reader_, &CommandReader::readRequested, this, &Device::answerRead);
+    connect(&reader_, &CommandReader::exitRequested, this, [] { logVerbose(QStringLiteral("heard exit")); });
+    connect(&reader_, &CommandReader::clockSetRequested, this, &Device::setClock);
+    connect(&reader_, &CommandReader::clockRequested, this, &Device::answerClock);
+    connect(&reader_, &CommandReader::frameReceived, this, &Device::takeFrame);
+    connect(&reader_, &CommandReader::frameIncomplete, this, &Device::frameIncomplete);
+    connect(&reader_, &CommandReader::writeRefused, this, &Device::refuseWrite);
+    connect(&reader_, &CommandReader::ignored, this, [](const QByteArray &bytes) {
+        logLine(QStringLiteral("ignored %1 byte(s): %2").arg(bytes.size()).arg(escapeBytes(bytes)));
+    });
+
+    readable_ = new QSocketNotifier(pty_.masterFd(), QSocketNotifier::Read, this);
+    connect(readable_, &QSocketNotifier::activated, this, &Device::lineReadable);
+}
+
+void Device::reset()
+{
+    if (!pty_.isOpen())
+        return;
+    writer_.clear();
+    reader_.reset();
+    heldPart1_.clear();
+    part1Heard_ = false;
+    if (!bootloader_) {
+        logLine(QStringLiteral("reset: the %1 bootloader does not use the serial line").arg(modelId(options_.model)));
+        return;
+    }
+    bootloader_->start();
+}
+
+void Device::lineReadable()
+{
+    char buffer[4096];
+    const ssize_t count = ::read(pty_.masterFd(), buffer, sizeof buffer);
+    if (count <= 0) {
+        if (count < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        logLine(QStringLiteral("the line cannot be read any more; the device stops listening"));
+        readable_->setEnabled(false);
+        return;
+    }
+    for (ssize_t i = 0; i < count && pty_.isOpen(); ++i) {
+        if (bootloader_ && bootloader_->active())
+            bootloader_->feed(buffer[i]);
+        else
+            reader_.feed(buffer[i]);
+    }
+}
+
+void Device::hangUp()
+{
+    readable_->setEnabled(false);
+    writer_.clear();
+    reader_.reset();
+    if (bootloader_)
+        bootloader_->stop();
+    pty_.hangUp();
+    logLine(QStringLiteral("hung up the line; the device stays until SIGINT or SIGTERM"));
+}
+
+void Device::answerRead()
+{
+    logLine(QStringLiteral("read request"));
+    writer_.sendToken("VerID:" + options_.versionText + "\r");
+    if (traits_.readParts == 0)
+        return;
+    const Faults &f = options_.faults;
+    const QByteArray frame =
+        buildReadFrame(traits_, state_.image(), key_, ReadFaults {f.badFrameChecksumPart, f.badImageChecksum});
+    qsizetype sent = frame.size();
+    if (f.truncateAt >= 0)
+        sent = std::min<qsizetype>(sent, f.truncateAt);
+    if (f.hangUpAt >= 0)
+        sent = std::min<qsizetype>(sent, f.hangUpAt);
+    writer_.sendToken("CFGDATASEND");
+    writer_.sendBytes(frame.left(sent));
+    if (f.hangUpAt >= 0)
+        writer_.hangUpWhenSent();
+}
+
+void Device::setClock(const QByteArray &record)
+{
+    if (!traits_.hasClock) {
+        logLine(QStringLiteral("ignored \"SetTimer\": the %1 has no clock").arg(modelId(options_.model)));
+        return;
+    }
+    if (!clock_.set(record)) {
+        logLine(QStringLiteral("ignored \"SetTimer\" with an invalid time: %1").arg(escapeBytes(record)));
+        return;
+    }
+    logLine(QStringLiteral("clock set to %1").arg(clock_.now().toString(Qt::ISODate)));
+}
+
+void Device::answerClock()
+{
+    if (!traits_.hasClock) {
+        logLine(QStringLiteral("ignored \"GetTimer\": the %1 has no clock").arg(modelId(options_.model)));
+        return;
+    }
+    logVerbose(QStringLiteral("clock read: %1").arg(clock_.now().toString(Qt::ISODate)));
+    writer_.sendToken("SystemTime" + clock_.record());
+}
+
+void Device::takeFrame(int part, const QByteArray &frame)
+{
+    logVerbose(QStringLiteral("write frame %1: %2 bytes").arg(part).arg(frame.size()));
+    switch (traits_.writeForm) {
+    case WriteForm::Single:
+    case WriteForm::Sealed: takeSingleFrame(frame); break;
+    case WriteForm::TwoParts: takeTwoPartFrame(part, frame); break;
+    case WriteForm::ThreeParts: takeOspreyPart(part, frame); break;
+    case WriteForm::None: break;
+    }
+}
+
+void Device::takeSingleFrame(const QByteArray &frame)
+{
+    const OpenedFrame opened =
+        traits_.writeForm == WriteForm::Sealed ? openSealedFrame(frame, key_) : openPartFrame(frame, key_);
+    QString problem = opened.problem;
+    if (opened.ok && !innerChecksumMatches(opened.plain))
+        problem = QStringLiteral("image checksum at 4092 does not match");
+    conclude(1, 1, problem, [&] { state_.storeImage(opened.plain); });
+}
+
+void Device::takeTwoPartFrame(int part, const QByteArray &frame)
+{
+    const OpenedFrame opened = openPartFrame(frame, key_);
+    if (part == 1) {
+        part1Heard_ = true;
+        heldPart1_ = opened.plain;
+        heldPart1Checksum_ = opened.checksum;
+        part1Problem_ = opened.problem;
+        if (opened.ok && !innerChecksumMatches(opened.plain))
+            part1Problem_ = QStringLiteral("image checksum at 4092 does not match");
+        logVerbose(QStringLiteral("part 1 held until part 2"));
+        return;
+    }
+    // Part 2 completes the write, which is answered once.
+    QString problem;
+    if (!part1Heard_)
+        problem = QStringLiteral("part 2 without part 1");
+    else if (!part1Problem_.isEmpty())
+        problem = QStringLiteral("part 1: ") + part1Problem_;
+    else if (!opened.ok)
+        problem = QStringLiteral("part 2: ") + opened.problem;
+    else if (readLe16(opened.plain, 0) != heldPart1Checksum_)
+        problem = QStringLiteral("part 2 opens with %1, not part 1's frame checksum %2")
+                      .arg(readLe16(opened.plain, 0), 4, 16, QChar('0'))
+                      .arg(heldPart1Checksum_, 4, 16, QChar('0'));
+    const QByteArray part1 = heldPart1_;
+    part1Heard_ = false;
+    heldPart1_.clear();
+    conclude(1, 2, problem, [&] { state_.storeImage(part1 + opened.plain); });
+}
+
+void Device::takeOspreyPart(int part, const QByteArray &frame)
+{
+    const OpenedFrame opened = openPartFrame(frame, key_);
+    conclude(part, part, opened.problem, [&] { state_.storePart(part - 1, opened.plain); });
+}
+
+void Device::frameIncomplete(int part, int received, int expected)
+{
+    if (part < 0) {
+        logLine(QStringLiteral("ignored \"SetTimer\" with %1 of %2 clock bytes").arg(received).arg(expected));
+        return;
+    }
+    part1Heard_ = false;
+    refuseWrite(QStringLiteral("frame stopped after %1 of %2 bytes").arg(received).arg(expected));
+}
+
+void Device::refuseWrite(const QString &reason)
+{
+    logLine(QStringLiteral("write refused: %1").arg(reason));
+    writer_.sendToken("WRITEERROR");
+}
+
+void Device::conclude(int first, int last, const QString &problem, const std::function<void()> &store)
+{
+    const Faults &f = options_.faults;
+    const QString parts = first == last ? QStringLiteral("part %1").arg(first) : QStringLiteral("parts %1-%2").arg(first).arg(last);
+    if (within(f.noAckPart, first, last)) {
+        logLine(QStringLiteral("write of %1 not answered (fault)").arg(parts));
+        return;
+    }
+    if (!problem.isEmpty()) {
+        refuseWrite(problem);
+        return;
+    }
+    if (within(f.writeErrorPart, first, last)) {
+        refuseWrite(QStringLiteral("%1 (fault)").arg(parts));
+        return;
+    }
+    store();
+    logLine(QStringLiteral("write of %1 accepted").arg(parts));
+    writer_.sendToken("CfgOK");
+}
+
+} // namespace aviary::devsim

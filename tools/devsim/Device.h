@@ -1,0 +1,69 @@
+#pragma once
+// The simulated device: hears the line, answers as the model's application
+// or bootloader would, stores what it is sent, and injects the chosen faults.
+#include "Bootloader.h"
+#include "CommandReader.h"
+#include "DeviceClock.h"
+#include "DeviceTraits.h"
+#include "LineWriter.h"
+#include "Options.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <functional>
+#include <random>
+
+class QSocketNotifier;
+
+namespace aviary::devsim {
+
+class DeviceState;
+class Pty;
+
+class Device : public QObject
+{
+    Q_OBJECT
+public:
+    Device(const Options &options, const QByteArray &key, Pty &pty, DeviceState &state, QObject *parent = nullptr);
+
+    // A press of the reset button: the bootloader starts.
+    void reset();
+
+private:
+    void lineReadable();
+    void hangUp();
+
+    void answerRead();
+    void setClock(const QByteArray &record);
+    void answerClock();
+    void takeFrame(int part, const QByteArray &frame);
+    void takeSingleFrame(const QByteArray &frame);
+    void takeTwoPartFrame(int part, const QByteArray &frame);
+    void takeOspreyPart(int part, const QByteArray &frame);
+    void frameIncomplete(int part, int received, int expected);
+    void refuseWrite(const QString &reason);
+
+    // The answer to a write that covered parts first..last: silence, a refusal
+    // or, when `store` is called, "CfgOK".
+    void conclude(int first, int last, const QString &problem, const std::function<void()> &store);
+
+    const Options &options_;
+    const DeviceTraits &traits_;
+    const QByteArray key_;
+    Pty &pty_;
+    DeviceState &state_;
+    std::mt19937 random_;
+    LineWriter writer_;
+    CommandReader reader_;
+    Bootloader *bootloader_ = nullptr; // none when the bootloader is not on the serial line
+    DeviceClock clock_;
+    QSocketNotifier *readable_ = nullptr;
+
+    // Part 1 of a two-part write, held until part 2 arrives.
+    QByteArray heldPart1_;
+    uint16_t heldPart1Checksum_ = 0;
+    QString part1Problem_;
+    bool part1Heard_ = false;
+};
+
+} // namespace aviary::devsim

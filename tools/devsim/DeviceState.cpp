@@ -1,0 +1,106 @@
+#include "DeviceState.h"
+
+#include "AtomicFile.h"
+#include "ConfigFile.h"
+#include "DeviceTraits.h"
+#include "Log.h"
+#include "WireForms.h"
+
+namespace aviary::devsim {
+namespace {
+
+void writeDump(const QString &path, const QByteArray &bytes, const char *what)
+{
+    QString error;
+    if (path.isEmpty())
+        return;
+    if (!writeFileAtomically(path, bytes, &error))
+        logLine(QStringLiteral("cannot dump the %1: %2").arg(QLatin1String(what), error));
+}
+
+} // namespace
+
+DeviceState::DeviceState(const Options &options, const QByteArray &key) : options_(options), key_(key) {}
+
+bool DeviceState::load(QString &error)
+{
+    const DeviceTraits &traits = traitsFor(options_.model);
+    if (!options_.configPath.isEmpty()) {
+        QByteArray bytes;
+        if (!readWholeFile(options_.configPath, &bytes, &error))
+            return false;
+        const ConfigFile::Decoded decoded = ConfigFile::decode(options_.model, bytes, key_);
+        if (!decoded.ok()) {
+            error = QStringLiteral("%1: %2").arg(options_.configPath, ConfigFile::describe(decoded.check));
+            return false;
+        }
+        image_ = decoded.image;
+        return true;
+    }
+    if (!options_.imagePath.isEmpty()) {
+        if (!readWholeFile(options_.imagePath, &image_, &error))
+            return false;
+        if (image_.size() != traits.imageSize) {
+            error = QStringLiteral("%1 holds %2 bytes; a %3 image has %4")
+                        .arg(options_.imagePath)
+                        .arg(image_.size())
+                        .arg(modelId(options_.model))
+                        .arg(traits.imageSize);
+            return false;
+        }
+        if (traits.innerChecksum && !innerChecksumMatches(image_))
+            logLine(QStringLiteral("warning: the image's checksum at 4092 does not match; a read will show it"));
+        return true;
+    }
+    // A blank device: every setting 0, the image checksum valid.
+    image_ = QByteArray(traits.imageSize, '\0');
+    if (traits.innerChecksum)
+        setInnerChecksum(image_);
+    return true;
+}
+
+void DeviceState::storeImage(const QByteArray &plain)
+{
+    image_ = plain;
+    dumpImage();
+}
+
+void DeviceState::storePart(int index, const QByteArray &plainPart)
+{
+    image_.replace(index * kPartSize, kPartSize, plainPart);
+    dumpImage();
+}
+
+void DeviceState::storeFirmware(const QByteArray &firmware)
+{
+    firmware_ = firmware;
+    dumpFirmware();
+}
+
+void DeviceState::dumpAll() const
+{
+    dumpImage();
+    dumpFirmware();
+}
+
+void DeviceState::dumpImage() const
+{
+    if (image_.isEmpty())
+        return;
+    writeDump(options_.dumpImagePath, image_, "image");
+    if (options_.dumpConfigPath.isEmpty())
+        return;
+    ConfigFile::Check check = ConfigFile::Check::Ok;
+    const QByteArray file = ConfigFile::encode(options_.model, image_, key_, &check);
+    if (file.isEmpty())
+        logLine(QStringLiteral("cannot dump the configuration file: %1").arg(ConfigFile::describe(check)));
+    else
+        writeDump(options_.dumpConfigPath, file, "configuration file");
+}
+
+void DeviceState::dumpFirmware() const
+{
+    writeDump(options_.dumpFirmwarePath, firmware_, "firmware");
+}
+
+} // namespace aviary::devsim

@@ -1,0 +1,254 @@
+#include "Options.h"
+
+#include "DeviceTraits.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace aviary::devsim {
+namespace {
+
+const char *kDescription = R"(A simulated Aviary device on a pseudo-terminal.
+
+Prints "Device ready on /dev/pts/N" and speaks the device side of the
+configuration read and write, the clock commands and the bootloader until
+SIGINT or SIGTERM. Point Aviary's port at the printed path.
+
+Control while running:
+  SIGUSR2, or the line "reset" (or an empty line) on standard input:
+      reset the device, which starts its bootloader.
+  SIGUSR1, or the line "dump" on standard input:
+      write the stored image and firmware to the --dump-* files.
+  The line "quit" on standard input, SIGINT, SIGTERM, SIGHUP: dump and exit.
+The dump files are also rewritten after every accepted write and every
+firmware transfer, and at exit; each is replaced atomically.
+
+Models: lark, finch, finchv2, puffin, plover, heron3, osprey.)";
+
+struct IntOption {
+    QString name;
+    int min;
+    int max;
+    std::function<void(Options &, int)> store;
+};
+
+bool readInt(const QCommandLineParser &parser, const IntOption &spec, Options &options, QString &message)
+{
+    if (!parser.isSet(spec.name))
+        return true;
+    bool ok = false;
+    const int value = parser.value(spec.name).toInt(&ok);
+    if (!ok || value < spec.min || value > spec.max) {
+        message = QStringLiteral("--%1 wants a whole number from %2 to %3, not \"%4\"")
+                      .arg(spec.name)
+                      .arg(spec.min)
+                      .arg(spec.max)
+                      .arg(parser.value(spec.name));
+        return false;
+    }
+    spec.store(options, value);
+    return true;
+}
+
+bool readSeconds(const QCommandLineParser &parser, const QString &name, double &target, QString &message)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const double value = parser.value(name).toDouble(&ok);
+    if (!ok || value < 0 || value > 86400) {
+        message = QStringLiteral("--%1 wants seconds from 0 to 86400, not \"%2\"").arg(name, parser.value(name));
+        return false;
+    }
+    target = value;
+    return true;
+}
+
+bool printableText(const QByteArray &text, int maxLength)
+{
+    if (text.isEmpty() || text.size() > maxLength)
+        return false;
+    for (char c : text)
+        if (c < 0x21 || c > 0x7A) // a token ends at the first byte outside this range
+            return false;
+    return true;
+}
+
+int writeParts(WriteForm form)
+{
+    switch (form) {
+    case WriteForm::None: return 0;
+    case WriteForm::Single:
+    case WriteForm::Sealed: return 1;
+    case WriteForm::TwoParts: return 2;
+    case WriteForm::ThreeParts: return 3;
+    }
+    return 0;
+}
+
+// Faults that cannot happen on this model are refused rather than ignored, so
+// a test never believes it injected something it did not.
+bool checkAgainstModel(const Options &options, QString &message)
+{
+    const DeviceTraits &traits = traitsFor(options.model);
+    const QString model = modelId(options.model);
+    const Faults &f = options.faults;
+    if (traits.imageSize == 0 && (!options.configPath.isEmpty() || !options.imagePath.isEmpty()))
+        message = QStringLiteral("%1 has no configuration image").arg(model);
+    else if (f.badFrameChecksumPart > traits.readParts)
+        message = QStringLiteral("the %1 read answer has %2 part(s)").arg(model).arg(traits.readParts);
+    else if (f.badImageChecksum && !traits.innerChecksum)
+        message = QStringLiteral("the %1 read answer carries no 32-bit image checksum").arg(model);
+    else if (std::max(f.writeErrorPart, f.noAckPart) > writeParts(traits.writeForm))
+        message = QStringLiteral("a %1 write has %2 part(s)").arg(model).arg(writeParts(traits.writeForm));
+    else if (!options.bootToken.isEmpty() && traits.bootToken.isEmpty())
+        message = QStringLiteral("the %1 bootloader does not use the serial line").arg(model);
+    return message.isEmpty();
+}
+
+} // namespace
+
+ParseOutcome parseOptions(const QStringList &arguments, Options &options, QString &message)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
+    parser.addOption(help);
+
+    const auto opt = [&](const QString &name, const QString &description, const QString &valueName = {}) {
+        parser.addOption(QCommandLineOption(name, description, valueName));
+    };
+    // Device and state.
+    opt("model", "Device model to simulate (required).", "MODEL");
+    opt("keys", "Image keys file. Default: imagekeys.ini beside this program.", "FILE");
+    opt("config", "Start from this .ncfg configuration file of the model.", "FILE");
+    opt("image", "Start from this plain image (the model's image size, not scrambled).", "FILE");
+    opt("verid", "Version text sent after \"VerID:\". Default: 1.05.", "TEXT");
+    opt("boot-token", "Bootloader identification to announce instead of the model's own.", "TEXT");
+    opt("path-file", "Write the pseudo-terminal's path to FILE (replaced atomically).", "FILE");
+    opt("dump-image", "Write the stored plain image to FILE.", "FILE");
+    opt("dump-firmware", "Write the firmware the bootloader accepted (data bytes of every acknowledged block "
+                         "of the last transfer) to FILE.", "FILE");
+    opt("dump-config", "Write the stored image as a .ncfg configuration file to FILE.", "FILE");
+    // Bootloader.
+    opt("reset-after", "Reset the device SECONDS after start (fractions allowed).", "SECONDS");
+    opt("boot-window", "How long the bootloader announces itself before it starts the application; "
+                       "0 = until answered. Default: 5.", "SECONDS");
+    opt("firmware-size", "Expected size of the firmware file (2 length bytes plus data per block). "
+                         "Puffin answers \"RESET\" instead of \"ACK\" once it is reached; "
+                         "a block running past it is refused with \"UNKNOWNCOMMAND\".", "BYTES");
+    opt("crc-error-block", "Refuse firmware block N (1-based) with \"CRCERROR\".", "N");
+    opt("unknown-command-block", "Refuse firmware block N (1-based) with \"UNKNOWNCOMMAND\".", "N");
+    // Faults of the configuration exchange.
+    opt("bad-frame-crc", "Send a wrong 16-bit checksum for part N of the read answer.", "N");
+    opt("bad-image-crc", "Send a wrong 32-bit image checksum (at 4092) in the read answer.");
+    opt("silent", "Never answer anything.");
+    opt("truncate", "Send only the first K bytes of the read answer's frame, then stay silent.", "K");
+    opt("hangup-at", "Hang up the pseudo-terminal after K bytes of the read answer's frame.", "K");
+    opt("write-error-part", "Answer \"WRITEERROR\" to written part N (Plover and Heron3 answer once, "
+                            "after part 2).", "N");
+    opt("no-cfgok-part", "Do not answer written part N at all (the part is not stored).", "N");
+    opt("noise", "Send 1..N noise bytes before every token: control bytes, space and bytes "
+                 "above 'z', which end a token run, so the tokens themselves stay whole.", "N");
+    opt("chunks", "Deliver the output in random chunks of 1..N bytes.", "N");
+    opt("chunk-delay", "Pause 0..MS milliseconds after every chunk (with --chunks). Default: 5.", "MS");
+    opt("baud", "Pace the output like a line at this rate, 10 bits per byte. Default: off.", "RATE");
+    opt("frame-timeout", "Give up on an incomplete frame or firmware block after MS milliseconds "
+                         "of quiet. Default: 1000.", "MS");
+    opt("seed", "Seed of the random noise and chunking (logged when chosen at random).", "N");
+    opt("verbose", "Log every command, frame and block to standard error.");
+
+    if (!parser.parse(arguments)) {
+        message = parser.errorText();
+        return ParseOutcome::UsageError;
+    }
+    if (parser.isSet(help)) {
+        message = parser.helpText();
+        return ParseOutcome::ExitOk;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        message = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
+        return ParseOutcome::UsageError;
+    }
+    if (!parser.isSet("model")) {
+        message = QStringLiteral("--model is required (lark, finch, finchv2, puffin, plover, heron3, osprey)");
+        return ParseOutcome::UsageError;
+    }
+    const auto model = modelFromId(parser.value("model"));
+    if (!model) {
+        message = QStringLiteral("unknown model \"%1\"").arg(parser.value("model"));
+        return ParseOutcome::UsageError;
+    }
+    options.model = *model;
+    options.keysPath = parser.isSet("keys") ? parser.value("keys")
+                                            : QDir(QCoreApplication::applicationDirPath()).filePath("imagekeys.ini");
+    options.configPath = parser.value("config");
+    options.imagePath = parser.value("image");
+    if (!options.configPath.isEmpty() && !options.imagePath.isEmpty()) {
+        message = QStringLiteral("give either --config or --image, not both");
+        return ParseOutcome::UsageError;
+    }
+    if (parser.isSet("verid")) {
+        options.versionText = parser.value("verid").toLatin1();
+        if (!printableText(options.versionText, 49)) {
+            message = QStringLiteral("--verid wants 1..49 printable characters without spaces");
+            return ParseOutcome::UsageError;
+        }
+    }
+    if (parser.isSet("boot-token")) {
+        options.bootToken = parser.value("boot-token").toLatin1();
+        if (!printableText(options.bootToken, 19)) {
+            message = QStringLiteral("--boot-token wants 1..19 printable characters without spaces");
+            return ParseOutcome::UsageError;
+        }
+    }
+    options.pathFile = parser.value("path-file");
+    options.dumpImagePath = parser.value("dump-image");
+    options.dumpFirmwarePath = parser.value("dump-firmware");
+    options.dumpConfigPath = parser.value("dump-config");
+    options.verbose = parser.isSet("verbose");
+    options.faults.badImageChecksum = parser.isSet("bad-image-crc");
+    options.faults.silent = parser.isSet("silent");
+    if (parser.isSet("chunks"))
+        options.faults.chunkDelayMs = 5;
+
+    const int big = 1 << 30;
+    const std::vector<IntOption> ints = {
+        {"firmware-size", 1, big, [](Options &o, int v) { o.firmwareSize = v; }},
+        {"crc-error-block", 1, big, [](Options &o, int v) { o.faults.crcErrorBlock = v; }},
+        {"unknown-command-block", 1, big, [](Options &o, int v) { o.faults.unknownCommandBlock = v; }},
+        {"bad-frame-crc", 1, 3, [](Options &o, int v) { o.faults.badFrameChecksumPart = v; }},
+        {"truncate", 0, big, [](Options &o, int v) { o.faults.truncateAt = v; }},
+        {"hangup-at", 0, big, [](Options &o, int v) { o.faults.hangUpAt = v; }},
+        {"write-error-part", 1, 3, [](Options &o, int v) { o.faults.writeErrorPart = v; }},
+        {"no-cfgok-part", 1, 3, [](Options &o, int v) { o.faults.noAckPart = v; }},
+        {"noise", 0, 4096, [](Options &o, int v) { o.faults.noiseMax = v; }},
+        {"chunks", 1, 65536, [](Options &o, int v) { o.faults.chunkMax = v; }},
+        {"chunk-delay", 0, 10000, [](Options &o, int v) { o.faults.chunkDelayMs = v; }},
+        {"baud", 50, 4000000, [](Options &o, int v) { o.faults.baud = v; }},
+        {"frame-timeout", 10, 600000, [](Options &o, int v) { o.frameTimeoutMs = v; }},
+    };
+    for (const IntOption &spec : ints)
+        if (!readInt(parser, spec, options, message))
+            return ParseOutcome::UsageError;
+    if (parser.isSet("seed")) {
+        bool ok = false;
+        const quint32 seed = parser.value("seed").toUInt(&ok);
+        if (!ok) {
+            message = QStringLiteral("--seed wants a whole number from 0 to 4294967295");
+            return ParseOutcome::UsageError;
+        }
+        options.seed = seed;
+    }
+    if (!readSeconds(parser, "reset-after", options.resetAfterSeconds, message)
+        || !readSeconds(parser, "boot-window", options.bootWindowSeconds, message))
+        return ParseOutcome::UsageError;
+    return checkAgainstModel(options, message) ? ParseOutcome::Run : ParseOutcome::UsageError;
+}
+
+} // namespace aviary::devsim
