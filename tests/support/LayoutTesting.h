@@ -1,0 +1,117 @@
+#pragma once
+// Helpers for layout tests of every model: values built from the form
+// defaults, images that must encode, and tables of validation cases.
+#include "ConfigFile.h"
+#include "Layout.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace aviary::testing {
+
+// The image of a value; a value that cannot be encoded fails the test with its first error.
+inline QByteArray encodeOrFail(const Layout &layout, const ConfigValue &value)
+{
+    const auto result = layout.encode(value);
+    EXPECT_TRUE(result.ok()) << (result.errors.isEmpty() ? std::string() : result.errors[0].text().toStdString());
+    return result.image;
+}
+
+// The form defaults with some fields changed.
+inline ConfigValue withFields(const Layout &layout, std::initializer_list<std::pair<const char *, FieldValue>> changes)
+{
+    ConfigValue v = layout.defaults();
+    for (const auto &[key, value] : changes)
+        v.setField(QString::fromLatin1(key), value);
+    return v;
+}
+
+// The image holds exactly the expected bytes (offset -> bytes) and zero
+// everywhere else, but for a correct image checksum at 4092 where it has one.
+inline void expectImageHolds(const QByteArray &image, const std::map<int, QByteArray> &expected, bool innerChecksum)
+{
+    QByteArray want(image.size(), '\0');
+    for (const auto &[offset, bytes] : expected)
+        want.replace(offset, bytes.size(), bytes);
+    const int checksumAt = ConfigFile::kInnerChecksumOffset;
+    for (int i = 0; i < image.size(); ++i) {
+        if (innerChecksum && i >= checksumAt && i < checksumAt + 4)
+            continue;
+        ASSERT_EQ(uint8_t(image[i]), uint8_t(want[i])) << "byte " << i;
+    }
+    if (innerChecksum)
+        EXPECT_TRUE(ConfigFile::innerChecksumMatches(image));
+}
+
+// Every field of the layout differs from its form default in value.
+inline void expectEveryFieldChanged(const Layout &layout, const ConfigValue &value)
+{
+    const ConfigValue defaults = layout.defaults();
+    for (const FieldSpec &f : layout.fields())
+        EXPECT_NE(value.field(f.key), defaults.field(f.key)) << f.key.toStdString() << " is still its default";
+}
+
+// decode(encode(x)) gives x back, and x is a value the window can hold.
+inline void expectRoundTrip(const Layout &layout, const ConfigValue &x)
+{
+    const ConfigValue back = layout.decode(encodeOrFail(layout, x));
+    EXPECT_EQ(back, x) << back.dump().toStdString();
+    const auto errors = layout.validate(x);
+    EXPECT_TRUE(errors.isEmpty()) << errors.value(0).text().toStdString();
+}
+
+// A value, the image bytes it must give, and what the window shows again
+// for that image: by field key, or by cell as "table[row].column".
+struct ImageCase {
+    const char *name;
+    ConfigValue value;
+    std::map<int, uint8_t> bytes;
+    std::map<QString, FieldValue> shownAgain;
+};
+
+inline std::optional<FieldValue> shownValue(const ConfigValue &value, const QString &key)
+{
+    static const QRegularExpression cellKey(QStringLiteral("^(\\w+)\\[(\\d+)\\]\\.(\\w+)$"));
+    const auto m = cellKey.match(key);
+    return m.hasMatch() ? value.cell(m.captured(1), m.captured(2).toInt(), m.captured(3)) : value.field(key);
+}
+
+inline void expectImageCases(const Layout &layout, const std::vector<ImageCase> &cases)
+{
+    for (const ImageCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray image = encodeOrFail(layout, c.value);
+        for (const auto &[offset, byte] : c.bytes)
+            EXPECT_EQ(uint8_t(image[offset]), byte) << "byte " << offset;
+        const ConfigValue shown = layout.decode(image);
+        for (const auto &[key, v] : c.shownAgain)
+            EXPECT_EQ(shownValue(shown, key), std::optional<FieldValue>(v)) << key.toStdString();
+    }
+}
+
+struct ValidationCase {
+    const char *name;
+    ConfigValue value;
+    const char *badKey; // nullptr: the value is valid
+};
+
+// Each value is either valid or refused for exactly its one bad key.
+inline void expectValidation(const Layout &layout, const std::vector<ValidationCase> &cases)
+{
+    for (const ValidationCase &c : cases) {
+        const auto errors = layout.validate(c.value);
+        if (!c.badKey) {
+            EXPECT_TRUE(errors.isEmpty()) << c.name << ": " << errors.value(0).text().toStdString();
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1) << c.name;
+        EXPECT_EQ(errors[0].key, QString::fromLatin1(c.badKey)) << c.name;
+    }
+}
+
+} // namespace aviary::testing
