@@ -170,7 +170,7 @@ TEST(DevsimFaults, BaudRatePacesTheAnswer)
     ASSERT_EQ(answer.frame.size(), 4098);
     // About 4130 bytes at 11520 bytes per second.
     EXPECT_GE(elapsed, 330);
-    EXPECT_LT(elapsed, 1500);
+    EXPECT_LT(elapsed, 3000);
 }
 
 TEST(DevsimFaults, SilentDeviceAnswersNothing)

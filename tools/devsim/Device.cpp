@@ -6,6 +6,7 @@
 #include "WireForms.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 #include <unistd.h>
 
@@ -107,6 +108,20 @@ void Device::lineReadable()
 
 void Device::hangUp()
 {
+    // Closing the master discards what the slave has not read yet; let the
+    // program take the bytes sent before the hang-up first (within reason).
+    // The kernel hands written bytes to the slave's queue a little later, so
+    // the queue is only trusted to be empty after a short settling time.
+    constexpr int kSettleMs = 50;
+    constexpr int kDrainStepMs = 5;
+    constexpr int kDrainLimitMs = 1000;
+    if (pty_.isOpen() && hangUpWaitedMs_ < kDrainLimitMs
+        && (hangUpWaitedMs_ < kSettleMs || pty_.unreadBySlave() > 0)) {
+        hangUpWaitedMs_ += kDrainStepMs;
+        QTimer::singleShot(kDrainStepMs, this, &Device::hangUp);
+        return;
+    }
+    hangUpWaitedMs_ = 0;
     readable_->setEnabled(false);
     writer_.clear();
     reader_.reset();

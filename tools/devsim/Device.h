@@ -58,6 +58,7 @@ private:
     Bootloader *bootloader_ = nullptr; // none when the bootloader is not on the serial line
     DeviceClock clock_;
     QSocketNotifier *readable_ = nullptr;
+    int hangUpWaitedMs_ = 0;
 
     // Part 1 of a two-part write, held until part 2 arrives.
     QByteArray heldPart1_;
