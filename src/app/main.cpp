@@ -30,7 +30,6 @@ int main(int argc, char **argv)
     aviary::TMainForm window;
     if (parser.isSet(port))
         window.setPortOverride(parser.value(port));
-    window.ResetDevicesMenu();
     window.show();
     return app.exec();
 }

@@ -488,6 +488,17 @@ void TMainForm::LogReceived(const uint8_t *data, int count)
     pipeline_.LogReceived(data, count, *RichEdit1);
 }
 
+void TMainForm::UsbRxData(const uint8_t *data, int8_t length)
+{
+    constexpr int kMaxPayload = 63;
+    if (length < 0 || length > kMaxPayload) {
+        addLogLine(QStringLiteral("Wrong USB packet"));
+        return;
+    }
+    // Dispatched by the next serial notification or a transfer thread.
+    LogReceived(data, length);
+}
+
 // ---------------------------------------------------------------- serial line
 
 LineTransport &TMainForm::transport()

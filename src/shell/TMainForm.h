@@ -104,6 +104,9 @@ public:
     void DispatchReceived() override;
     // The echo of a USB input report: logged and queued, not dispatched.
     void LogReceived(const uint8_t *data, int count);
+    // The USB link's data callback: one input report's payload and its
+    // signed length byte. Lengths outside 0..63 only log "Wrong USB packet".
+    void UsbRxData(const uint8_t *data, int8_t length);
     // The serial receive notification; count = bytes waiting on the port.
     void ComPort1RxChar(int count);
     // The same notification with given bytes (what ComPort1RxChar does after reading).

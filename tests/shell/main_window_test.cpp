@@ -169,6 +169,28 @@ TEST_F(MainWindowTest, BytesWithNoConfiguratorOpenAreEchoedThenDropped)
     EXPECT_FALSE(window->RxHasData());
 }
 
+TEST_F(MainWindowTest, UsbReportsAreEchoedAndWaitForTheNextDispatch)
+{
+    const uint8_t payload[63] = {'O', 'K', 0x06};
+    for (int length : {64, 127, -1, -128}) {
+        window->UsbRxData(payload, int8_t(length));
+        EXPECT_EQ(logLines().last(), QStringLiteral("Wrong USB packet")) << length;
+        EXPECT_FALSE(window->RxHasData());
+    }
+    const QString before = window->RichEdit1->toPlainText();
+    window->UsbRxData(payload, 0);
+    EXPECT_EQ(window->RichEdit1->toPlainText(), before);
+
+    FakeConfigurator::registerAll();
+    FakeConfigurator *finch = open(Model::Finchv2);
+    window->Exchange.ReceivingImage = true; // does not hold back the USB echo
+    window->UsbRxData(payload, 3);
+    EXPECT_TRUE(window->RichEdit1->toPlainText().endsWith(QStringLiteral("OK\\0x06")));
+    EXPECT_TRUE(finch->received.isEmpty());
+    window->DispatchReceived();
+    EXPECT_EQ(finch->received, QByteArray("OK\x06"));
+}
+
 TEST_F(MainWindowTest, DevicesMenuOpensOneConfiguratorAtATimeAndForwardsBytes)
 {
     FakeConfigurator::registerAll();
