@@ -433,6 +433,7 @@ QWidget *TMainForm::openConfigurator(Model model)
     else
         sub = mdiArea_->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->installEventFilter(this);
     configuratorRef(model) = window;
 
     ResetDevicesMenu();
@@ -639,6 +640,14 @@ void TMainForm::stopTransferThreads()
         if (t && t->isRunning())
             t->stopAndWait();
     }
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close && qobject_cast<QMdiSubWindow *>(watched) && CfgThreadRef
+        && CfgThreadRef->isRunning())
+        CfgThreadRef->stopAndWait();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::FirmwareStep()

@@ -182,6 +182,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Configurator windows: closing one ends a configuration send first,
+    // since its sending step may be running on the CfgThread.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // TransferHost
     QObject *uiContext() override { return this; }

@@ -426,6 +426,22 @@ TEST_F(MainWindowTest, ClosingTheWindowEndsARunningTransferThread)
     EXPECT_TRUE(thread.isNull());
 }
 
+TEST_F(MainWindowTest, ClosingTheConfiguratorEndsItsConfigurationSendFirst)
+{
+    FakeConfigurator::registerAll();
+    FakeConfigurator *osprey = open(Model::Osprey);
+    window->setTransferCommandsEnabled(false);
+    window->RunCfgThread();
+    QPointer<CfgThread> thread = window->CfgThreadRef;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return osprey->configSteps > 0; }, 3000));
+
+    window->FileClose1->trigger();
+    EXPECT_TRUE(thread.isNull() || thread->isFinished());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TransferThreads == 0; }, 3000));
+    EXPECT_TRUE(window->WriteDevice1->isEnabled());
+    EXPECT_EQ(window->activeConfigurator(), nullptr);
+}
+
 TEST_F(MainWindowTest, ProgressWindowIsModelessAndSendBytesAdvancesIt)
 {
     FakeTransport line;
