@@ -68,6 +68,8 @@ void LogPane::clearPane()
 
 void LogPane::scrollToEnd()
 {
+    // Typed characters go after the newest text, as on a terminal.
+    moveCursor(QTextCursor::End);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
