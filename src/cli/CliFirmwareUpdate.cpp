@@ -1,0 +1,174 @@
+#include "CliFirmwareUpdate.h"
+
+#include "BootThread.h"
+#include "CliCommand.h"
+
+namespace aviary::cli {
+
+namespace {
+
+const char kUpdateFailure[] = "Update failure";
+
+} // namespace
+
+CliFirmwareUpdate::CliFirmwareUpdate(Model model, Options options)
+    : options_(options),
+      // No image key: the bootloader exchange never scrambles anything.
+      exchange_(ExchangeProfile::forModel(model), state_, port_, *this, QByteArray()), progress_(options.progress)
+{
+    timeout_.setSingleShot(true);
+    connect(&timeout_, &QTimer::timeout, this, &CliFirmwareUpdate::timedOut);
+    connect(&port_, &SerialPort::vanished, this,
+            [this] { abort(QStringLiteral("the port %1 went away").arg(port_.portName())); });
+    port_.setErrorCallback([this](const QString &text) {
+        // Raised inside a send of the firmware step; end the update after it.
+        const QString reason = QStringLiteral("cannot send on %1: %2").arg(port_.portName(), text);
+        QMetaObject::invokeMethod(this, [this, reason] { abort(reason); }, Qt::QueuedConnection);
+    });
+}
+
+CliFirmwareUpdate::~CliFirmwareUpdate()
+{
+    if (thread_ && thread_->isRunning())
+        thread_->stopAndWait();
+    port_.close();
+}
+
+int CliFirmwareUpdate::run(const QString &portName, const QByteArray &file)
+{
+    if (!port_.open(portName)) {
+        printError(QStringLiteral("cannot open %1: %2").arg(portName, port_.errorString()));
+        return kFailure;
+    }
+    FirmwareSender &firmware = exchange_.firmware();
+    firmware.load(file);
+    progressMaximum_ = firmware.progressMaximum();
+    printOut("Please connect and reset your hardware\n");
+
+    timeout_.start(options_.timeoutMs);
+    thread_ = BootThread::start(*this, this);
+    connect(thread_.data(), &QThread::finished, &loop_, &QEventLoop::quit);
+    loop_.exec();
+    if (thread_)
+        thread_->wait();
+    timeout_.stop();
+    // As the end of the BootThread does in the window.
+    port_.close();
+    return report();
+}
+
+int CliFirmwareUpdate::report()
+{
+    if (ending_ == FirmwareEnd::Completed && failureLines_.isEmpty()) {
+        progress_.setValue(progressMaximum_);
+        progress_.finish();
+        printOut("Firmware file has been sent\n");
+        return kSuccess;
+    }
+    progress_.finish();
+    if (failureLines_.isEmpty()) {
+        if (ending_ == FirmwareEnd::DeviceReset)
+            failureLines_ << QStringLiteral("the device reset before the whole file was sent");
+        else
+            failureLines_ << QStringLiteral("the update ended before the whole file was sent");
+        failureLines_ << QString::fromLatin1(kUpdateFailure);
+    }
+    for (const QString &line : failureLines_)
+        printError(line);
+    return kFailure;
+}
+
+// ---- the BootThread's two calls, on this (the UI) thread ------------------
+
+void CliFirmwareUpdate::DispatchReceived()
+{
+    while (port_.isOpen() && port_.bytesAvailable() > 0) {
+        const QByteArray bytes = port_.read(port_.bytesAvailable());
+        for (char c : bytes)
+            exchange_.ReceiveByte(uint8_t(c));
+    }
+    if (!booted_ && state_.FirmwareLoaded && state_.FirmwareRunning) {
+        booted_ = true;
+        transferClock_.start();
+        progress_.start(QStringLiteral("Updating"), progressMaximum_);
+        noteDeviceActivity();
+    }
+}
+
+void CliFirmwareUpdate::FirmwareStep() { exchange_.firmware().step(); }
+
+void CliFirmwareUpdate::showTransferMessage(const QString &text) { printError(text); }
+
+// ---- what the byte machine reports ----------------------------------------
+
+void CliFirmwareUpdate::logLine(const QString &line)
+{
+    if (collectingFailure_)
+        failureLines_ << line;
+    if (!options_.verbose)
+        return;
+    progress_.finish();
+    printError(line);
+}
+
+void CliFirmwareUpdate::showMessage(const QString &text, MessageKind kind)
+{
+    // The refusal's lines have been logged already and end in the box's text.
+    if (kind == MessageKind::Error && !failureLines_.contains(text))
+        failureLines_ << text;
+    else if (kind == MessageKind::Information)
+        logLine(text);
+}
+
+void CliFirmwareUpdate::firmwareProgress(int sent)
+{
+    ++blocks_;
+    progress_.setValue(sent);
+    noteDeviceActivity();
+}
+
+void CliFirmwareUpdate::firmwareEnded(FirmwareEnd reason)
+{
+    if (!ending_)
+        ending_ = reason;
+    if (booted_)
+        transferMs_ = transferClock_.elapsed();
+    timeout_.stop();
+    // A refusal and a damaged file explain themselves in the lines that follow.
+    collectingFailure_ = reason != FirmwareEnd::Completed;
+    if (thread_)
+        thread_->requestInterruption();
+}
+
+// ---- limits ------------------------------------------------------------------
+
+void CliFirmwareUpdate::noteDeviceActivity()
+{
+    if (state_.FirmwareLoaded)
+        timeout_.start(options_.timeoutMs);
+}
+
+void CliFirmwareUpdate::timedOut()
+{
+    const double seconds = options_.timeoutMs / 1000.0;
+    abort(booted_ ? QStringLiteral("the device stopped answering: no \"ACK\" within %1 s").arg(seconds)
+                  : QStringLiteral("no bootloader answered within %1 s (was the device reset?)").arg(seconds));
+}
+
+void CliFirmwareUpdate::abort(const QString &reason)
+{
+    if (ending_)
+        return; // already over; its own lines say why
+    failureLines_ << reason << QString::fromLatin1(kUpdateFailure);
+    if (exchange_.firmware().armed()) {
+        exchange_.firmware().end(FirmwareEnd::Cancelled);
+    } else {
+        ending_ = FirmwareEnd::Cancelled;
+        if (thread_)
+            thread_->requestInterruption();
+    }
+    // The lines after the end are the closing line only; the reason is set.
+    collectingFailure_ = false;
+}
+
+} // namespace aviary::cli

@@ -1,0 +1,89 @@
+#pragma once
+// A firmware update through the bootloader on a serial port, run as the
+// window runs it: the file is armed, a BootThread lets the UI thread drain
+// the received bytes into the model's byte machine and offers one firmware
+// step per pass. The window's message boxes become lines on standard error,
+// the outcome the exit status; waits for the device are bounded.
+#include "ConfigExchange.h"
+#include "ExchangeState.h"
+#include "ProgressBar.h"
+#include "SerialPort.h"
+#include "TransferHost.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <optional>
+
+namespace aviary {
+class BootThread;
+}
+
+namespace aviary::cli {
+
+class CliFirmwareUpdate : public QObject, public TransferHost, private ExchangeObserver
+{
+public:
+    struct Options {
+        bool progress = true;  // the bar on standard error
+        bool verbose = false;  // the log pane's lines on standard error
+        int timeoutMs = 60000; // for the bootloader, and then for each "ACK"
+    };
+
+    CliFirmwareUpdate(Model model, Options options);
+    ~CliFirmwareUpdate() override;
+
+    // Arms file, opens the port and runs the update to its end. Returns an
+    // exit status and prints its own messages.
+    int run(const QString &portName, const QByteArray &file);
+
+    // How the update ended (nullopt: it never got going, e.g. a time-out
+    // before the bootloader answered ends it as Cancelled).
+    std::optional<FirmwareEnd> ending() const { return ending_; }
+    // Firmware blocks that went out, and the time from "BOOT" to the end.
+    int blocksSent() const { return blocks_; }
+    qint64 transferMs() const { return transferMs_; }
+
+private:
+    // TransferHost
+    QObject *uiContext() override { return this; }
+    void DispatchReceived() override;
+    void FirmwareStep() override;
+    void ConfigSendStep() override {}
+    void showTransferMessage(const QString &text) override;
+    void advanceTransferProgress(int) override {}
+
+    // ExchangeObserver
+    void logLine(const QString &line) override;
+    void showMessage(const QString &text, MessageKind kind) override;
+    void firmwareProgress(int sent) override;
+    void firmwareEnded(FirmwareEnd reason) override;
+
+    void noteDeviceActivity();
+    void timedOut();
+    void abort(const QString &reason);
+    int report();
+
+    Options options_;
+    SerialPort port_;
+    ExchangeState state_;
+    ConfigExchange exchange_;
+    ProgressBar progress_;
+    QPointer<BootThread> thread_;
+    QTimer timeout_;
+    QEventLoop loop_;
+    QElapsedTimer transferClock_;
+
+    int progressMaximum_ = 0;
+    bool booted_ = false;
+    int blocks_ = 0;
+    qint64 transferMs_ = 0;
+    std::optional<FirmwareEnd> ending_;
+    QStringList failureLines_; // what the window would have logged and shown about the failure
+    bool collectingFailure_ = false;
+};
+
+} // namespace aviary::cli

@@ -1,0 +1,112 @@
+// update: a firmware file to a device's bootloader over a serial line.
+#include "CliCommand.h"
+#include "CliFirmwareUpdate.h"
+#include "FirmwareSender.h"
+
+#include <cmath>
+
+namespace aviary::cli {
+
+namespace {
+
+const QString kModel = QStringLiteral("model");
+const QString kPort = QStringLiteral("port");
+const QString kTimeout = QStringLiteral("timeout");
+const QString kQuiet = QStringLiteral("quiet");
+const QString kVerbose = QStringLiteral("verbose");
+const QString kCommand = QStringLiteral("update");
+
+constexpr double kDefaultTimeoutSeconds = 60;
+constexpr double kMaxTimeoutSeconds = 24 * 3600;
+
+// The models whose bootloader listens on the serial line (Finchv2's is reached over USB).
+QList<Model> serialBootloaderModels()
+{
+    return {Model::Lark, Model::Finch, Model::Puffin, Model::Plover, Model::Heron3, Model::Osprey};
+}
+
+QString modelList()
+{
+    QStringList ids;
+    for (Model m : serialBootloaderModels())
+        ids << modelId(m);
+    return ids.join(QStringLiteral(", "));
+}
+
+int update(const QCommandLineParser &parser, const QStringList &args)
+{
+    if (!parser.isSet(kModel))
+        return usageError(kCommand, QStringLiteral("--model is required (%1)").arg(modelList()));
+    const std::optional<Model> model = modelFromId(parser.value(kModel));
+    if (!model || !serialBootloaderModels().contains(*model)) {
+        const QString why = model == Model::Finchv2
+                                ? QStringLiteral("the finchv2 bootloader is reached over USB, not a serial port")
+                                : QStringLiteral("unknown model '%1'").arg(parser.value(kModel));
+        return usageError(kCommand, QStringLiteral("%1 (known: %2)").arg(why, modelList()));
+    }
+    if (!parser.isSet(kPort) || parser.value(kPort).isEmpty())
+        return usageError(kCommand, QStringLiteral("--port is required ('aviary-cli ports' lists them)"));
+
+    CliFirmwareUpdate::Options options;
+    options.timeoutMs = int(kDefaultTimeoutSeconds * 1000);
+    options.progress = !parser.isSet(kQuiet);
+    options.verbose = parser.isSet(kVerbose);
+    if (parser.isSet(kTimeout)) {
+        bool ok = false;
+        const double seconds = parser.value(kTimeout).toDouble(&ok);
+        if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > kMaxTimeoutSeconds)
+            return usageError(kCommand, QStringLiteral("--timeout wants seconds above 0 and up to %1, not '%2'")
+                                            .arg(kMaxTimeoutSeconds)
+                                            .arg(parser.value(kTimeout)));
+        options.timeoutMs = std::max(1, int(std::lround(seconds * 1000)));
+    }
+
+    const QString path = args.at(0);
+    const std::optional<QByteArray> file = FirmwareSender::readFile(path);
+    if (!file) {
+        printError(QStringLiteral("%1: Can't perform one of the following file operations: Open, Seek, Read, Close.")
+                       .arg(path));
+        return kFailure;
+    }
+    if (file->isEmpty()) {
+        printError(QStringLiteral("%1: the firmware file is empty").arg(path));
+        return kFailure;
+    }
+
+    CliFirmwareUpdate run(*model, options);
+    return run.run(parser.value(kPort), *file);
+}
+
+const bool registered = [] {
+    CliCommands::add({
+        kCommand,
+        QStringLiteral("Update the firmware of a device through its bootloader."),
+        QStringLiteral("update --model MODEL --port PORT FILE.enc [--timeout SECONDS] [-q] [-v]"),
+        QStringLiteral(
+            "Sends a firmware file as Aviary's \"Update\" does. Prints \"Please connect and\n"
+            "reset your hardware\" and waits for the bootloader to announce itself after the\n"
+            "reset, answers it, and sends the file block by block, each after the device's\n"
+            "\"ACK\", with a progress bar on standard error. Succeeds at the end of the file\n"
+            "(\"Firmware file has been sent\"). Fails with the window's texts (\"Update file\n"
+            "is damaged, CRC ERROR...\", \"Update failure\") when the device refuses the\n"
+            "file or a block runs past the end of the file, and when the bootloader does not\n"
+            "answer within the time-out, or an \"ACK\" does not come within it."),
+        {QCommandLineOption(kModel, QStringLiteral("Device model: %1.").arg(modelList()), QStringLiteral("MODEL")),
+         QCommandLineOption(kPort, QStringLiteral("Serial port (ttyUSB0, /dev/ttyUSB0, /dev/pts/3)."),
+                            QStringLiteral("PORT")),
+         QCommandLineOption(kTimeout,
+                            QStringLiteral("Seconds to wait for the bootloader, and then for each \"ACK\" "
+                                           "(default %1).")
+                                .arg(kDefaultTimeoutSeconds),
+                            QStringLiteral("SECONDS")),
+         QCommandLineOption({QStringLiteral("q"), kQuiet}, QStringLiteral("No progress bar.")),
+         QCommandLineOption({QStringLiteral("v"), kVerbose}, QStringLiteral("Show the exchange's log lines."))},
+        1,
+        1,
+        update});
+    return true;
+}();
+
+} // namespace
+
+} // namespace aviary::cli
