@@ -4,7 +4,6 @@
 #include "ConfigFile.h"
 
 #include <QRegularExpression>
-#include <QSet>
 
 namespace aviary {
 
