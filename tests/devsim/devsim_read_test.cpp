@@ -61,12 +61,15 @@ TEST(DevsimRead, BlankDeviceHasValidChecksumsAndTheChosenVersion)
         SCOPED_TRACE(model);
         const Family &f = family(model);
         DevsimProcess sim;
-        ASSERT_TRUE(sim.start({"--model", model, "--verid", "2.10b"}));
+        ASSERT_TRUE(sim.start({"--model", model, "--blank", "--verid", "2.10b"}));
         const ReadAnswer answer = requestRead(sim, frameSize(f));
         EXPECT_TRUE(answer.before.contains("VerID:2.10b\r"));
         const OpenedRead opened = openReadFrame(f, answer.frame);
         EXPECT_TRUE(opened.ok());
-        EXPECT_EQ(opened.image.size(), f.imageSize);
+        QByteArray zeros(f.imageSize, '\0');
+        if (f.innerChecksum)
+            setInnerChecksum(zeros);
+        EXPECT_EQ(opened.image, zeros);
     }
 }
 
@@ -229,6 +232,7 @@ TEST(DevsimCommandLine, RefusesWhatTheModelCannotDo)
         {"--model", "puffin", "--image", "/dev/null"},
         {"--model", "finchv2", "--boot-token", "X_1"},
         {"--model", "lark", "--image", "a", "--config", "b"},
+        {"--model", "lark", "--image", "a", "--blank"},
         {"--model", "lark", "--baud", "fast"},
         {"--model", "lark", "stray"},
     };

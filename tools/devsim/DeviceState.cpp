@@ -6,8 +6,26 @@
 #include "Log.h"
 #include "WireForms.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 namespace aviary::devsim {
 namespace {
+
+QString defaultConfigurationName(Model model)
+{
+    switch (model) {
+    case Model::Lark: return QStringLiteral("Lark_Default.ncfg");
+    case Model::Finch:
+    case Model::Finchv2: return QStringLiteral("Finch_Default.ncfg");
+    case Model::Plover: return QStringLiteral("Plover_Default.ncfg");
+    case Model::Heron3: return QStringLiteral("Heronv3_Default.ncfg");
+    case Model::Osprey: return QStringLiteral("Osprey_Default.ncfg");
+    case Model::Puffin: return {};
+    }
+    return {};
+}
 
 void writeDump(const QString &path, const QByteArray &bytes, const char *what)
 {
@@ -52,10 +70,32 @@ bool DeviceState::load(QString &error)
             logLine(QStringLiteral("warning: the image's checksum at 4092 does not match; a read will show it"));
         return true;
     }
+    if (!options_.blank && loadDefaultConfiguration())
+        return true;
     // A blank device: every setting 0, the image checksum valid.
     image_ = QByteArray(traits.imageSize, '\0');
     if (traits.innerChecksum)
         setInnerChecksum(image_);
+    return true;
+}
+
+bool DeviceState::loadDefaultConfiguration()
+{
+    const QString name = defaultConfigurationName(options_.model);
+    if (name.isEmpty())
+        return false;
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("DefaultConfig/") + name);
+    QByteArray bytes;
+    if (!QFileInfo::exists(path) || !readWholeFile(path, &bytes))
+        return false;
+    const ConfigFile::Decoded decoded = ConfigFile::decode(options_.model, bytes, key_, FilePurpose::Default);
+    if (!decoded.ok()) {
+        logLine(QStringLiteral("%1 does not open with these keys (%2); starting blank")
+                    .arg(path, ConfigFile::describe(decoded.check)));
+        return false;
+    }
+    image_ = decoded.image;
+    logVerbose(QStringLiteral("starting from %1").arg(path));
     return true;
 }
 

@@ -13,7 +13,9 @@ class DeviceState
 public:
     DeviceState(const Options &options, const QByteArray &key);
 
-    // The start image: --config, --image, or a blank image with valid checksums.
+    // The start image: --config, --image, the model's default configuration
+    // beside the program, or (with --blank, or failing that) an image of
+    // zeros with valid checksums.
     bool load(QString &error);
 
     const QByteArray &image() const { return image_; }
@@ -27,6 +29,7 @@ public:
     void dumpAll() const;
 
 private:
+    bool loadDefaultConfiguration();
     void dumpImage() const;
     void dumpFirmware() const;
 

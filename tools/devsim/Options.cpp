@@ -128,6 +128,8 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
     opt("keys", "Image keys file. Default: imagekeys.ini beside this program.", "FILE");
     opt("config", "Start from this .ncfg configuration file of the model.", "FILE");
     opt("image", "Start from this plain image (the model's image size, not scrambled).", "FILE");
+    opt("blank", "Start from an image of zeros (with valid checksums) instead of the model's default "
+                 "configuration in DefaultConfig beside this program.");
     opt("verid", "Version text sent after \"VerID:\". Default: 1.05.", "TEXT");
     opt("boot-token", "Bootloader identification to announce instead of the model's own.", "TEXT");
     opt("path-file", "Write the pseudo-terminal's path to FILE (replaced atomically).", "FILE");
@@ -189,8 +191,9 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
                                             : QDir(QCoreApplication::applicationDirPath()).filePath("imagekeys.ini");
     options.configPath = parser.value("config");
     options.imagePath = parser.value("image");
-    if (!options.configPath.isEmpty() && !options.imagePath.isEmpty()) {
-        message = QStringLiteral("give either --config or --image, not both");
+    options.blank = parser.isSet("blank");
+    if (int(!options.configPath.isEmpty()) + int(!options.imagePath.isEmpty()) + int(options.blank) > 1) {
+        message = QStringLiteral("give only one of --config, --image and --blank");
         return ParseOutcome::UsageError;
     }
     if (parser.isSet("verid")) {

@@ -31,6 +31,7 @@ struct Options {
     QString keysPath;        // imagekeys.ini
     QString configPath;      // start from this .ncfg file
     QString imagePath;       // or from this plain image
+    bool blank = false;      // or from zeros, not the default configuration
     QByteArray versionText = "1.05";
     QByteArray bootToken;    // overrides the model's bootloader identification
     QString pathFile;        // the slave path is written here
