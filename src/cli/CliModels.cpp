@@ -2,6 +2,7 @@
 
 #include "CliCommand.h"
 #include "LarkLayout.h"
+#include "PloverLayout.h"
 
 namespace aviary::cli {
 
@@ -9,6 +10,7 @@ const QList<CliModel> &CliModels::all()
 {
     static const QList<CliModel> models = {
         {Model::Lark, &larkLayout, QStringLiteral("Lark_Default.ncfg")},
+        {Model::Plover, &ploverLayout, QStringLiteral("Plover_Default.ncfg")},
     };
     return models;
 }
