@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
+#include <QStyle>
 
 namespace aviary {
 void registerConfigurators(); // generated: one call per model library
@@ -14,6 +16,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Aviary"));
     QApplication::setOrganizationName(QStringLiteral("Norvane"));
     QApplication::setApplicationVersion(QStringLiteral("110509"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("preferences-system"),
+                                                 app.style()->standardIcon(QStyle::SP_ComputerIcon)));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Configuration of Norvane alarm communicators and panels."));

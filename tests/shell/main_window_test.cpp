@@ -496,6 +496,32 @@ TEST_F(MainWindowTest, SettingsDialogShowsLanguagesAndOkWithThePortClosedLogsIt)
     EXPECT_EQ(logLines().last(), QStringLiteral("/dev/pts/99 is closed"));
 }
 
+TEST(PortComboBox, NamesThePortOfAListedEntryOrTheTypedPath)
+{
+    PortComboBox box;
+    box.addItem(QStringLiteral("ttyUSB0 \u2014 FT232R USB UART"), QStringLiteral("ttyUSB0"));
+    box.addItem(QStringLiteral("ttyACM1"), QStringLiteral("ttyACM1"));
+    struct Case
+    {
+        QString text, port;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ttyUSB0 \u2014 FT232R USB UART"), QStringLiteral("ttyUSB0")},
+        {QStringLiteral("ttyACM1"), QStringLiteral("ttyACM1")},
+        {QStringLiteral(" /dev/pts/3 "), QStringLiteral("/dev/pts/3")},
+        {QStringLiteral("ttyS4 \u2014 gone since"), QStringLiteral("ttyS4")},
+    };
+    for (const Case &c : cases) {
+        box.setEditText(c.text);
+        EXPECT_EQ(box.portName(), c.port) << qPrintable(c.text);
+    }
+    box.showPort(QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(box.currentIndex(), 0);
+    box.showPort(QStringLiteral("/dev/pts/9"));
+    EXPECT_EQ(box.currentIndex(), -1);
+    EXPECT_EQ(box.currentText(), QStringLiteral("/dev/pts/9"));
+}
+
 TEST_F(MainWindowTest, ClosingTheWindowStoresTheFileName)
 {
     window->CurrentFileName = QStringLiteral("/tmp/some.ncfg");
