@@ -1,6 +1,6 @@
 #include "WindowTranslation.h"
 
-#include "StoredSettings.h"
+#include "Settings.h"
 #include "TGLanguage.h"
 
 #include <QCoreApplication>
@@ -43,7 +43,7 @@ QString TranslationSetup::defaultLanguageDir()
 
 QString TranslationSetup::storedLanguage()
 {
-    return StoredSettings::read(QStringLiteral("Language"));
+    return ReadSetting(setting::Language);
 }
 
 QString dumpFileNameFor(const QString &fileName)

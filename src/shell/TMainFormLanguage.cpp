@@ -1,19 +1,25 @@
 // Translation of the main window and of the configurators from the language
-// files in "Language" beside the program. The language module plugs in here.
+// files in "Language" beside the program. Whatever goes wrong there (a
+// missing or damaged file, a folder that cannot be written) keeps the
+// built-in texts and is reported as a line in the log pane.
 #include "TMainForm.h"
+#include "WidgetWindow.h"
 
 namespace aviary {
 
 void TMainForm::TranslateMainWindow(const QString &fileName)
 {
-    // Fills LanguageNames and CurrentLanguage once translation exists.
-    Q_UNUSED(fileName);
+    const TranslationResult result = translateWidget(this, fileName);
+    LanguageNames = result.languages;
+    CurrentLanguage = result.languageName;
+    for (const QString &problem : result.problems)
+        addLogLine(problem);
 }
 
 void TMainForm::TranslateWindow(QWidget *window, const QString &fileName)
 {
-    Q_UNUSED(window);
-    Q_UNUSED(fileName);
+    for (const QString &problem : translateWidget(window, fileName).problems)
+        addLogLine(problem);
 }
 
 } // namespace aviary

@@ -1,4 +1,5 @@
 #include "LanguageFile.h"
+#include "LanguageSource.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -177,6 +178,50 @@ TEST(LanguageFile, MissingFileIsAnErrorNamingIt)
     QString error;
     EXPECT_FALSE(LanguageFile::read(QStringLiteral("/nonexistent/Lark.lng"), &table, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("Lark.lng")));
+}
+
+} // namespace
+
+namespace {
+
+using aviary::LanguageSource::format;
+using aviary::LanguageSource::parse;
+
+TEST(LanguageSource, TextFormRoundTripsEveryCharacter)
+{
+    const LanguageTable table{{QStringLiteral("English"), QStringLiteral("Lietuvių")},
+                              {{QStringLiteral("K1"), {QStringLiteral("a\tb"), QStringLiteral("c\\n is not\na line")}},
+                               {QStringLiteral("K2"), {QString(), QStringLiteral("ąčęėįšųūž\r")}}}};
+    const QString text = format(table);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Key\tEnglish\tLietuvių\n")));
+    EXPECT_EQ(text.count(u'\n'), 3);
+    LanguageTable back;
+    QString error;
+    ASSERT_TRUE(parse(QStringLiteral("# comment\n\n") + text, &back, &error)) << error.toStdString();
+    EXPECT_EQ(back.languages, table.languages);
+    ASSERT_EQ(back.entries.size(), 2);
+    EXPECT_EQ(back.entries[0].texts, table.entries[0].texts);
+    EXPECT_EQ(back.entries[1].texts, table.entries[1].texts);
+}
+
+TEST(LanguageSource, FaultsNameTheirLine)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"English\tLietuvių\n", "line 1: the first line must be"},
+        {"Key\tEnglish\nK\ta\tb\n", "line 2: 3 fields, expected 2"},
+        {"Key\tEnglish\nK\ta\n# c\nK\tb\n", "line 4: the key K is given twice"},
+        {"", "no header line"},
+    };
+    for (const auto &[text, expected] : cases) {
+        LanguageTable table;
+        QString error;
+        EXPECT_FALSE(parse(QString::fromUtf8(text), &table, &error)) << text;
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(expected))) << error.toStdString();
+    }
+    LanguageTable table;
+    QString error;
+    EXPECT_FALSE(parse(QStringLiteral("Key\tEnglish\nK\t") + QString(256, u'x'), &table, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("255 bytes")));
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "FakeWindow.h"
 #include "IsolatedSettings.h"
 #include "LanguageFile.h"
-#include "StoredSettings.h"
 #include "TGLanguage.h"
 #include "WindowTranslation.h"
 
@@ -119,7 +118,7 @@ TEST_F(Translation, LastOfTwoEqualLanguageNamesIsChosen)
 TEST_F(Translation, StoredSettingChoosesTheLanguageByDefault)
 {
     test::IsolatedSettings settings;
-    test::IsolatedSettings::setSystemValue(QStringLiteral("Language"), kLithuanian);
+    test::IsolatedSettings::setValue(QSettings::SystemScope, QStringLiteral("Language"), kLithuanian);
     writeLanguageFile(QStringLiteral("Lark.lng"), larkFile());
     FakeWindow window = sampleWindow();
     TranslationSetup stored;
@@ -128,7 +127,7 @@ TEST_F(Translation, StoredSettingChoosesTheLanguageByDefault)
     EXPECT_EQ(result.languageName, kLithuanian);
     EXPECT_EQ(window.caption(), QStringLiteral("Lark konfigūracija"));
     // The system-wide default was copied into the user's settings.
-    EXPECT_EQ(test::IsolatedSettings::userValue(QStringLiteral("Language")).toString(), kLithuanian);
+    EXPECT_EQ(test::IsolatedSettings::value(QSettings::UserScope, QStringLiteral("Language")).toString(), kLithuanian);
 }
 
 TEST_F(Translation, WindowCaptionGridColumnsAndTreeNodesAreTranslated)
@@ -325,21 +324,6 @@ TEST_F(Translation, DamagedLanguageFileKeepsBuiltInTextsAndIsReported)
     ASSERT_FALSE(result.problems.isEmpty());
     EXPECT_TRUE(result.problems[0].contains(QStringLiteral("Lark.lng")));
     EXPECT_FALSE(QFile::exists(QDir(dir()).filePath(QStringLiteral("Lark_Checked.lng"))));
-}
-
-TEST(StoredSettings, UserValueFirstSystemValueCopiedWhenEmpty)
-{
-    test::IsolatedSettings settings;
-    EXPECT_EQ(StoredSettings::read(QStringLiteral("Language")), QString());
-    // Even an empty result is written to the user's settings.
-    EXPECT_TRUE(test::IsolatedSettings::userValue(QStringLiteral("Language")).isValid());
-
-    test::IsolatedSettings::setSystemValue(QStringLiteral("COM"), QStringLiteral("COM3"));
-    EXPECT_EQ(StoredSettings::read(QStringLiteral("COM")), QStringLiteral("COM3"));
-    EXPECT_EQ(test::IsolatedSettings::userValue(QStringLiteral("COM")).toString(), QStringLiteral("COM3"));
-
-    StoredSettings::write(QStringLiteral("COM"), QStringLiteral("COM7"));
-    EXPECT_EQ(StoredSettings::read(QStringLiteral("COM")), QStringLiteral("COM7"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -42,7 +44,8 @@ T *named(QWidget *parent, const char *name)
 struct TestWindow
 {
     QMainWindow window;
-    QLabel *label1, *label2, *mdiLabel, *dialogLabel;
+    QLabel *label1, *label2, *mdiLabel, *dialogLabel, *statusPanel;
+    QMdiSubWindow *sub;
     QLineEdit *edit1;
     QComboBox *combo1;
     QCheckBox *check1;
@@ -106,7 +109,7 @@ struct TestWindow
         child->setObjectName(QStringLiteral("Lark_cfg"));
         mdiLabel = named<QLabel>(child, "ChildLabel");
         mdiLabel->setText(QStringLiteral("child"));
-        mdi->addSubWindow(child);
+        sub = mdi->addSubWindow(child);
         for (QWidget *w : std::initializer_list<QWidget *>{label1, label2, edit1, combo1, check1, group1, pages, tree, grid, mdi})
             layout->addWidget(w);
         window.setCentralWidget(central);
@@ -114,6 +117,10 @@ struct TestWindow
         popup = named<QMenu>(&window, "PopupMenu1");
         clear1 = popup->addAction(QStringLiteral("Clear"));
         clear1->setObjectName(QStringLiteral("Clear1"));
+
+        statusPanel = named<QLabel>(window.statusBar(), "StatusPanel2");
+        statusPanel->setText(QStringLiteral("Disconnected"));
+        window.statusBar()->addPermanentWidget(statusPanel);
 
         auto *dialog = named<QDialog>(&window, "Form2");
         dialogLabel = named<QLabel>(dialog, "DialogLabel");
@@ -207,6 +214,7 @@ TEST(WidgetTranslation, TranslationReachesEveryKindOfControl)
             entry("TToolButton(ToolButton1.Caption)", "never"),
             entry("TLabel(DialogLabel.Caption)", "never"),
             entry("TLabel(ChildLabel.Caption)", "never"),
+            entry("TLabel(StatusPanel2.Caption)", "never"),
         }};
     QString error;
     ASSERT_TRUE(LanguageFile::write(dir.filePath(QStringLiteral("Test.lng")), file, &error));
@@ -235,10 +243,28 @@ TEST(WidgetTranslation, TranslationReachesEveryKindOfControl)
     EXPECT_EQ(w.toolAction->text(), QStringLiteral("Connect"));
     EXPECT_EQ(w.dialogLabel->text(), QStringLiteral("Language:"));
     EXPECT_EQ(w.mdiLabel->text(), QStringLiteral("child"));
+    EXPECT_EQ(w.statusPanel->text(), QStringLiteral("Disconnected"));
 
     // Translating again rewrites the dump from the texts now shown.
     const QStringList dump = dumpOf(&w.window, dir.path());
     EXPECT_TRUE(dump.contains(QStringLiteral("TLabel(Label1.Caption)=Nuoseklusis prievadas:")));
+}
+
+TEST(WidgetTranslation, MdiChildIsTranslatedOnItsOwnEvenWhenGivenAsItsSubWindow)
+{
+    TestWindow w;
+    QTemporaryDir dir;
+    const LanguageTable file{{QStringLiteral("English")},
+                             {{QStringLiteral("Lark_cfg"), {QStringLiteral("Lark")}},
+                              {QStringLiteral("TLabel(ChildLabel.Caption)"), {QStringLiteral("vaikas")}},
+                              {QStringLiteral("TLabel(Label1.Caption)"), {QStringLiteral("never")}}}};
+    QString error;
+    ASSERT_TRUE(LanguageFile::write(dir.filePath(QStringLiteral("Lark.lng")), file, &error));
+    translateWidget(w.sub, QStringLiteral("Lark.lng"), {dir.path(), [] { return QString(); }});
+    EXPECT_EQ(w.mdiLabel->text(), QStringLiteral("vaikas"));
+    EXPECT_EQ(w.sub->windowTitle(), QStringLiteral("Lark"));
+    EXPECT_EQ(w.label1->text(), QStringLiteral("Serial Port:"));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Lark_Checked.lng"))));
 }
 
 TEST(WidgetTranslation, WidgetsDestroyedMeanwhileAreSkippedSafely)

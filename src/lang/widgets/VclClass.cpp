@@ -39,6 +39,10 @@ QString vclClassName(const QObject *object)
     if (const QVariant own = object->property("vclClass"); own.isValid())
         return own.toString();
 
+    // A status bar's panels are parts of it, not components of the window;
+    // their texts change with the program's state.
+    if (object->parent() && object->parent()->inherits("QStatusBar"))
+        return {};
     if (const auto *action = qobject_cast<const QAction *>(object))
         return inMenu(action) ? QStringLiteral("TMenuItem") : QStringLiteral("TAction");
     if (const auto *menu = qobject_cast<const QMenu *>(object))

@@ -146,6 +146,12 @@ void collect(QObject *parent, QList<TranslatableComponent> *out)
 
 } // namespace
 
+WidgetWindow::WidgetWindow(QWidget *window) : window_(window)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window); sub && sub->widget())
+        window_ = sub->widget();
+}
+
 QString WidgetWindow::name() const
 {
     return window_ ? window_->objectName() : QString();

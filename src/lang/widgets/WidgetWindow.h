@@ -15,7 +15,8 @@ namespace aviary {
 class WidgetWindow : public TranslatableWindow
 {
 public:
-    explicit WidgetWindow(QWidget *window) : window_(window) {}
+    // An MDI child may be given as its QMdiSubWindow: the window is its widget.
+    explicit WidgetWindow(QWidget *window);
 
     QString name() const override;
     QString caption() const override;

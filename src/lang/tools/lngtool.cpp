@@ -1,0 +1,131 @@
+// aviary-lngtool: between the text sources of the language files and the
+// binary files the programs read.
+//   aviary-lngtool build SOURCE.tsv OUT.lng   binary file from a text source
+//   aviary-lngtool text FILE.lng              text form of a binary file
+//   aviary-lngtool sync SOURCE.tsv DUMP.lng   bring a source up to a window's
+//       dump (X_Default.lng, written whenever the window is translated): the
+//       "English" column takes the window's own texts, keys the source lacks
+//       are appended with "?key?" in the other languages, keys the window no
+//       longer has are listed. Value keys (".Text)") get empty texts, which
+//       leave the control's value as it is.
+#include "LanguageFile.h"
+#include "LanguageSource.h"
+
+#include "AtomicFile.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <cstdio>
+
+using namespace aviary;
+
+namespace {
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "aviary-lngtool: %s\n", qPrintable(message));
+    return 1;
+}
+
+bool readSource(const QString &path, LanguageTable *table, QString *error, QString *leadingComments = nullptr)
+{
+    QByteArray bytes;
+    if (!readWholeFile(path, &bytes, error))
+        return false;
+    const QString text = QString::fromUtf8(bytes);
+    if (leadingComments) {
+        for (const QString &line : text.split(u'\n')) {
+            if (!line.startsWith(u'#'))
+                break;
+            *leadingComments += line + u'\n';
+        }
+    }
+    if (!LanguageSource::parse(text, table, error)) {
+        *error = path + u':' + error->mid(5); // "line N: ..." -> "path:N: ..."
+        return false;
+    }
+    return true;
+}
+
+int build(const QString &source, const QString &out)
+{
+    LanguageTable table;
+    QString error;
+    if (!readSource(source, &table, &error) || !LanguageFile::write(out, table, &error))
+        return fail(error);
+    return 0;
+}
+
+int text(const QString &file)
+{
+    LanguageTable table;
+    QString error;
+    if (!LanguageFile::read(file, &table, &error))
+        return fail(error);
+    std::fputs(LanguageSource::format(table).toUtf8().constData(), stdout);
+    return 0;
+}
+
+int sync(const QString &source, const QString &dumpFile)
+{
+    LanguageTable table, dump;
+    QString error, comments;
+    if (!readSource(source, &table, &error, &comments) || !LanguageFile::read(dumpFile, &dump, &error))
+        return fail(error);
+    const qsizetype english = table.languages.indexOf(QStringLiteral("English"));
+    if (english < 0)
+        return fail(source + QStringLiteral(": no \"English\" column"));
+
+    QHash<QString, qsizetype> rows;
+    for (qsizetype i = 0; i < table.entries.size(); ++i)
+        rows.insert(table.entries[i].key, i);
+    QSet<QString> seen;
+    bool changed = false;
+    for (const LanguageEntry &d : std::as_const(dump.entries)) {
+        const QString &key = d.key;
+        const QString windowText = d.texts.value(0);
+        const bool value = key.endsWith(QStringLiteral(".Text)"));
+        seen.insert(key);
+        if (auto it = rows.constFind(key); it != rows.cend()) {
+            LanguageEntry &entry = table.entries[*it];
+            if (!value && entry.texts[english] != windowText) {
+                std::fprintf(stderr, "changed: %s\n", qPrintable(key));
+                entry.texts[english] = windowText;
+                changed = true;
+            }
+            continue;
+        }
+        std::fprintf(stderr, "new: %s\n", qPrintable(key));
+        LanguageEntry entry{key, {}};
+        for (qsizetype i = 0; i < table.languages.size(); ++i)
+            entry.texts.append(value ? QString() : i == english ? windowText : u'?' + key + u'?');
+        rows.insert(key, table.entries.size());
+        table.entries.append(entry);
+        changed = true;
+    }
+    for (const LanguageEntry &entry : std::as_const(table.entries))
+        if (!seen.contains(entry.key))
+            std::fprintf(stderr, "not in the window: %s\n", qPrintable(entry.key));
+    if (changed && !writeFileAtomically(source, (comments + LanguageSource::format(table)).toUtf8(), &error))
+        return fail(error);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const auto arg = [&](int i) { return QString::fromLocal8Bit(argv[i]); };
+    if (command == u"build" && argc == 4)
+        return build(arg(2), arg(3));
+    if (command == u"text" && argc == 3)
+        return text(arg(2));
+    if (command == u"sync" && argc == 4)
+        return sync(arg(2), arg(3));
+    std::fprintf(stderr, "usage: aviary-lngtool build SOURCE.tsv OUT.lng\n"
+                         "       aviary-lngtool text FILE.lng\n"
+                         "       aviary-lngtool sync SOURCE.tsv DUMP.lng\n");
+    return 2;
+}

@@ -1,0 +1,25 @@
+// Phrasebook: the editor of Aviary's language files.
+#include "QtModalUi.h"
+#include "TMainFrm.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Norvane"));
+    QApplication::setApplicationName(QStringLiteral("Phrasebook"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kalbos keitimas"));
+    aviary::QtModalUi::install();
+
+    aviary::TMainFrm window;
+    window.show();
+    // A file named on the command line is opened at once.
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1) {
+        const QString file = args.at(1);
+        QTimer::singleShot(0, &window, [&window, file] { window.ReadTable(file); });
+    }
+    return app.exec();
+}

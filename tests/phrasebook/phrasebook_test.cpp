@@ -1,0 +1,353 @@
+// Phrasebook's window on the offscreen platform, with every modal question
+// answered by the test.
+#include "IsolatedSettings.h"
+#include "LanguageFile.h"
+#include "RecordingModalUi.h"
+#include "TMainFrm.h"
+
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace aviary {
+namespace {
+
+class Phrasebook : public testing::Test
+{
+protected:
+    QString lastMessage() const { return ui.messages().value(ui.messages().size() - 1); }
+
+    QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
+    void writeFile(const QString &file, const LanguageTable &table)
+    {
+        QString error;
+        ASSERT_TRUE(LanguageFile::write(file, table, &error)) << error.toStdString();
+    }
+    LanguageTable readFile(const QString &file)
+    {
+        LanguageTable table;
+        QString error;
+        EXPECT_TRUE(LanguageFile::read(file, &table, &error)) << error.toStdString();
+        return table;
+    }
+    void load(const LanguageTable &table)
+    {
+        writeFile(path("in.lng"), table);
+        ui.fileAnswers.append(path("in.lng"));
+        window.Uzkrautikalbosfaila1->trigger();
+        ASSERT_FALSE(window.Modified());
+    }
+    static LanguageTable threeEntries()
+    {
+        return {{QStringLiteral("English")},
+                {{QStringLiteral("MainForm"), {QStringLiteral("Aviary")}},
+                 {QStringLiteral("TMenuItem(Setup1.Caption)"), {QStringLiteral("Settings")}},
+                 {QStringLiteral("TMenuItem(Update1.Caption)"), {QStringLiteral("Update")}}}};
+    }
+    QStringList column(int c) const
+    {
+        QStringList out;
+        for (int r = 0; r < window.Table->rowCount(); ++r)
+            out.append(window.Table->cell(r, c));
+        return out;
+    }
+
+    test::IsolatedSettings settings;
+    QTemporaryDir dir;
+    test::RecordingModalUi ui;
+    TMainFrm window;
+};
+
+TEST_F(Phrasebook, StartsWithTheEmptyTable)
+{
+    EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("Kalbos keitimas")));
+    ASSERT_EQ(window.Table->columnCount(), 2);
+    ASSERT_EQ(window.Table->rowCount(), 1);
+    EXPECT_EQ(window.Table->header(0), QStringLiteral("Raktas"));
+    EXPECT_EQ(window.Table->header(1), QString());
+    EXPECT_EQ(column(0), QStringList{QString()});
+    EXPECT_FALSE(window.Modified());
+    EXPECT_EQ(window.Meniu1->title(), QStringLiteral("Meniu"));
+    QStringList items;
+    for (QAction *a : window.Meniu1->actions())
+        if (!a->isSeparator())
+            items.append(a->text());
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Naujas"), QStringLiteral("Užkrauti kalbos failą"),
+                                  QStringLiteral("Išsaugoti kalbos failą"), QStringLiteral("Papildyti iš kito failo"),
+                                  QStringLiteral("Išeiti")}));
+}
+
+TEST_F(Phrasebook, SavingNeedsEveryLanguageNamedThenWritesTheEmptyEntry)
+{
+    ui.fileAnswers = {path("out.lng")};
+    window.Issaugotikalbosfaila1->trigger();
+    EXPECT_EQ(lastMessage(), QStringLiteral("Iveskite kalbai pavadinima. Stulpelis: 1"));
+    EXPECT_FALSE(QFile::exists(path("out.lng")));
+
+    ui.inputAnswers = {QStringLiteral("English")};
+    window.ValuesGridHeaderDblClick(1);
+    EXPECT_EQ(window.Table->header(1), QStringLiteral("English"));
+    EXPECT_TRUE(window.Modified());
+
+    ui.fileAnswers = {path("out.lng")};
+    window.Issaugotikalbosfaila1->trigger();
+    EXPECT_FALSE(window.Modified());
+    const LanguageTable saved = readFile(path("out.lng"));
+    EXPECT_EQ(saved.languages, QStringList{QStringLiteral("English")});
+    ASSERT_EQ(saved.entries.size(), 1);
+    EXPECT_EQ(saved.entries[0].key, QString());
+    EXPECT_EQ(saved.entries[0].texts, QStringList{QString()});
+}
+
+TEST_F(Phrasebook, FileWithoutEntriesShowsOneEmptyRowAndSavesOneEntry)
+{
+    load({{QStringLiteral("English"), QStringLiteral("Lietuvių")}, {}});
+    EXPECT_EQ(window.Table->columnCount(), 3);
+    EXPECT_EQ(window.Table->header(2), QStringLiteral("Lietuvių"));
+    EXPECT_EQ(window.Table->rowCount(), 1);
+
+    ui.fileAnswers = {path("again.lng")};
+    window.Issaugotikalbosfaila1->trigger();
+    const LanguageTable saved = readFile(path("again.lng"));
+    EXPECT_EQ(saved.languages.size(), 2);
+    EXPECT_EQ(saved.entries.size(), 1);
+}
+
+TEST_F(Phrasebook, NewLanguageIsUnknownEverywhereAndFoundFromTheFirstRow)
+{
+    load(threeEntries());
+    window.setCurrentCell(1, 0);
+    ui.inputAnswers = {QStringLiteral("Lietuvių")};
+    window.dtinaujkalb1->trigger();
+    EXPECT_TRUE(window.Modified());
+    ASSERT_EQ(window.Table->columnCount(), 3);
+    EXPECT_EQ(window.Table->header(2), QStringLiteral("Lietuvių"));
+    EXPECT_EQ(column(2), (QStringList{QStringLiteral("?MainForm?"), QStringLiteral("?TMenuItem(Setup1.Caption)?"),
+                                      QStringLiteral("?TMenuItem(Update1.Caption)?")}));
+
+    window.setCurrentCell(2, 2);
+    window.FirstUnknownBtn->click();
+    EXPECT_EQ(window.currentRow(), 0);
+    EXPECT_EQ(window.currentColumn(), 2);
+    window.NextUnknownBtn->click();
+    EXPECT_EQ(window.currentRow(), 1);
+
+    // From the key column the search moves to the first language, which has no unknown text.
+    window.setCurrentCell(2, 0);
+    window.FirstUnknownBtn->click();
+    EXPECT_EQ(window.currentColumn(), 1);
+    EXPECT_EQ(window.currentRow(), 2);
+}
+
+TEST_F(Phrasebook, SupplementAddsOnlyKeysNotPresentIgnoringCase)
+{
+    load(threeEntries());
+    const auto writeExport = [&](const QList<ExportRecord> &records) {
+        QFile file(path("keys.exp"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(LanguageFile::serializeExport(records));
+    };
+    writeExport({{QStringLiteral("mainform"), QStringLiteral("x")},
+                 {QStringLiteral("TMenuItem(Setup1.Caption)"), QStringLiteral("y")},
+                 {QStringLiteral("RAKTAS"), QStringLiteral("z")}});
+    ui.fileAnswers = {path("keys.exp")};
+    window.Papildytiiskitofailo1->trigger();
+    EXPECT_EQ(lastMessage(), QStringLiteral("Papildyta zodžių: 0"));
+    EXPECT_FALSE(window.Modified());
+    EXPECT_EQ(window.Table->rowCount(), 3);
+
+    writeExport({{QStringLiteral("TLabel(Label1.Caption)"), QStringLiteral("ignored")},
+                 {QStringLiteral("tlabel(label1.caption)"), QStringLiteral("same key")},
+                 {QStringLiteral("raktas"), QString()},
+                 {QStringLiteral("TButton(Button1.Caption)"), QString()}});
+    ui.fileAnswers = {path("keys.exp")};
+    window.Papildytiiskitofailo1->trigger();
+    EXPECT_EQ(lastMessage(), QStringLiteral("Papildyta zodžių: 2"));
+    EXPECT_TRUE(window.Modified());
+    EXPECT_EQ(column(0).mid(3), (QStringList{QStringLiteral("TLabel(Label1.Caption)"),
+                                             QStringLiteral("TButton(Button1.Caption)")}));
+    EXPECT_EQ(column(1).mid(3), (QStringList{QStringLiteral("?TLabel(Label1.Caption)?"),
+                                             QStringLiteral("?TButton(Button1.Caption)?")}));
+}
+
+TEST_F(Phrasebook, KeySearchMatchesPrefixesIgnoringCaseAndNeverWraps)
+{
+    load({{QStringLiteral("English")},
+          {{QStringLiteral("xab"), {QStringLiteral("1")}},
+           {QStringLiteral("ABC"), {QStringLiteral("2")}},
+           {QStringLiteral("other"), {QStringLiteral("3")}},
+           {QStringLiteral("abd"), {QStringLiteral("4")}}}});
+    window.SearchKeyEdt->setText(QStringLiteral("ab"));
+    EXPECT_EQ(window.currentRow(), 1);
+    window.NextBtn->click();
+    EXPECT_EQ(window.currentRow(), 3);
+    window.NextBtn->click(); // nothing below: stays, no wrap to the top
+    EXPECT_EQ(window.currentRow(), 3);
+    window.SearchKeyEdt->setText(QStringLiteral("zz"));
+    EXPECT_EQ(window.currentRow(), 3);
+
+    // Text search: from the key column it looks in the first language.
+    window.setCurrentCell(0, 0);
+    window.SearchKeyEdt->setText(QStringLiteral("3"));
+    window.ValueRadio->setChecked(true);
+    EXPECT_EQ(window.currentRow(), 2);
+    EXPECT_EQ(window.currentColumn(), 1);
+}
+
+TEST_F(Phrasebook, ClosingWithChangesAsksAndNoKeepsTheWindowOpen)
+{
+    window.show();
+    ui.inputAnswers = {QStringLiteral("k1")};
+    window.dtinauj1->trigger();
+    ASSERT_TRUE(window.Modified());
+    EXPECT_EQ(column(0), QStringList{QStringLiteral("k1")}); // the empty first row is used
+    EXPECT_EQ(column(1), QStringList{QStringLiteral("?k1?")});
+
+    ui.buttonAnswers = {ModalUi::No};
+    window.Iseiti1->trigger();
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_FALSE(ui.calls.isEmpty());
+    EXPECT_EQ(ui.calls.last().caption, QStringLiteral("Patvirtinkite"));
+    EXPECT_EQ(ui.calls.last().text, QStringLiteral("Uždaryti neišsaugojus pakeitimų?"));
+
+    ui.buttonAnswers = {ModalUi::Yes};
+    window.Iseiti1->trigger();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(Phrasebook, LoadingOverChangesAsksFirst)
+{
+    ui.inputAnswers = {QStringLiteral("k1")};
+    window.dtinauj1->trigger();
+    writeFile(path("in.lng"), threeEntries());
+    ui.buttonAnswers = {ModalUi::No};
+    ui.fileAnswers = {path("in.lng")};
+    window.Uzkrautikalbosfaila1->trigger();
+    EXPECT_EQ(column(0), QStringList{QStringLiteral("k1")});
+    EXPECT_EQ(ui.count(test::RecordingModalUi::Call::OpenFile), 0); // no file was asked for
+
+    ui.buttonAnswers = {ModalUi::Yes};
+    window.Uzkrautikalbosfaila1->trigger();
+    EXPECT_EQ(window.Table->rowCount(), 3);
+    EXPECT_FALSE(window.Modified());
+}
+
+TEST_F(Phrasebook, DamagedFileIsReportedAndTheTableKept)
+{
+    load(threeEntries());
+    QFile bad(path("bad.lng"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray("\x01\x00\x00\x00\x00\x01\x00\x00", 8)); // a 256-byte name
+    bad.close();
+    ui.fileAnswers = {path("bad.lng")};
+    window.Uzkrautikalbosfaila1->trigger();
+    EXPECT_TRUE(lastMessage().contains(QStringLiteral("bad.lng"))) << lastMessage().toStdString();
+    EXPECT_EQ(window.Table->rowCount(), 3);
+    EXPECT_EQ(window.Table->header(1), QStringLiteral("English"));
+}
+
+TEST_F(Phrasebook, EntriesAreDeletedAfterConfirmationAndTheLastOneEmptied)
+{
+    load(threeEntries());
+    window.setCurrentCell(1, 1);
+    ui.buttonAnswers = {ModalUi::No};
+    window.Delete1->trigger();
+    EXPECT_EQ(window.Table->rowCount(), 3);
+    EXPECT_EQ(lastMessage(), QStringLiteral("Ar tikrai norite istrinti"));
+
+    ui.buttonAnswers = {ModalUi::Yes};
+    window.Delete1->trigger();
+    EXPECT_EQ(column(0), (QStringList{QStringLiteral("MainForm"), QStringLiteral("TMenuItem(Update1.Caption)")}));
+    EXPECT_TRUE(window.Modified());
+
+    for (int i = 0; i < 2; ++i) {
+        window.setCurrentCell(0, 0);
+        ui.buttonAnswers = {ModalUi::Yes};
+        window.Delete1->trigger();
+    }
+    EXPECT_EQ(window.Table->rowCount(), 1);
+    EXPECT_EQ(window.Table->cell(0, 0), QString());
+    EXPECT_EQ(window.Table->cell(0, 1), QString());
+}
+
+TEST_F(Phrasebook, LanguageDeletionRefusesTheKeyColumnAndTheLastLanguage)
+{
+    load(threeEntries());
+    window.setCurrentCell(0, 1);
+    window.Itrintikalb1->trigger();
+    EXPECT_EQ(lastMessage(), QStringLiteral("Negalima ištrinti paskutinės kalbos"));
+
+    ui.inputAnswers = {QStringLiteral("Lietuvių")};
+    window.dtinaujkalb1->trigger();
+    window.setCurrentCell(0, 0);
+    window.Itrintikalb1->trigger();
+    EXPECT_EQ(window.Table->columnCount(), 3);
+    EXPECT_EQ(lastMessage(), QStringLiteral("Negalima ištrinti raktų stulpelio"));
+
+    window.setCurrentCell(0, 1);
+    ui.buttonAnswers = {ModalUi::Yes};
+    window.Itrintikalb1->trigger();
+    EXPECT_EQ(lastMessage(), QStringLiteral("Ar tikrai norite ištrinti \"English\" kalbą?"));
+    ASSERT_EQ(window.Table->columnCount(), 2);
+    EXPECT_EQ(window.Table->header(1), QStringLiteral("Lietuvių"));
+    EXPECT_EQ(column(0).size(), 3);
+}
+
+TEST_F(Phrasebook, TextsAreEditedInPlaceButKeysAreNot)
+{
+    load(threeEntries());
+    EXPECT_FALSE(window.Table->flags(window.Table->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(window.Table->setData(window.Table->index(0, 0), QStringLiteral("x"), Qt::EditRole));
+    EXPECT_FALSE(window.Modified());
+    ASSERT_TRUE(window.Table->setData(window.Table->index(0, 1), QStringLiteral("Aviarijus"), Qt::EditRole));
+    EXPECT_TRUE(window.Modified());
+
+    ui.fileAnswers = {path("edited.lng")};
+    window.Issaugotikalbosfaila1->trigger();
+    EXPECT_EQ(readFile(path("edited.lng")).entries[0].texts, QStringList{QStringLiteral("Aviarijus")});
+}
+
+TEST_F(Phrasebook, TextTooLongForTheFormatIsNotSaved)
+{
+    load(threeEntries());
+    window.Table->setData(window.Table->index(1, 1), QString(200, QChar(0x0161)), Qt::EditRole); // 400 bytes
+    ui.fileAnswers = {path("in.lng")};
+    window.Issaugotikalbosfaila1->trigger();
+    EXPECT_TRUE(lastMessage().contains(QStringLiteral("entry 2"))) << lastMessage().toStdString();
+    EXPECT_TRUE(window.Modified());
+    EXPECT_EQ(readFile(path("in.lng")).entries[1].texts, QStringList{QStringLiteral("Settings")});
+}
+
+TEST_F(Phrasebook, NewClearsWithoutAsking)
+{
+    load(threeEntries());
+    window.Table->setData(window.Table->index(0, 1), QStringLiteral("changed"), Qt::EditRole);
+    window.Naujas1->trigger();
+    EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_EQ(window.Table->rowCount(), 1);
+    EXPECT_EQ(window.Table->columnCount(), 2);
+    EXPECT_FALSE(window.Modified());
+}
+
+TEST_F(Phrasebook, DraggingALanguageHeaderMovesTheColumn)
+{
+    load({{QStringLiteral("A"), QStringLiteral("B")}, {{QStringLiteral("k"), {QStringLiteral("a"), QStringLiteral("b")}}}});
+    QHeaderView *header = window.ValuesGrid->horizontalHeader();
+    header->moveSection(2, 1);
+    EXPECT_EQ(window.Table->header(1), QStringLiteral("B"));
+    EXPECT_EQ(window.Table->cell(0, 1), QStringLiteral("b"));
+    EXPECT_EQ(header->logicalIndex(1), 1); // the view shows the model's order
+    header->moveSection(1, 0);            // the key column stays first
+    EXPECT_EQ(window.Table->header(0), QStringLiteral("Raktas"));
+    EXPECT_EQ(header->logicalIndex(0), 0);
+}
+
+} // namespace
+} // namespace aviary
