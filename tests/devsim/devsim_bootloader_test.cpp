@@ -127,10 +127,13 @@ TEST(DevsimBootloader, StartsTheApplicationWhenNobodyAnswers)
     DevsimProcess sim;
     ASSERT_TRUE(sim.start({"--model", "lark", "--reset-after", "0", "--boot-window", "0.3"}));
     ASSERT_TRUE(sim.readUntil("Lark_070125"));
+    sim.send("\n\rReadDevice\n\r"); // not heard by the bootloader
     sim.readFor(400);
     sim.send("\n\rReadDevice\n\r");
     EXPECT_TRUE(sim.readUntil("CFGDATASEND"));
-    EXPECT_TRUE(sim.errorLog().contains("application starts"));
+    const QString log = sim.errorLog();
+    EXPECT_TRUE(log.contains("bootloader ignored 14 byte(s)"));
+    EXPECT_TRUE(log.contains("application starts"));
 }
 
 TEST(DevsimBootloader, AnnouncementsNobodyReadAreDropped)

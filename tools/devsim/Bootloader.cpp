@@ -32,8 +32,18 @@ void Bootloader::start()
         windowTimer_.start(settings_.windowMs);
 }
 
+void Bootloader::reportIgnored()
+{
+    if (!ignored_.isEmpty())
+        logLine(QStringLiteral("bootloader ignored %1 byte(s) while waiting for \"A\": %2")
+                    .arg(ignored_.size())
+                    .arg(escapeBytes(ignored_)));
+    ignored_.clear();
+}
+
 void Bootloader::stop()
 {
+    reportIgnored();
     announceTimer_.stop();
     windowTimer_.stop();
     quietTimer_.stop();
@@ -59,6 +69,7 @@ void Bootloader::windowClosed()
         return;
     announceTimer_.stop();
     state_ = State::Idle;
+    reportIgnored();
     logLine(QStringLiteral("bootloader was not answered; the application starts"));
     emit finished();
 }
@@ -71,11 +82,12 @@ void Bootloader::feed(char byte)
         break;
     case State::Announcing:
         if (b != 'A') {
-            logVerbose(QStringLiteral("bootloader ignores %1").arg(escapeBytes(QByteArray(1, byte))));
+            ignored_ += byte;
             break;
         }
         announceTimer_.stop();
         windowTimer_.stop();
+        reportIgnored();
         answer("BOOT");
         state_ = State::LengthHigh;
         break;

@@ -53,6 +53,7 @@ private:
     void lineQuiet();
     void answer(const QByteArray &token);
     void endTransfer(const QString &how);
+    void reportIgnored();
 
     const Settings settings_;
     LineWriter &writer_;
@@ -63,6 +64,7 @@ private:
     QTimer quietTimer_;
     QByteArray firmware_;
     QByteArray block_;
+    QByteArray ignored_; // bytes other than "A" heard while announcing
     int blockLength_ = 0;
     int blockNumber_ = 0;
     int acceptedBlocks_ = 0;
