@@ -23,7 +23,8 @@ Control while running:
       reset the device, which starts its bootloader.
   SIGUSR1, or the line "dump" on standard input:
       write the stored image and firmware to the --dump-* files.
-  The line "quit" on standard input, SIGINT, SIGTERM, SIGHUP: dump and exit.
+  The line "quit" on standard input, SIGINT, SIGTERM, SIGHUP, or the end of
+  the process that started the simulator: dump and exit.
 The dump files are also rewritten after every accepted write and every
 firmware transfer, and at exit; each is replaced atomically.
 

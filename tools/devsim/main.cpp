@@ -12,7 +12,9 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 
 using namespace aviary;
 using namespace aviary::devsim;
@@ -63,6 +65,9 @@ int main(int argc, char **argv)
     SignalBridge signalBridge;
     if (!signalBridge.install(message))
         return fail(message);
+    // A test that dies must not leave its device behind: the simulator ends
+    // (dumping its state) with the process that started it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 
     Device device(options, key, pty, state);
     ControlInput control;
