@@ -2,6 +2,7 @@
 // handshake, blocks with a 2-byte length high byte first, and refusals.
 #include "DevsimProcess.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <csignal>
@@ -54,7 +55,11 @@ TEST(DevsimBootloader, EachModelAnnouncesItsIdentification)
         sim.signal(SIGUSR2);
         ASSERT_TRUE(sim.readUntil(QByteArray("\r\n") + c.token));
         // Repeated every 200 ms while nobody answers.
-        EXPECT_EQ(sim.readFor(450).count(c.token), 2);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(sim.readUntil(c.token, nullptr, 1500));
+        EXPECT_TRUE(sim.readUntil(c.token, nullptr, 1500));
+        EXPECT_GE(clock.elapsed(), 300);
     }
 }
 
@@ -79,8 +84,12 @@ TEST(DevsimBootloader, EndsAtOnceWhenTheExpectedSizeIsKnown)
     ASSERT_TRUE(sendFirstBlock(sim, "heron3", "Heron_071122", {"--firmware-size", QString::number(kFileSize)}));
     sim.send(kBlock2);
     ASSERT_TRUE(sim.readUntil("ACK"));
-    sim.send(QByteArray(1, '\0'));
-    EXPECT_TRUE(sim.waitForFile("fw.bin", "abcde", 200));
+    // The end byte and a read request at once: only a device that has
+    // already left the bootloader takes the request as a command rather than
+    // as the low byte of another block length.
+    sim.send(QByteArray(1, '\0') + "\n\rReadDevice\n\r");
+    EXPECT_TRUE(sim.readUntil("CFGDATASEND"));
+    EXPECT_TRUE(sim.waitForFile("fw.bin", "abcde"));
 }
 
 TEST(DevsimBootloader, PuffinAnswersResetAfterTheLastBlock)

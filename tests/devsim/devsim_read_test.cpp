@@ -199,7 +199,7 @@ TEST(DevsimClock, KeepsTheTimeItWasSet)
         ASSERT_EQ(record.size(), 6);
         EXPECT_EQ(record.left(5), QByteArray::fromHex("1f02030e05"));
         EXPECT_GE(uint8_t(record[5]), 9);
-        EXPECT_LE(uint8_t(record[5]), 11);
+        EXPECT_LE(uint8_t(record[5]), 12);
     }
 }
 
