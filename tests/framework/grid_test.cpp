@@ -12,14 +12,11 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include "TestPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace aviary;
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QVariant &v, std::ostream *os) { *os << "QVariant(" << v.toString().toStdString() << ')'; }
-QT_END_NAMESPACE
 
 namespace {
 

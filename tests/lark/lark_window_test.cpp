@@ -25,17 +25,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include "TestPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
-
-namespace aviary {
-inline void PrintTo(const ConfigValue &v, std::ostream *os) { *os << '\n' << v.dump().toStdString(); }
-} // namespace aviary
 
 using namespace aviary;
 using aviary::test::FakeHost;

@@ -42,7 +42,12 @@ QRect CheckBoxDelegate::indicatorRect(const QStyleOptionViewItem &option) const
 QString CheckBoxDelegate::caption(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const TableColumn *column = columnOf(index);
-    if (!column || !isCurrent(option, index))
+    if (!column || !isCurrent(option, index)) {
+        if (toggled_ == index)
+            toggled_ = QPersistentModelIndex(); // left: the next visit starts without a caption
+        return {};
+    }
+    if (column->captionOnToggle && toggled_ != index)
         return {};
     return index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? column->onCaption : column->offCaption;
 }
@@ -105,6 +110,7 @@ bool CheckBoxDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
         return false;
     const auto flip = [&] {
         const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        toggled_ = index;
         return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     };
     switch (event->type()) {

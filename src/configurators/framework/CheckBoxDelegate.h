@@ -1,8 +1,10 @@
 #pragma once
 // Boolean cells of a configurator grid: every cell shows a check box; the
-// current cell also says what the box means ("Alarm Enable"). A click on the
+// current cell also says what the box means ("Alarm Enable"), or, in columns
+// that ask for it, says so only once its box has been clicked. A click on the
 // box (or on that caption) and the space bar toggle the value; no other key
 // edits it.
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
 namespace aviary {
@@ -30,6 +32,9 @@ protected:
 private:
     QRect indicatorRect(const QStyleOptionViewItem &option) const;
     QString caption(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+    // The cell whose box was toggled last while it was current.
+    mutable QPersistentModelIndex toggled_;
 };
 
 } // namespace aviary

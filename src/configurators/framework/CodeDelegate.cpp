@@ -9,13 +9,19 @@
 
 namespace aviary {
 
-bool CodeKeyFilter::rejects(const QKeyEvent *event)
+namespace {
+
+bool isDigitChar(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+} // namespace
+
+bool CodeKeyFilter::rejects(const QKeyEvent *event, Accepts accepts)
 {
     const QString text = event->text();
     if (text.isEmpty())
         return false; // cursor movement, Delete and the like are not typed characters
     for (QChar c : text)
-        if (!isEventCodeChar(c))
+        if (!accepts(c))
             return true;
     return false;
 }
@@ -27,7 +33,7 @@ bool CodeKeyFilter::eventFilter(QObject *watched, QEvent *event)
         // Let the view have the keys that end editing.
         const bool ends = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
                           key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-        if (!ends && rejects(key))
+        if (!ends && rejects(key, accepts_))
             return true;
     }
     if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
@@ -51,11 +57,16 @@ QWidget *CodeDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     editor->setContextMenuPolicy(Qt::NoContextMenu);
     editor->setAcceptDrops(false);
     editor->setFont(option.font);
-    if (const auto *model = qobject_cast<const FixedTableModel *>(index.model()))
-        editor->setMaxLength(model->column(index.column()).size);
-    else
+    CodeKeyFilter::Accepts accepts = isEventCodeChar;
+    if (const auto *model = qobject_cast<const FixedTableModel *>(index.model())) {
+        const TableColumn &column = model->column(index.column());
+        editor->setMaxLength(column.size > 0 ? column.size : 32767);
+        if (column.kind == TableColumn::Kind::Digits)
+            accepts = isDigitChar;
+    } else {
         editor->setMaxLength(kEventCodeLength);
-    editor->installEventFilter(new CodeKeyFilter(editor));
+    }
+    editor->installEventFilter(new CodeKeyFilter(editor, accepts));
     return editor;
 }
 

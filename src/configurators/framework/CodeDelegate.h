@@ -1,7 +1,10 @@
 #pragma once
 // Event-code cells: the editor accepts only the characters 0..9 and A..F
 // (every other typed character, Backspace included, is discarded) and the
-// model stores the text only when it has the full length.
+// model stores the text only when it has the full length. Telephone-number
+// cells (Digits) are edited the same way with the characters 0..9.
+#include "EventCode.h"
+
 #include <QStyledItemDelegate>
 
 class QKeyEvent;
@@ -25,12 +28,19 @@ class CodeKeyFilter : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
-    // True when the key event types a character that a code may not hold.
-    static bool rejects(const QKeyEvent *event);
+    using Accepts = bool (*)(QChar);
+    explicit CodeKeyFilter(QObject *parent = nullptr, Accepts accepts = isEventCodeChar)
+        : QObject(parent), accepts_(accepts)
+    {
+    }
+    // True when the key event types a character that the cell may not hold.
+    static bool rejects(const QKeyEvent *event, Accepts accepts = isEventCodeChar);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Accepts accepts_;
 };
 
 } // namespace aviary

@@ -3,6 +3,8 @@
 #include "CheckBoxDelegate.h"
 #include "CodeDelegate.h"
 #include "FixedTableModel.h"
+#include "IntegerDelegate.h"
+#include "PickListDelegate.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -10,7 +12,8 @@
 namespace aviary {
 
 ConfigGrid::ConfigGrid(QWidget *parent)
-    : QTableView(parent), checkBoxes_(new CheckBoxDelegate(this)), codes_(new CodeDelegate(this))
+    : QTableView(parent), checkBoxes_(new CheckBoxDelegate(this)), codes_(new CodeDelegate(this)),
+      pickLists_(new PickListDelegate(this)), integers_(new IntegerDelegate(this))
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -37,7 +40,14 @@ void ConfigGrid::setTableModel(FixedTableModel *model)
             setItemDelegateForColumn(c, checkBoxes_);
             break;
         case TableColumn::Kind::Code:
+        case TableColumn::Kind::Digits:
             setItemDelegateForColumn(c, codes_);
+            break;
+        case TableColumn::Kind::PickList:
+            setItemDelegateForColumn(c, pickLists_);
+            break;
+        case TableColumn::Kind::Integer:
+            setItemDelegateForColumn(c, integers_);
             break;
         default:
             setItemDelegateForColumn(c, nullptr);

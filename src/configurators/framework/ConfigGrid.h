@@ -9,6 +9,8 @@ namespace aviary {
 class FixedTableModel;
 class CheckBoxDelegate;
 class CodeDelegate;
+class IntegerDelegate;
+class PickListDelegate;
 
 class ConfigGrid : public QTableView
 {
@@ -31,6 +33,8 @@ private:
     FixedTableModel *model_ = nullptr;
     CheckBoxDelegate *checkBoxes_;
     CodeDelegate *codes_;
+    PickListDelegate *pickLists_;
+    IntegerDelegate *integers_;
 };
 
 } // namespace aviary

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSplitter>
@@ -443,6 +444,16 @@ void ConfiguratorWindow::closeEvent(QCloseEvent *event)
 {
     FormClose();
     QWidget::closeEvent(event);
+}
+
+void ConfiguratorWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // An MDI child that fills the workspace, without a frame of its own.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !sub->isMaximized()) {
+        sub->setWindowIcon(windowIcon());
+        sub->showMaximized();
+    }
 }
 
 void ConfiguratorWindow::FormClose()

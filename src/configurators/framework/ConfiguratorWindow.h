@@ -128,6 +128,7 @@ protected:
     QTimer *responseTimer() const { return timer1_; }
 
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     // FormClose: Devices menu reset, ClosedFlag set, a running update stopped.
     virtual void FormClose();
 

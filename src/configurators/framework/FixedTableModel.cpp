@@ -34,7 +34,7 @@ QVariant FixedTableModel::normalised(const TableColumn &column, const QVariant &
 {
     switch (column.kind) {
     case TableColumn::Kind::Integer:
-        return value.toInt();
+        return column.maximum > 0 ? qBound(0, value.toInt(), column.maximum) : value.toInt();
     case TableColumn::Kind::Boolean:
         return value.toBool();
     case TableColumn::Kind::Code:
@@ -42,6 +42,8 @@ QVariant FixedTableModel::normalised(const TableColumn &column, const QVariant &
             return defaultEventCode(column.size);
         return value.toString().left(column.size);
     case TableColumn::Kind::Text:
+    case TableColumn::Kind::PickList:
+    case TableColumn::Kind::Digits:
         return column.size > 0 ? value.toString().left(column.size) : value.toString();
     }
     return value;
@@ -64,8 +66,13 @@ QVariant FixedTableModel::data(const QModelIndex &index, int role) const
     }
     switch (role) {
     case Qt::DisplayRole:
+        return column.suffix.isEmpty() ? v : QVariant(v.toString() + column.suffix);
     case Qt::EditRole:
         return v;
+    case Qt::TextAlignmentRole:
+        if (!column.suffix.isEmpty())
+            return int(Qt::AlignCenter); // a value with its unit
+        return {};
     case Qt::FontRole:
         if (column.kind == TableColumn::Kind::Code) {
             QFont font;

@@ -2,25 +2,34 @@
 // One column of a configurator table: the field it shows, its title in the
 // grid and how it is edited.
 #include <QString>
+#include <QStringList>
 
 namespace aviary {
 
 struct TableColumn {
     enum class Kind {
-        Integer, // whole number (row identifiers)
-        Text,    // free text of at most size characters
-        Boolean, // shown as a check box
-        Code,    // event code: exactly size characters 0..9, A..F
+        Integer,  // whole number (row identifiers, times)
+        Text,     // free text of at most size characters
+        Boolean,  // shown as a check box
+        Code,     // event code: exactly size characters 0..9, A..F
+        PickList, // text chosen from items; any other text may be typed (at most size characters)
+        Digits,   // telephone number: at most size characters 0..9
     };
 
     QString field;         // field name, also the key of the column in a configuration value
     QString title;         // column title in the grid
     Kind kind = Kind::Text;
-    int size = 0;          // Text, Code: number of characters
+    int size = 0;          // Text, Code, PickList, Digits: number of characters
     bool readOnly = false;
     // Boolean: what the current cell says beside its check box ("Alarm Enable" / "Alarm Disable").
     QString onCaption;
     QString offCaption;
+    // Boolean: the caption appears only once the box of the current cell has
+    // been clicked, not as soon as the cell becomes current.
+    bool captionOnToggle = false;
+    QStringList items;   // PickList: the list, in image order
+    QString suffix;      // shown after the value, not edited ("ms")
+    int maximum = 0;     // Integer: the largest value a cell takes (0: no limit)
 };
 
 } // namespace aviary

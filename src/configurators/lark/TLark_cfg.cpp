@@ -85,9 +85,9 @@ TLark_cfg::TLark_cfg(QWidget *parent) : ConfiguratorWindow(larkTraits(), larkLay
             auto *box = findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(n));
             if (rule.maxLength > 0) {
                 box->setMaxLength(rule.maxLength);
-                // Room for the widest text the box takes, and no more.
-                const int chars = std::max(rule.maxLength, 2);
-                box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QString(chars + 1, u'W')) + 12);
+                // Room for the longest text the box takes, and little more.
+                const int chars = std::max(rule.maxLength, 2) + 1;
+                box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QString(chars, u'D')) + 14);
             }
             FieldCheckBinding::bind(box, rule.change, rule.exit);
         }

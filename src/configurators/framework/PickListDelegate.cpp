@@ -1,0 +1,44 @@
+#include "PickListDelegate.h"
+
+#include "FixedTableModel.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace aviary {
+
+QWidget *PickListDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index) const
+{
+    auto *editor = new QComboBox(parent);
+    editor->setEditable(true);
+    editor->setInsertPolicy(QComboBox::NoInsert);
+    editor->setFrame(false);
+    editor->setFont(option.font);
+    if (const auto *model = qobject_cast<const FixedTableModel *>(index.model())) {
+        const TableColumn &column = model->column(index.column());
+        editor->addItems(column.items);
+        if (column.size > 0)
+            editor->lineEdit()->setMaxLength(column.size);
+    }
+    return editor;
+}
+
+void PickListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (!combo)
+        return;
+    const QString text = index.data(Qt::EditRole).toString();
+    const int item = combo->findText(text, Qt::MatchFixedString);
+    combo->setCurrentIndex(item);
+    combo->setEditText(text);
+}
+
+void PickListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        model->setData(index, combo->currentText(), Qt::EditRole);
+}
+
+} // namespace aviary

@@ -1,0 +1,180 @@
+// The program against a simulated Lark on a pseudo-terminal: the main
+// window with the Lark window, aviary-devsim on the other side.
+#include "ConfigFile.h"
+#include "ConfiguratorRegistry.h"
+#include "DevsimProcess.h"
+#include "IsolatedSettings.h"
+#include "LarkLayout.h"
+#include "RecordingModalUi.h"
+#include "SerialPort.h"
+#include "TLark_cfg.h"
+#include "TMainForm.h"
+#include "TestPrinters.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace aviary;
+using aviary::test::IsolatedSettings;
+using aviary::test::RecordingModalUi;
+
+namespace {
+
+const bool kDataBesideTheProgram = [] {
+    qputenv("AVIARY_DATA_DIR", AVIARY_BIN_DIR);
+    return true;
+}();
+
+ConfigValue shownFor(const QByteArray &file)
+{
+    const ConfigFile::Decoded decoded = ConfigFile::decode(Model::Lark, file);
+    EXPECT_TRUE(decoded.ok()) << ConfigFile::describe(decoded.check).toStdString();
+    return larkLayout().decode(decoded.image);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class LarkEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kDataBesideTheProgram);
+        ASSERT_TRUE(files.isValid());
+        registerLark();
+        main = std::make_unique<TMainForm>();
+        main->show();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        ConfiguratorRegistry::remove(Model::Lark);
+    }
+
+    TLark_cfg *openLark(const QString &port)
+    {
+        main->setPortOverride(port);
+        return dynamic_cast<TLark_cfg *>(main->openConfigurator(Model::Lark));
+    }
+    bool waitForMessage(const QString &text, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!ui.messages().contains(text) && clock.elapsed() < ms)
+            QTest::qWait(10);
+        return ui.messages().contains(text);
+    }
+    QString storedFile(const ConfigValue &value)
+    {
+        const QString path = files.filePath("stored.ncfg");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ConfigFile::encode(Model::Lark, larkLayout().encode(value).image));
+        return path;
+    }
+
+    IsolatedSettings settings;
+    RecordingModalUi ui;
+    QTemporaryDir files;
+    std::unique_ptr<TMainForm> main;
+};
+
+TEST_F(LarkEndToEnd, ReadFillsTheWindow)
+{
+    ConfigValue onDevice = larkLayout().defaults();
+    onDevice.setField("accountNumber", QStringLiteral("12EF"));
+    onDevice.setField("dataProtocol", lark::kRrk1);
+    onDevice.setField("rrk1SlaveAddress", QStringLiteral("17"));
+    onDevice.setField("remoteIp1Octet1", QStringLiteral("10"));
+    onDevice.setField("pgm2Function", 4);
+    onDevice.setCell("inputs", 3, "restore", true);
+    onDevice.setCell("statusEvents", 0, "code", QStringLiteral("00000ABCD"));
+    const QString stored = storedFile(onDevice);
+    DevsimProcess device({"--model", "lark", "--config", stored, "--verid", "2.17"});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+
+    TLark_cfg *window = openLark(device.port());
+    ASSERT_NE(window, nullptr);
+    main->ReadDevice1Click();
+    ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
+    EXPECT_EQ(window->collectValue(), shownFor(readAll(stored)));
+    EXPECT_EQ(window->findChild<QComboBox *>("ComboBox1")->currentText(), "RRK1");
+    EXPECT_TRUE(window->findChild<QLineEdit *>("Edit17")->isEnabled());
+    EXPECT_TRUE(main->LogText().contains("Receiving Lark configuration data..."));
+    // The port closes once the exchange is over.
+    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    EXPECT_EQ(main->statusText(2), "Disconnected");
+}
+
+TEST_F(LarkEndToEnd, WrittenConfigurationIsWhatTheWindowShows)
+{
+    const QString dump = files.filePath("device.ncfg");
+    DevsimProcess device({"--model", "lark", "--blank", "--dump-config", dump});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+
+    TLark_cfg *window = openLark(device.port());
+    ASSERT_NE(window, nullptr);
+    window->findChild<QLineEdit *>("Edit2")->setText("ABCD");
+    window->findChild<QLineEdit *>("Edit4")->setText("192");
+    window->findChild<QLineEdit *>("Edit33")->setText("7F");
+    window->findChild<QLineEdit *>("Edit22")->setText("65000");
+    window->findChild<QComboBox *>("ComboBox1")->setCurrentIndex(lark::kEbs);
+    window->findChild<QLineEdit *>("Edit1")->setText("70000"); // only its low 16 bits are kept
+    window->findChild<QCheckBox *>("CheckBox6")->setChecked(true);
+    window->findChild<QCheckBox *>("CheckBox1")->setChecked(true);
+    QFile::remove(dump);
+    const std::optional<QByteArray> shown = window->FormToImage();
+    ASSERT_TRUE(shown);
+
+    main->ToolButton13Click();
+    ASSERT_TRUE(waitForMessage("Configuration was sent", 5000)) << ui.messages().join('|').toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 2000);
+    const ConfigFile::Decoded stored = ConfigFile::decode(Model::Lark, readAll(dump));
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(stored.image.toHex(), shown->toHex());
+    const ConfigValue storedValue = larkLayout().decode(stored.image);
+    EXPECT_EQ(storedValue.text("accountNumber"), "ABCD");
+    EXPECT_EQ(storedValue.text("ebsSerialNumber"), QString::number(70000 & 0xFFFF));
+    EXPECT_EQ(storedValue.text("macAddressByte3"), "7F");
+    // Reading it back, once the write's exchange has closed the port, shows the same.
+    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    window->showValue(larkLayout().defaults());
+    main->ReadDevice1Click();
+    ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
+    EXPECT_EQ(window->collectValue(), storedValue);
+}
+
+TEST_F(LarkEndToEnd, SilentDeviceIsNotRespondingAndThePortIsClosed)
+{
+    DevsimProcess device({"--model", "lark", "--silent"});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    TLark_cfg *window = openLark(device.port());
+    ASSERT_NE(window, nullptr);
+
+    QElapsedTimer clock;
+    clock.start();
+    main->ToolButton13Click(); // returns 200 ms after the frame went out
+    const qint64 frameSent = clock.elapsed() - 200;
+    EXPECT_TRUE(main->ComPort1().isOpen());
+    ASSERT_TRUE(waitForMessage("Device Not Responding", 6000)) << ui.messages().join('|').toStdString();
+    const qint64 afterFrame = clock.elapsed() - frameSent;
+    EXPECT_GE(afterFrame, 3000);
+    EXPECT_LT(afterFrame, 3600);
+    EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Abort);
+    EXPECT_FALSE(main->ComPort1().isOpen());
+    EXPECT_EQ(main->statusText(2), "Disconnected");
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// The Lark window inside the real main window: the Devices menu, closing,
+// and the file commands.
+#include "ConfigFile.h"
+#include "ConfiguratorRegistry.h"
+#include "ImageKeys.h"
+#include "IsolatedSettings.h"
+#include "LarkLayout.h"
+#include "RecordingModalUi.h"
+#include "TLark_cfg.h"
+#include "TMainForm.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include "TestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace aviary;
+using aviary::test::IsolatedSettings;
+using aviary::test::RecordingModalUi;
+
+namespace {
+
+const bool kDataBesideTheProgram = [] {
+    qputenv("AVIARY_DATA_DIR", AVIARY_BIN_DIR);
+    return true;
+}();
+
+class LarkMainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kDataBesideTheProgram);
+        ASSERT_TRUE(files.isValid());
+        registerLark();
+        main = std::make_unique<TMainForm>();
+        main->resize(800, 600);
+        main->show();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        ConfiguratorRegistry::remove(Model::Lark);
+    }
+
+    TLark_cfg *openLark()
+    {
+        auto *w = dynamic_cast<TLark_cfg *>(main->openConfigurator(Model::Lark));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w;
+    }
+    static QLineEdit *edit(QWidget *w, int n) { return w->findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(n)); }
+
+    IsolatedSettings settings;
+    RecordingModalUi ui;
+    QTemporaryDir files;
+    std::unique_ptr<TMainForm> main;
+};
+
+TEST_F(LarkMainWindowTest, DevicesMenuWhileOpenAndAfterClosing)
+{
+    QAction *lark = main->deviceAction(Model::Lark);
+    ASSERT_TRUE(lark->isEnabled());
+    TLark_cfg *window = openLark();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(lark->isChecked());
+    EXPECT_FALSE(lark->isEnabled());
+    EXPECT_EQ(main->activeConfigurator(), static_cast<ConfiguratorInterface *>(window));
+    EXPECT_EQ(main->CurrentFileName, "1");
+    QMdiSubWindow *sub = main->mdiArea()->currentSubWindow();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->isMaximized());
+
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(lark->isChecked());
+    EXPECT_TRUE(lark->isEnabled());
+}
+
+TEST_F(LarkMainWindowTest, OpeningAgainStartsFromTheDefaults)
+{
+    TLark_cfg *first = openLark();
+    edit(first, 3)->setText("321");
+    main->CurrentFileName = QStringLiteral("/somewhere/else.ncfg");
+    main->deviceAction(Model::Lark)->setEnabled(true); // as if chosen while open
+    TLark_cfg *second = openLark();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    EXPECT_NE(edit(second, 3)->text(), "321");
+    EXPECT_EQ(main->CurrentFileName, "1");
+}
+
+TEST_F(LarkMainWindowTest, SaveAndOpenThroughTheFileCommands)
+{
+    TLark_cfg *window = openLark();
+    ASSERT_NE(window, nullptr);
+    edit(window, 2)->setText("BEEF");
+    edit(window, 21)->setText("4242");
+    edit(window, 37)->setText("qwerty");
+    // What the window shows once the saved bytes come back.
+    const ConfigValue saved = larkLayout().decode(larkLayout().encode(window->collectValue()).image);
+
+    const QString path = files.filePath("lark.ncfg");
+    ui.fileAnswers << path;
+    main->FileSaveAs1Execute();
+    QFile file(path);
+    ASSERT_TRUE(file.exists());
+    EXPECT_EQ(file.size(), 8192);
+    EXPECT_EQ(main->CurrentFileName, path);
+
+    window->showValue(larkLayout().defaults());
+    ASSERT_NE(window->collectValue(), saved);
+    ui.fileAnswers << path;
+    main->FileOpen1Execute();
+    EXPECT_EQ(window->collectValue(), saved);
+    EXPECT_EQ(edit(window, 37)->text(), "qwerty");
+}
+
+TEST_F(LarkMainWindowTest, SaveIsRefusedWhenATextIsNoNumber)
+{
+    TLark_cfg *window = openLark();
+    ASSERT_NE(window, nullptr);
+    edit(window, 18)->setText("6O"); // letter O
+    const QString path = files.filePath("refused.ncfg");
+    ui.fileAnswers << path;
+    main->FileSaveAs1Execute();
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_FALSE(ui.messages().isEmpty());
+    EXPECT_TRUE(ui.messages().last().contains("Communication Timeout")) << ui.messages().last().toStdString();
+    EXPECT_TRUE(ui.messages().last().contains("Edit18"));
+}
+
+TEST_F(LarkMainWindowTest, FileOfAnotherKeyChangesNothing)
+{
+    TLark_cfg *window = openLark();
+    ASSERT_NE(window, nullptr);
+    ConfigValue other = larkLayout().defaults();
+    other.setField("accountNumber", QStringLiteral("0FF0"));
+    QByteArray key = ImageKeys::installed().keyFor(Model::Lark);
+    key[0] = char(key[0] ^ 0x20);
+    const QString path = files.filePath("other.ncfg");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ConfigFile::encode(Model::Lark, larkLayout().encode(other).image, key));
+    file.close();
+
+    const ConfigValue before = window->collectValue();
+    ui.fileAnswers << path;
+    main->FileOpen1Execute();
+    EXPECT_EQ(window->collectValue(), before);
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+} // namespace
