@@ -11,7 +11,7 @@ class BootThread : public TransferThread
     Q_OBJECT
 
 public:
-    // Created running at idle priority; frees itself when it ends.
+    // Created running at low priority; frees itself when it ends.
     static BootThread *start(TransferHost &host, QObject *parent);
 
     // Sets bar's position ("setValue") through the UI thread.

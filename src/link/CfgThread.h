@@ -12,7 +12,7 @@ class CfgThread : public TransferThread
     Q_OBJECT
 
 public:
-    // Created running at idle priority; frees itself when it ends.
+    // Created running at low priority; frees itself when it ends.
     static CfgThread *start(TransferHost &host, QObject *parent);
 
     // Adds value to the progress window's bar through the UI thread.

@@ -32,14 +32,18 @@ public:
 protected:
     TransferThread(TransferHost &host, QObject *parent);
 
-    // Creates a T running at idle priority under name (the name debuggers
-    // and "top -H" show).
+    // Creates a T running at low priority under name (the name debuggers
+    // and "top -H" show). Not idle priority: on Linux that is SCHED_IDLE,
+    // which does not run at all while other processes keep the processors
+    // busy (a build, a second program), and a firmware update would stall.
+    // The threads mostly sleep and hand their work to the UI thread, so they
+    // take nothing from it either way.
     template<typename T>
     static T *launch(TransferHost &host, QObject *parent, const char *name)
     {
         auto *thread = new T(host, parent);
         thread->setObjectName(QString::fromLatin1(name));
-        thread->QThread::start(QThread::IdlePriority);
+        thread->QThread::start(QThread::LowPriority);
         return thread;
     }
 

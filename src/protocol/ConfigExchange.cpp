@@ -39,7 +39,7 @@ bool ConfigExchange::ReceiveByte(uint8_t byte)
     captureVersion(byte);
     captureBinary(byte);
     if (const TokenRule *rule = TokenRecogniser::feed(state_, byte, profile_.tokens))
-        perform(rule->action);
+        perform(*rule);
     return true;
 }
 
@@ -111,11 +111,11 @@ void ConfigExchange::captureBinary(uint8_t byte)
     }
 }
 
-void ConfigExchange::perform(TokenAction action)
+void ConfigExchange::perform(const TokenRule &rule)
 {
-    switch (action) {
+    switch (rule.action) {
     case TokenAction::Identification:
-        firmware_.identified();
+        firmware_.identified(QByteArray(rule.text));
         for (const QString &line : profile_.identificationLog)
             observer_.logLine(line);
         break;

@@ -68,7 +68,7 @@ private:
     void completeFrame();
     void captureVersion(uint8_t byte);
     void captureBinary(uint8_t byte);
-    void perform(TokenAction action);
+    void perform(const TokenRule &rule);
     void send(const QByteArray &bytes);
 
     const ExchangeProfile &profile_;

@@ -42,6 +42,8 @@ void FirmwareSender::load(const QByteArray &file)
     state_.FirmwareRunning = false;
     state_.FirmwareReady = false;
     closed_ = false;
+    answeredToken_.clear();
+    answeredAt_.invalidate();
     state_.FirmwareLoaded = true;
     observer_.logLine(QStringLiteral("Firmware file has been loaded"));
     observer_.logLine(QStringLiteral("Please connect and reset your hardware"));
@@ -52,10 +54,16 @@ int FirmwareSender::progressMaximum() const
     return state_.FirmwareLoaded ? int(state_.FirmwareData.size()) - 1 + 10 : 100;
 }
 
-void FirmwareSender::identified()
+void FirmwareSender::identified(const QByteArray &token)
 {
-    if (state_.FirmwareLoaded)
-        transport_.SendByte('A');
+    if (!state_.FirmwareLoaded)
+        return;
+    if (!token.isEmpty() && token == answeredToken_ && answeredAt_.isValid()
+        && answeredAt_.elapsed() < kRepeatHoldoffMs)
+        return;
+    transport_.SendByte('A');
+    answeredToken_ = token;
+    answeredAt_.start();
 }
 
 void FirmwareSender::bootStarted()

@@ -11,6 +11,7 @@
 #include "Transport.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <atomic>
 #include <optional>
@@ -32,8 +33,16 @@ public:
     // Range of the firmware progress bar for the armed file.
     int progressMaximum() const;
 
+    // A bootloader announces itself every 200 ms until it hears "A". The same
+    // announcement heard again this soon after the answer crossed it on the
+    // line; answering it too would reach the device after its "BOOT", as the
+    // first length byte of the file.
+    static constexpr int kRepeatHoldoffMs = 150;
+
     // Bootloader tokens (from the byte handler).
-    void identified(); // answers "A" when an update is armed
+    // token: the identification heard. Answers "A" when an update is armed,
+    // unless it is a repeat of the one answered within kRepeatHoldoffMs.
+    void identified(const QByteArray &token = QByteArray());
     void bootStarted();
     void acknowledged();
     void refused(const QString &reasonLine); // "CRCERROR", "UNKNOWNCOMMAND"
@@ -64,6 +73,8 @@ private:
     LengthOrder order_;
     std::atomic<bool> closed_{false};
     bool inStep_ = false;
+    QByteArray answeredToken_; // the identification last answered, and when
+    QElapsedTimer answeredAt_;
     unsigned generation_ = 0; // changes whenever an update is armed or ended
 };
 

@@ -1,0 +1,90 @@
+// The bootloader announces itself every 200 ms until it hears "A"; an
+// announcement sent while the answer was on its way must not be answered
+// again, or the device takes the second "A" for the first length byte.
+#include "ConfigExchange.h"
+#include "FirmwareFile.h"
+#include "RecordingObserver.h"
+#include "ScriptedTransport.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace aviary;
+using namespace aviary::testing;
+using aviary::test::buildFirmware;
+using aviary::test::FirmwareFile;
+using aviary::test::lengthOrderOf;
+
+namespace {
+
+struct Rig {
+    explicit Rig(Model model) : exchange(ExchangeProfile::forModel(model), state, transport, observer, QByteArray()) {}
+    void feed(const QByteArray &bytes)
+    {
+        for (char c : bytes)
+            exchange.ReceiveByte(uint8_t(c));
+    }
+    ExchangeState state;
+    ScriptedTransport transport;
+    RecordingObserver observer;
+    ConfigExchange exchange;
+};
+
+void sleepPastHoldoff() { QThread::msleep(FirmwareSender::kRepeatHoldoffMs + 30); }
+
+TEST(BootloaderAnswer, RepeatCrossingTheAnswerIsNotAnsweredAgain)
+{
+    for (Model model : {Model::Lark, Model::Puffin, Model::Osprey}) {
+        SCOPED_TRACE(modelId(model).toStdString());
+        Rig rig(model);
+        const QByteArray token = ExchangeProfile::forModel(model).tokens.front().text;
+        const FirmwareFile fw = buildFirmware({2}, lengthOrderOf(model));
+        rig.exchange.firmware().load(fw.file);
+        rig.feed("\r\n" + token + "\r\n" + token + "\r\n");
+        EXPECT_EQ(rig.transport.sent(), "A");
+        // Both are logged as the window logs every announcement.
+        EXPECT_EQ(rig.observer.with("log:").count(ExchangeProfile::forModel(model).identificationLog.first()), 2);
+
+        // The answer was lost: the bootloader announces again a period later.
+        sleepPastHoldoff();
+        rig.feed(token + "\r\n");
+        EXPECT_EQ(rig.transport.sent(), "AA");
+
+        // And the transfer still starts from the first block.
+        rig.feed("BOOT\r\n");
+        rig.transport.clear();
+        rig.exchange.firmware().step();
+        EXPECT_EQ(rig.transport.sent(), QByteArray::fromHex("0002") + fw.data);
+    }
+}
+
+TEST(BootloaderAnswer, EachArmedUpdateAnswersAfresh)
+{
+    Rig rig(Model::Lark);
+    rig.exchange.firmware().load(QByteArray::fromHex("000100"));
+    rig.feed("Lark_070125\r");
+    rig.exchange.firmware().load(QByteArray::fromHex("000101"));
+    rig.feed("Lark_070125\r");
+    EXPECT_EQ(rig.transport.sent(), "AA") << "a new file is a new handshake";
+}
+
+TEST(BootloaderAnswer, AnotherBootloadersAnnouncementIsAnswered)
+{
+    Rig rig(Model::Finch);
+    rig.exchange.firmware().load(QByteArray::fromHex("000100"));
+    rig.feed("\rFinch_101220\rWren_110301\rWren_110301\r");
+    EXPECT_EQ(rig.transport.sent(), "AA");
+}
+
+TEST(BootloaderAnswer, NothingWithoutAnArmedUpdate)
+{
+    Rig rig(Model::Puffin);
+    rig.feed("Puffin_boot_v1\r");
+    sleepPastHoldoff();
+    rig.feed("Puffin_boot_v1\r");
+    EXPECT_TRUE(rig.transport.sent().isEmpty());
+    EXPECT_EQ(rig.observer.events, QStringList({"log:Hardware is connected", "log:Bootloader: Puffin_boot_v1",
+                                                "log:Hardware is connected", "log:Bootloader: Puffin_boot_v1"}));
+}
+
+} // namespace
