@@ -2,7 +2,7 @@
 
 #include "ConfigGrid.h"
 #include "ConfiguratorRegistry.h"
-#include "FieldCheckBinding.h"
+#include "FormControls.h"
 #include "LarkLayout.h"
 #include "PageTree.h"
 
@@ -21,16 +21,8 @@ namespace aviary {
 
 namespace {
 
-// Which check each edit box gets, and how many characters it takes.
-struct BoxRule {
-    int first;
-    int last;
-    ChangeCheck change;
-    ExitCheck exit;
-    int maxLength; // 0: no limit
-};
-
-const BoxRule kBoxRules[] = {
+// Which check each edit box gets, and how many characters it takes (0: no limit).
+const std::initializer_list<FormControls::EditRule> kBoxRules = {
     {2, 2, ChangeCheck::Hex, ExitCheck::Account, 4},        // account number
     {3, 3, ChangeCheck::Decimal, ExitCheck::Int9999, 4},    // test time
     {4, 15, ChangeCheck::Decimal, ExitCheck::IpOctet, 3},   // own, gateway, mask octets
@@ -80,18 +72,7 @@ TLark_cfg::TLark_cfg(QWidget *parent) : ConfiguratorWindow(larkTraits(), larkLay
     buildInputsPage();
     buildEventsPage();
 
-    for (const BoxRule &rule : kBoxRules) {
-        for (int n = rule.first; n <= rule.last; ++n) {
-            auto *box = findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(n));
-            if (rule.maxLength > 0) {
-                box->setMaxLength(rule.maxLength);
-                // Room for the longest text the box takes, and little more.
-                const int chars = std::max(rule.maxLength, 2) + 1;
-                box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QString(chars, u'D')) + 14);
-            }
-            FieldCheckBinding::bind(box, rule.change, rule.exit);
-        }
-    }
+    FormControls::bindEdits(this, kBoxRules);
     findChild<QLineEdit *>(QStringLiteral("Edit37"))->setEchoMode(QLineEdit::Password);
 
     // The form's own values, which a default configuration file overrides.
@@ -99,50 +80,16 @@ TLark_cfg::TLark_cfg(QWidget *parent) : ConfiguratorWindow(larkTraits(), larkLay
     finishSetUp();
 }
 
-// ---- control factories ------------------------------------------------------
-
-QLineEdit *TLark_cfg::edit(int number, QWidget *parent)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(QStringLiteral("Edit%1").arg(number));
-    return box;
-}
-
-QCheckBox *TLark_cfg::checkBox(int number, const QString &caption, QWidget *parent)
-{
-    auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(QStringLiteral("CheckBox%1").arg(number));
-    return box;
-}
-
-QComboBox *TLark_cfg::comboBox(int number, const QStringList &items, QWidget *parent)
-{
-    auto *box = new QComboBox(parent);
-    box->setObjectName(QStringLiteral("ComboBox%1").arg(number));
-    box->addItems(items);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return box;
-}
-
-QLabel *TLark_cfg::label(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QStringLiteral("Label%1").arg(nextLabel_++));
-    if (buddy)
-        l->setBuddy(buddy);
-    return l;
-}
-
 void TLark_cfg::addByteBoxes(QGridLayout *grid, int row, const QString &caption, int firstEdit, int count,
                              const QString &separator, QWidget *parent)
 {
     auto *boxes = new QHBoxLayout;
     boxes->setSpacing(2);
-    QLabel *title = label(caption, nullptr, parent);
+    QLabel *title = controls_.label(caption, nullptr, parent);
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             boxes->addWidget(new QLabel(separator, parent)); // unnamed: nothing to translate
-        QLineEdit *box = edit(firstEdit + i, parent);
+        QLineEdit *box = FormControls::edit(firstEdit + i, parent);
         box->setAlignment(Qt::AlignRight);
         if (i == 0)
             title->setBuddy(box);
@@ -160,17 +107,17 @@ void TLark_cfg::buildMainPage()
     QGroupBox *page = addPage(kPageMain, QStringLiteral("GroupBox1"), QStringLiteral("Main window"));
     auto *grid = new QGridLayout(page);
 
-    QLineEdit *account = edit(2, page);
-    grid->addWidget(label(QStringLiteral("Account Number"), account, page), 0, 0);
+    QLineEdit *account = FormControls::edit(2, page);
+    grid->addWidget(controls_.label(QStringLiteral("Account Number"), account, page), 0, 0);
     grid->addWidget(account, 0, 1);
-    grid->addWidget(label(QStringLiteral("(hex)"), nullptr, page), 0, 2);
+    grid->addWidget(controls_.label(QStringLiteral("(hex)"), nullptr, page), 0, 2);
 
-    QLineEdit *testTime = edit(3, page);
-    grid->addWidget(label(QStringLiteral("Test time"), testTime, page), 1, 0);
+    QLineEdit *testTime = FormControls::edit(3, page);
+    grid->addWidget(controls_.label(QStringLiteral("Test time"), testTime, page), 1, 0);
     grid->addWidget(testTime, 1, 1);
-    grid->addWidget(label(QStringLiteral("min"), nullptr, page), 1, 2);
+    grid->addWidget(controls_.label(QStringLiteral("min"), nullptr, page), 1, 2);
 
-    grid->addWidget(checkBox(2, QStringLiteral("Use internal account"), page), 2, 0, 1, 3);
+    grid->addWidget(FormControls::checkBox(2, QStringLiteral("Use internal account"), page), 2, 0, 1, 3);
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(3, 1);
 }
@@ -183,23 +130,23 @@ void TLark_cfg::buildEthernetPage()
     // Addresses.
     auto *addresses = new QGridLayout;
     int row = 0;
-    addresses->addWidget(checkBox(1, QStringLiteral("DHCP"), page), row++, 0, 1, 2);
+    addresses->addWidget(FormControls::checkBox(1, QStringLiteral("DHCP"), page), row++, 0, 1, 2);
     addByteBoxes(addresses, row++, QStringLiteral("Internal  IP"), 4, 4, QStringLiteral("."), page);
     addByteBoxes(addresses, row++, QStringLiteral("Gateway IP 2"), 8, 4, QStringLiteral("."), page);
     addByteBoxes(addresses, row++, QStringLiteral("Mask"), 12, 4, QStringLiteral("."), page);
     addByteBoxes(addresses, row++, QStringLiteral("MAC Address"), 31, 6, QStringLiteral(":"), page);
     addByteBoxes(addresses, row++, QStringLiteral("Remote IP 1"), 23, 4, QStringLiteral("."), page);
-    QLineEdit *port1 = edit(21, page);
-    addresses->addWidget(label(QStringLiteral("Remote port 1"), port1, page), row, 0);
+    QLineEdit *port1 = FormControls::edit(21, page);
+    addresses->addWidget(controls_.label(QStringLiteral("Remote port 1"), port1, page), row, 0);
     addresses->addWidget(port1, row++, 1, Qt::AlignLeft);
     addByteBoxes(addresses, row++, QStringLiteral("Remote IP 2"), 27, 4, QStringLiteral("."), page);
-    QLineEdit *port2 = edit(22, page);
-    addresses->addWidget(label(QStringLiteral("Remote port 2"), port2, page), row, 0);
+    QLineEdit *port2 = FormControls::edit(22, page);
+    addresses->addWidget(controls_.label(QStringLiteral("Remote port 2"), port2, page), row, 0);
     addresses->addWidget(port2, row++, 1, Qt::AlignLeft);
-    addresses->addWidget(checkBox(3, QStringLiteral("To Next"), page), row++, 0, 1, 2);
-    QLineEdit *password = edit(37, page);
-    addresses->addWidget(label(QStringLiteral("TCP/IP data crypting password (6 symbols):"), password, page), row++, 0,
-                         1, 2);
+    addresses->addWidget(FormControls::checkBox(3, QStringLiteral("To Next"), page), row++, 0, 1, 2);
+    QLineEdit *password = FormControls::edit(37, page);
+    addresses->addWidget(
+        controls_.label(QStringLiteral("TCP/IP data crypting password (6 symbols):"), password, page), row++, 0, 1, 2);
     addresses->addWidget(password, row++, 0, 1, 2, Qt::AlignLeft);
     addresses->setRowStretch(row, 1);
     columns->addLayout(addresses);
@@ -208,18 +155,18 @@ void TLark_cfg::buildEthernetPage()
     // How the data goes to the receivers.
     auto *link = new QGridLayout;
     row = 0;
-    QComboBox *protocol = comboBox(1, itemsOf(QStringLiteral("dataProtocol")), page);
-    link->addWidget(label(QStringLiteral("TCP data protocol:"), protocol, page), row, 0);
+    QComboBox *protocol = FormControls::comboBox(1, itemsOf(QStringLiteral("dataProtocol")), page);
+    link->addWidget(controls_.label(QStringLiteral("TCP data protocol:"), protocol, page), row, 0);
     link->addWidget(protocol, row++, 1);
-    QComboBox *transport = comboBox(2, itemsOf(QStringLiteral("transportProtocol")), page);
-    link->addWidget(label(QStringLiteral("Transport Protocol"), transport, page), row, 0);
+    QComboBox *transport = FormControls::comboBox(2, itemsOf(QStringLiteral("transportProtocol")), page);
+    link->addWidget(controls_.label(QStringLiteral("Transport Protocol"), transport, page), row, 0);
     link->addWidget(transport, row++, 1);
 
     auto *ebs = new QGroupBox(QStringLiteral("EBS Settings"), page);
     ebs->setObjectName(QStringLiteral("GroupBox%1").arg(kInnerGroupNumbers[nextGroup_++]));
     auto *ebsLayout = new QHBoxLayout(ebs);
-    QLineEdit *serial = edit(1, ebs);
-    ebsLayout->addWidget(label(QStringLiteral("Serial Number:"), serial, ebs));
+    QLineEdit *serial = FormControls::edit(1, ebs);
+    ebsLayout->addWidget(controls_.label(QStringLiteral("Serial Number:"), serial, ebs));
     ebsLayout->addWidget(serial);
     ebsLayout->addStretch(1);
     link->addWidget(ebs, row++, 0, 1, 2);
@@ -227,19 +174,19 @@ void TLark_cfg::buildEthernetPage()
     auto *rrk1 = new QGroupBox(QStringLiteral("RRK1 Settings"), page);
     rrk1->setObjectName(QStringLiteral("GroupBox%1").arg(kInnerGroupNumbers[nextGroup_++]));
     auto *rrk1Layout = new QHBoxLayout(rrk1);
-    QLineEdit *slave = edit(17, rrk1);
-    rrk1Layout->addWidget(label(QStringLiteral("Slave Address:"), slave, rrk1));
+    QLineEdit *slave = FormControls::edit(17, rrk1);
+    rrk1Layout->addWidget(controls_.label(QStringLiteral("Slave Address:"), slave, rrk1));
     rrk1Layout->addWidget(slave);
     rrk1Layout->addStretch(1);
     link->addWidget(rrk1, row++, 0, 1, 2);
 
-    link->addWidget(checkBox(4, QStringLiteral("PING enable"), page), row++, 0, 1, 2);
-    QLineEdit *ping = edit(16, page);
+    link->addWidget(FormControls::checkBox(4, QStringLiteral("PING enable"), page), row++, 0, 1, 2);
+    QLineEdit *ping = FormControls::edit(16, page);
     auto *pingRow = new QHBoxLayout;
     pingRow->addWidget(ping);
-    pingRow->addWidget(label(QStringLiteral("s"), nullptr, page));
+    pingRow->addWidget(controls_.label(QStringLiteral("s"), nullptr, page));
     pingRow->addStretch(1);
-    link->addWidget(label(QStringLiteral("PING time:"), ping, page), row, 0);
+    link->addWidget(controls_.label(QStringLiteral("PING time:"), ping, page), row, 0);
     link->addLayout(pingRow, row++, 1);
     link->setRowStretch(row, 1);
     columns->addLayout(link);
@@ -254,22 +201,22 @@ void TLark_cfg::buildOutputsPage()
     auto *grid = new QGridLayout(page);
     const QStringList functions = itemsOf(QStringLiteral("pgm1Function"));
 
-    QComboBox *pgm1 = comboBox(8, functions, page);
-    grid->addWidget(label(QStringLiteral("PGM1"), pgm1, page), 0, 0);
+    QComboBox *pgm1 = FormControls::comboBox(8, functions, page);
+    grid->addWidget(controls_.label(QStringLiteral("PGM1"), pgm1, page), 0, 0);
     grid->addWidget(pgm1, 0, 1);
-    grid->addWidget(checkBox(5, QStringLiteral("PGM1 invert"), page), 0, 2);
+    grid->addWidget(FormControls::checkBox(5, QStringLiteral("PGM1 invert"), page), 0, 2);
 
-    QComboBox *pgm2 = comboBox(9, itemsOf(QStringLiteral("pgm2Function")), page);
-    grid->addWidget(label(QStringLiteral("PGM2"), pgm2, page), 1, 0);
+    QComboBox *pgm2 = FormControls::comboBox(9, itemsOf(QStringLiteral("pgm2Function")), page);
+    grid->addWidget(controls_.label(QStringLiteral("PGM2"), pgm2, page), 1, 0);
     grid->addWidget(pgm2, 1, 1);
-    grid->addWidget(checkBox(6, QStringLiteral("PGM2 invert"), page), 1, 2);
+    grid->addWidget(FormControls::checkBox(6, QStringLiteral("PGM2 invert"), page), 1, 2);
 
-    QLineEdit *timeout = edit(18, page);
+    QLineEdit *timeout = FormControls::edit(18, page);
     auto *timeoutRow = new QHBoxLayout;
     timeoutRow->addWidget(timeout);
-    timeoutRow->addWidget(label(QStringLiteral("s"), nullptr, page));
+    timeoutRow->addWidget(controls_.label(QStringLiteral("s"), nullptr, page));
     timeoutRow->addStretch(1);
-    grid->addWidget(label(QStringLiteral("Communication Timeout:"), timeout, page), 2, 0);
+    grid->addWidget(controls_.label(QStringLiteral("Communication Timeout:"), timeout, page), 2, 0);
     grid->addLayout(timeoutRow, 2, 1);
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(3, 1);

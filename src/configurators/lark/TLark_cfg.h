@@ -3,11 +3,9 @@
 // outputs and three status events. Five pages under "Main window"; the
 // controls carry the object names the layout and the language file use.
 #include "ConfiguratorWindow.h"
+#include "FormControls.h"
 
-class QCheckBox;
-class QComboBox;
 class QGridLayout;
-class QLineEdit;
 
 namespace aviary {
 
@@ -30,15 +28,11 @@ private:
     void buildInputsPage();
     void buildEventsPage();
 
-    QLineEdit *edit(int number, QWidget *parent);
-    QCheckBox *checkBox(int number, const QString &caption, QWidget *parent);
-    QComboBox *comboBox(int number, const QStringList &items, QWidget *parent);
-    QLabel *label(const QString &text, QWidget *buddy, QWidget *parent);
     // A row of one-byte boxes (IP address, MAC address) with its caption.
     void addByteBoxes(QGridLayout *grid, int row, const QString &caption, int firstEdit, int count,
                       const QString &separator, QWidget *parent);
 
-    int nextLabel_ = 2; // Label1 is the firmware tab's
+    FormControls controls_; // labels from Label2 on (Label1 is the firmware tab's)
     int nextGroup_ = 0;
 };
 
