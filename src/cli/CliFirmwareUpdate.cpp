@@ -43,6 +43,7 @@ int CliFirmwareUpdate::run(const QString &portName, const QByteArray &file)
     FirmwareSender &firmware = exchange_.firmware();
     firmware.load(file);
     progressMaximum_ = firmware.progressMaximum();
+    fileBytes_ = file.size();
     printOut("Please connect and reset your hardware\n");
 
     timeout_.start(options_.timeoutMs);
@@ -62,6 +63,11 @@ int CliFirmwareUpdate::report()
     if (ending_ == FirmwareEnd::Completed && failureLines_.isEmpty()) {
         progress_.setValue(progressMaximum_);
         progress_.finish();
+        if (options_.verbose)
+            printError(QStringLiteral("%1 blocks, %2 bytes in %3 s from \"BOOT\" to the end")
+                           .arg(blocks_)
+                           .arg(fileBytes_)
+                           .arg(transferMs_ / 1000.0, 0, 'f', 3));
         printOut("Firmware file has been sent\n");
         return kSuccess;
     }

@@ -40,13 +40,6 @@ public:
     // exit status and prints its own messages.
     int run(const QString &portName, const QByteArray &file);
 
-    // How the update ended (nullopt: it never got going, e.g. a time-out
-    // before the bootloader answered ends it as Cancelled).
-    std::optional<FirmwareEnd> ending() const { return ending_; }
-    // Firmware blocks that went out, and the time from "BOOT" to the end.
-    int blocksSent() const { return blocks_; }
-    qint64 transferMs() const { return transferMs_; }
-
 private:
     // TransferHost
     QObject *uiContext() override { return this; }
@@ -78,6 +71,7 @@ private:
     QElapsedTimer transferClock_;
 
     int progressMaximum_ = 0;
+    qint64 fileBytes_ = 0;
     bool booted_ = false;
     int blocks_ = 0;
     qint64 transferMs_ = 0;
