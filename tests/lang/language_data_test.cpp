@@ -1,0 +1,144 @@
+// The language files supplied beside the programs, and Aviary's main window
+// translated from them: every key of the window is in Main.lng, and the
+// settings dialog switches the language at once.
+#include "IsolatedSettings.h"
+#include "LanguageFile.h"
+#include "Settings.h"
+#include "TForm2.h"
+#include "TMainForm.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace aviary {
+namespace {
+
+const QString kEnglish = QStringLiteral("English");
+const QString kLithuanian = QStringLiteral("Lietuvių");
+
+QString suppliedFile(const QString &name)
+{
+    return QDir(QStringLiteral(AVIARY_BIN_DIR "/Language")).filePath(name);
+}
+
+LanguageTable read(const QString &path)
+{
+    LanguageTable table;
+    QString error;
+    EXPECT_TRUE(LanguageFile::read(path, &table, &error)) << error.toStdString();
+    return table;
+}
+
+TEST(SuppliedLanguageFiles, HaveEnglishAndLithuanianWithNothingLeftUnknown)
+{
+    for (const char *name : {"Main.lng", "Lark.lng", "Plover.lng", "Stork.lng", "Osprey.lng"}) {
+        SCOPED_TRACE(name);
+        const LanguageTable table = read(suppliedFile(QLatin1String(name)));
+        EXPECT_EQ(table.languages, (QStringList{kEnglish, kLithuanian}));
+        EXPECT_FALSE(table.entries.isEmpty());
+        for (const LanguageEntry &entry : table.entries) {
+            for (const QString &text : entry.texts)
+                EXPECT_FALSE(text.startsWith(u'?')) << entry.key.toStdString();
+            // A value key is empty in both columns; a text is translated.
+            EXPECT_EQ(entry.texts[0].isEmpty(), entry.texts[1].isEmpty()) << entry.key.toStdString();
+        }
+    }
+}
+
+// The main window built with the supplied Main.lng in a folder of its own.
+class MainWindowLanguage : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(languageDir());
+        ASSERT_TRUE(QFile::copy(suppliedFile(QStringLiteral("Main.lng")), languageDir() + QStringLiteral("/Main.lng")));
+        qputenv("AVIARY_DATA_DIR", dataDir.path().toLocal8Bit());
+    }
+    void TearDown() override { qunsetenv("AVIARY_DATA_DIR"); }
+
+    QString languageDir() const { return dataDir.filePath(QStringLiteral("Language")); }
+    static QString menuTitle(TMainForm &window, const char *name)
+    {
+        auto *menu = window.menuBar()->findChild<QMenu *>(QLatin1String(name));
+        return menu ? menu->title() : QString();
+    }
+
+    test::IsolatedSettings settings;
+    QTemporaryDir dataDir;
+};
+
+TEST_F(MainWindowLanguage, EveryKeyOfTheWindowIsInMainLng)
+{
+    TMainForm window;
+    const LanguageTable file = read(languageDir() + QStringLiteral("/Main.lng"));
+    const LanguageTable dump = read(languageDir() + QStringLiteral("/Main_Default.lng"));
+    QStringList keys;
+    for (const LanguageEntry &entry : file.entries)
+        keys.append(entry.key);
+    for (const LanguageEntry &entry : dump.entries)
+        EXPECT_TRUE(keys.contains(entry.key)) << "Main.lng lacks " << entry.key.toStdString();
+    // Nothing was added to the merged file, and the English column is the window's own text.
+    EXPECT_EQ(read(languageDir() + QStringLiteral("/Main_Checked.lng")).entries.size(), file.entries.size());
+    for (const LanguageEntry &entry : dump.entries) {
+        const qsizetype at = keys.indexOf(entry.key);
+        if (at >= 0)
+            EXPECT_EQ(file.entries[at].texts[0], entry.texts[0]) << entry.key.toStdString();
+    }
+    EXPECT_EQ(window.LanguageNames, (QStringList{kEnglish, kLithuanian}));
+    EXPECT_EQ(window.CurrentLanguage, kEnglish);
+    EXPECT_EQ(menuTitle(window, "File1"), QStringLiteral("&File"));
+}
+
+TEST_F(MainWindowLanguage, SettingsSwitchTheMainWindowAtOnceAndTheChoiceIsKept)
+{
+    TMainForm window;
+    window.Form2->show();
+    QComboBox *languages = window.Form2->ComboBox2;
+    ASSERT_EQ(languages->count(), 2);
+    EXPECT_EQ(languages->currentText(), kEnglish);
+
+    languages->setCurrentIndex(1);
+    emit languages->activated(1);
+    EXPECT_EQ(ReadSetting(setting::Language), kLithuanian);
+    EXPECT_EQ(window.CurrentLanguage, kLithuanian);
+    EXPECT_EQ(menuTitle(window, "File1"), QStringLiteral("&Failas"));
+    EXPECT_EQ(menuTitle(window, "Devices1"), QStringLiteral("Įrenginiai"));
+    EXPECT_EQ(window.Setup1->text(), QStringLiteral("Nustatymai"));
+    window.Form2->hide();
+
+    {
+        TMainForm next; // starts in the stored language
+        EXPECT_EQ(next.CurrentLanguage, kLithuanian);
+        EXPECT_EQ(next.FileExit1->text(), QStringLiteral("Iš&eiti"));
+    }
+
+    window.Form2->show();
+    EXPECT_EQ(languages->currentText(), kLithuanian);
+    languages->setCurrentIndex(0);
+    emit languages->activated(0);
+    EXPECT_EQ(menuTitle(window, "File1"), QStringLiteral("&File"));
+    EXPECT_EQ(window.Setup1->text(), QStringLiteral("Settings"));
+    // Retranslating wrote the dump from the texts shown before it: Lithuanian.
+    const LanguageTable dump = read(languageDir() + QStringLiteral("/Main_Default.lng"));
+    EXPECT_TRUE(std::any_of(dump.entries.begin(), dump.entries.end(),
+                            [](const LanguageEntry &e) { return e.texts[0] == QStringLiteral("&Failas"); }));
+}
+
+TEST_F(MainWindowLanguage, MissingMainLngKeepsTheBuiltInTexts)
+{
+    QFile::remove(languageDir() + QStringLiteral("/Main.lng"));
+    test::IsolatedSettings::setValue(QSettings::UserScope, setting::Language, kLithuanian);
+    TMainForm window;
+    EXPECT_TRUE(window.LanguageNames.isEmpty());
+    EXPECT_EQ(menuTitle(window, "File1"), QStringLiteral("&File"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Aviary"));
+}
+
+} // namespace
+} // namespace aviary

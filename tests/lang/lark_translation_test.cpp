@@ -1,0 +1,143 @@
+// The Lark configurator window translated as the main window does when it
+// opens it, with the supplied Lark.lng.
+#include "FakeHost.h"
+#include "IsolatedSettings.h"
+#include "LanguageFile.h"
+#include "RecordingModalUi.h"
+#include "TLark_cfg.h"
+#include "WidgetWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace aviary {
+namespace {
+
+const QString kEnglish = QStringLiteral("English");
+const QString kLithuanian = QStringLiteral("Lietuvių");
+
+LanguageTable read(const QString &path)
+{
+    LanguageTable table;
+    QString error;
+    EXPECT_TRUE(LanguageFile::read(path, &table, &error)) << error.toStdString();
+    return table;
+}
+
+class LarkTranslation : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(languageDir());
+        supplied = read(QStringLiteral(AVIARY_BIN_DIR "/Language/Lark.lng"));
+        window = std::make_unique<TLark_cfg>();
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+
+    QString languageDir() const { return dataDir.filePath(QStringLiteral("Language")); }
+    QString file(const char *name) const { return QDir(languageDir()).filePath(QLatin1String(name)); }
+    void install(const LanguageTable &table)
+    {
+        QString error;
+        ASSERT_TRUE(LanguageFile::write(file("Lark.lng"), table, &error)) << error.toStdString();
+    }
+    TranslationResult translate(const QString &language)
+    {
+        return translateWidget(window.get(), QStringLiteral("Lark.lng"), {languageDir(), [language] { return language; }});
+    }
+    QStringList editTexts() const
+    {
+        QStringList texts;
+        for (const QLineEdit *edit : window->findChildren<QLineEdit *>())
+            texts.append(edit->objectName() + u'=' + edit->text());
+        return texts;
+    }
+
+    test::IsolatedSettings settings;
+    QTemporaryDir dataDir;
+    test::FakeHost host{dataDir.path()};
+    test::RecordingModalUi ui;
+    LanguageTable supplied;
+    std::unique_ptr<TLark_cfg> window;
+};
+
+TEST_F(LarkTranslation, DumpIsEnglishAndTheMergedFileAppendsWhatTheLanguageFileLacks)
+{
+    // A Lark.lng that knows only its first five keys.
+    LanguageTable partial = supplied;
+    partial.entries = supplied.entries.mid(0, 5);
+    install(partial);
+    translate(kLithuanian);
+
+    const LanguageTable dump = read(file("Lark_Default.lng"));
+    EXPECT_EQ(dump.languages, QStringList{kEnglish});
+    const LanguageTable merged = read(file("Lark_Checked.lng"));
+    EXPECT_EQ(merged.languages, (QStringList{kEnglish, kLithuanian}));
+    ASSERT_EQ(merged.entries.size(), dump.entries.size()); // every dumped key once
+    for (qsizetype i = 0; i < 5; ++i) {
+        EXPECT_EQ(merged.entries[i].key, partial.entries[i].key);
+        EXPECT_EQ(merged.entries[i].texts, partial.entries[i].texts);
+    }
+    // The rest in the dump's order, the window's text in both languages.
+    qsizetype at = 5;
+    for (const LanguageEntry &d : dump.entries) {
+        const bool known = std::any_of(partial.entries.begin(), partial.entries.end(),
+                                       [&](const LanguageEntry &e) { return e.key.compare(d.key, Qt::CaseInsensitive) == 0; });
+        if (known)
+            continue;
+        ASSERT_LT(at, merged.entries.size());
+        EXPECT_EQ(merged.entries[at].key, d.key);
+        EXPECT_EQ(merged.entries[at].texts, (QStringList{d.texts[0], d.texts[0]}));
+        ++at;
+    }
+}
+
+TEST_F(LarkTranslation, SuppliedFileHoldsEveryKeyOfTheWindowWithItsEnglishText)
+{
+    QFile::copy(QStringLiteral(AVIARY_BIN_DIR "/Language/Lark.lng"), file("Lark.lng"));
+    translate(kEnglish);
+    const LanguageTable dump = read(file("Lark_Default.lng"));
+    for (const LanguageEntry &d : dump.entries) {
+        const auto it = std::find_if(supplied.entries.begin(), supplied.entries.end(),
+                                     [&](const LanguageEntry &e) { return e.key == d.key; });
+        ASSERT_NE(it, supplied.entries.end()) << "Lark.lng lacks " << d.key.toStdString();
+        // Values (".Text") are left empty so that they stay as they are.
+        if (d.key.endsWith(QStringLiteral(".Text)")))
+            EXPECT_EQ(it->texts, (QStringList{QString(), QString()})) << d.key.toStdString();
+        else
+            EXPECT_EQ(it->texts[0], d.texts[0]) << d.key.toStdString();
+    }
+    EXPECT_EQ(read(file("Lark_Checked.lng")).entries.size(), supplied.entries.size());
+}
+
+TEST_F(LarkTranslation, LithuanianChangesTheTextsAndKeepsTheValues)
+{
+    QFile::copy(QStringLiteral(AVIARY_BIN_DIR "/Language/Lark.lng"), file("Lark.lng"));
+    window->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("00AB"));
+    const QStringList values = editTexts();
+    const TranslationResult result = translate(kLithuanian);
+    EXPECT_EQ(result.languageName, kLithuanian);
+    EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join(u'\n').toStdString();
+
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Lark konfigūracija"));
+    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Pagrindinis langas"));
+    EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("Išėjimai"));
+    auto *inputs = window->findChild<QGroupBox *>(QStringLiteral("GroupBox5"));
+    ASSERT_NE(inputs, nullptr);
+    EXPECT_EQ(inputs->title(), QStringLiteral("Įėjimai"));
+    EXPECT_EQ(editTexts(), values);
+}
+
+} // namespace
+} // namespace aviary
