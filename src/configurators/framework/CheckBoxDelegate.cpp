@@ -42,11 +42,8 @@ QRect CheckBoxDelegate::indicatorRect(const QStyleOptionViewItem &option) const
 QString CheckBoxDelegate::caption(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const TableColumn *column = columnOf(index);
-    if (!column || !isCurrent(option, index)) {
-        if (toggled_ == index)
-            toggled_ = QPersistentModelIndex(); // left: the next visit starts without a caption
+    if (!column || !isCurrent(option, index))
         return {};
-    }
     if (column->captionOnToggle && toggled_ != index)
         return {};
     return index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? column->onCaption : column->offCaption;

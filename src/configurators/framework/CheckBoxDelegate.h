@@ -24,6 +24,8 @@ public:
 
     // The part of the cell that toggles on a click.
     QRect toggleRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    // The view's current cell moved: a caption shown on a click goes.
+    void currentCellChanged() { toggled_ = QPersistentModelIndex(); }
 
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
@@ -33,8 +35,8 @@ private:
     QRect indicatorRect(const QStyleOptionViewItem &option) const;
     QString caption(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
-    // The cell whose box was toggled last while it was current.
-    mutable QPersistentModelIndex toggled_;
+    // The cell whose box was toggled since it became current.
+    QPersistentModelIndex toggled_;
 };
 
 } // namespace aviary

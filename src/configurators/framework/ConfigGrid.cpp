@@ -74,6 +74,12 @@ void ConfigGrid::commitOpenEditor()
     }
 }
 
+void ConfigGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    checkBoxes_->currentCellChanged();
+    QTableView::currentChanged(current, previous);
+}
+
 void ConfigGrid::keyPressEvent(QKeyEvent *event)
 {
     // Insert would append a record elsewhere; these tables have a fixed size.

@@ -127,6 +127,7 @@ ConfiguratorWindow::ConfiguratorWindow(const ConfiguratorTraits &traits, const L
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
     timer1_->setInterval(exchange_->profile().responseTimeoutMs);
+    timer1_->setTimerType(Qt::PreciseTimer); // "not responding" is not said before the response time is up
     connect(timer1_, &QTimer::timeout, this, &ConfiguratorWindow::Timer1Timer);
 }
 
