@@ -10,6 +10,7 @@
 #include "TLark_cfg.h"
 #include "TMainForm.h"
 #include "TestPrinters.h"
+#include "WindowTestFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,11 +28,6 @@ using aviary::test::IsolatedSettings;
 using aviary::test::RecordingModalUi;
 
 namespace {
-
-const bool kDataBesideTheProgram = [] {
-    qputenv("AVIARY_DATA_DIR", AVIARY_BIN_DIR);
-    return true;
-}();
 
 ConfigValue shownFor(const QByteArray &file)
 {
@@ -51,7 +47,7 @@ class LarkEndToEnd : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kDataBesideTheProgram);
+        ASSERT_TRUE(aviary::test::useKeysBesideTheTests());
         ASSERT_TRUE(files.isValid());
         registerLark();
         main = std::make_unique<TMainForm>();

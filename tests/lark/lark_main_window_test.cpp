@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include "TestPrinters.h"
+#include "WindowTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,12 @@ using aviary::test::RecordingModalUi;
 
 namespace {
 
-const bool kDataBesideTheProgram = [] {
-    qputenv("AVIARY_DATA_DIR", AVIARY_BIN_DIR);
-    return true;
-}();
-
 class LarkMainWindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kDataBesideTheProgram);
+        ASSERT_TRUE(aviary::test::useKeysBesideTheTests());
         ASSERT_TRUE(files.isValid());
         registerLark();
         main = std::make_unique<TMainForm>();

@@ -3,7 +3,6 @@
 #include "ConfigExchange.h"
 #include "ConfigFile.h"
 #include "ConfigGrid.h"
-#include "FakeHost.h"
 #include "FixedTableModel.h"
 #include "ImageFrame.h"
 #include "ImageKeys.h"
@@ -26,29 +25,19 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include "TestPrinters.h"
+#include "WindowTestFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 using namespace aviary;
-using aviary::test::FakeHost;
 using aviary::test::RecordingModalUi;
+using aviary::test::WindowTestFixture;
 
 namespace {
 
-// The image keys beside the test programs, read once per process.
-const bool kKeysFromBinDir = [] {
-    qputenv("AVIARY_DATA_DIR", AVIARY_BIN_DIR);
-    return true;
-}();
-
 QByteArray larkKey() { return ImageKeys::installed().keyFor(Model::Lark); }
-
-QByteArray frameOf(const QByteArray &plainImage)
-{
-    return ImageFrame::pack(ExchangeProfile::forModel(Model::Lark).frame, larkKey(), plainImage);
-}
 
 // A configuration that differs from the form defaults in every kind of control.
 ConfigValue changedValue()
@@ -72,64 +61,13 @@ ConfigValue changedValue()
     return v;
 }
 
-QByteArray imageOf(const ConfigValue &value)
-{
-    const Layout::Encoded encoded = larkLayout().encode(value);
-    EXPECT_TRUE(encoded.ok());
-    return encoded.image;
-}
-
-class LarkWindowTest : public ::testing::Test
+class LarkWindowTest : public WindowTestFixture<TLark_cfg>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(kKeysFromBinDir);
-        ASSERT_EQ(larkKey().size(), ImageKeys::kKeyLength) << "imagekeys.ini beside the tests lacks the Lark key";
-        ASSERT_TRUE(dataDir.isValid());
-        host = std::make_unique<FakeHost>(dataDir.path());
-    }
+    LarkWindowTest() : WindowTestFixture(Model::Lark, QSize(800, 500)) {}
 
-    void open()
-    {
-        window.reset(new TLark_cfg);
-        window->setAttribute(Qt::WA_DeleteOnClose, false); // the test owns it
-        window->resize(800, 500);
-        window->show();
-    }
-
-    template <typename T>
-    T *child(const QString &name)
-    {
-        T *w = window->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
-    QLineEdit *edit(int n) { return child<QLineEdit>(QStringLiteral("Edit%1").arg(n)); }
-    QString text(int n) { return edit(n)->text(); }
-
-    void feed(const QByteArray &bytes)
-    {
-        for (char b : bytes)
-            window->ReceiveByte(uint8_t(b));
-    }
-    void leave(QLineEdit *box)
-    {
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(box, &out);
-    }
-    void writeDefaultFile(const QByteArray &fileBytes)
-    {
-        QDir(dataDir.path()).mkpath("DefaultConfig");
-        QFile f(dataDir.filePath("DefaultConfig/Lark_Default.ncfg"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(fileBytes);
-    }
-
-    QTemporaryDir dataDir;
-    std::unique_ptr<FakeHost> host;
-    RecordingModalUi ui;
-    std::unique_ptr<TLark_cfg> window;
+    static QByteArray imageOf(const ConfigValue &value) { return WindowTestFixture::imageOf(larkLayout(), value); }
+    void writeDefaultFile(const QByteArray &fileBytes) { WindowTestFixture::writeDefaultFile("Lark_Default.ncfg", fileBytes); }
 };
 
 TEST_F(LarkWindowTest, EveryControlCarriesItsName)
