@@ -3,8 +3,10 @@
 #include "ConfigFile.h"
 #include "ConfiguratorRegistry.h"
 #include "DevsimProcess.h"
+#include "FirmwareFile.h"
 #include "IsolatedSettings.h"
 #include "LarkLayout.h"
+#include "LogPane.h"
 #include "RecordingModalUi.h"
 #include "SerialPort.h"
 #include "TLark_cfg.h"
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -108,7 +111,7 @@ TEST_F(LarkEndToEnd, ReadFillsTheWindow)
     EXPECT_EQ(window->collectValue(), shownFor(readAll(stored)));
     EXPECT_EQ(window->findChild<QComboBox *>("ComboBox1")->currentText(), "RRK1");
     EXPECT_TRUE(window->findChild<QLineEdit *>("Edit17")->isEnabled());
-    EXPECT_TRUE(main->LogText().contains("Receiving Lark configuration data..."));
+    EXPECT_TRUE(main->RichEdit1->toPlainText().contains("Receiving Lark configuration data..."));
     // The port closes once the exchange is over.
     QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
     EXPECT_EQ(main->statusText(2), "Disconnected");
@@ -171,6 +174,48 @@ TEST_F(LarkEndToEnd, SilentDeviceIsNotRespondingAndThePortIsClosed)
     EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Abort);
     EXPECT_FALSE(main->ComPort1().isOpen());
     EXPECT_EQ(main->statusText(2), "Disconnected");
+}
+
+TEST_F(LarkEndToEnd, FirmwareUpdateThroughTheFirmwareTab)
+{
+    const aviary::test::FirmwareFile fw = aviary::test::buildFirmware({3, 400, 0x80, 1, 0, 1024, 2}, LengthOrder::HighFirst, 5);
+    const QString file = files.filePath("lark.enc");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fw.file);
+    }
+    const QString stored = files.filePath("stored.bin");
+    DevsimProcess device({"--model", "lark", "--reset-after", "0.5", "--dump-firmware", stored});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    TLark_cfg *window = openLark(device.port());
+    ASSERT_NE(window, nullptr);
+    auto *tabs = window->findChild<QTabWidget *>("TPageControl1");
+
+    ui.fileAnswers << file;
+    main->Update1Click();
+    EXPECT_TRUE(main->Exchange.FirmwareLoaded);
+    EXPECT_TRUE(tabs->isTabVisible(1));
+    EXPECT_FALSE(tabs->isTabVisible(0));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!main->Exchange.FirmwareLoaded, 15000);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+    const QString log = main->RichEdit1->toPlainText();
+    EXPECT_TRUE(log.contains("Hardware Lark is connected"));
+    EXPECT_TRUE(log.contains("Firmware file is closing"));
+    EXPECT_TRUE(tabs->isTabVisible(0));
+    EXPECT_FALSE(tabs->isTabVisible(1));
+    // The thread's end closes the port.
+    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
+    EXPECT_EQ(main->TransferThreads, 0);
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray got;
+    while (clock.elapsed() < 3000 && got != fw.data) {
+        got = readAll(stored);
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(got == fw.data) << got.size() << " of " << fw.data.size() << " bytes stored";
 }
 
 } // namespace
