@@ -53,6 +53,9 @@ void LineWriter::clear()
 
 void LineWriter::enqueue(Item item)
 {
+    // A line that sat idle owes nothing: pacing restarts from now.
+    if (queue_.empty())
+        resumeAt_ = std::max(resumeAt_, clock_.nsecsElapsed());
     queue_.push_back(std::move(item));
     if (!timer_.isActive() && !writable_->isEnabled())
         pump();
@@ -109,8 +112,13 @@ void LineWriter::pump()
                 chunkLeft_ = randomInt(1, faults_.chunkMax);
             count = std::min<qsizetype>(count, chunkLeft_);
         }
-        if (faults_.baud > 0) // about a millisecond of line time per write
-            count = std::min<qsizetype>(count, std::max(1, faults_.baud / 10'000));
+        if (faults_.baud > 0) {
+            // About a millisecond of line time per write, plus whatever a late
+            // timer left unsent: a UART keeps its rate, it does not fall behind.
+            const qint64 byteNs = qint64(10) * 1'000'000'000 / faults_.baud;
+            const qint64 owed = (clock_.nsecsElapsed() - resumeAt_) / byteNs;
+            count = std::min<qsizetype>(count, std::max(1, faults_.baud / 10'000) + owed);
+        }
 
         const ssize_t written = ::write(pty_.masterFd(), item.data.constData() + item.sent, size_t(count));
         if (written < 0) {
@@ -125,7 +133,7 @@ void LineWriter::pump()
         item.sent += written;
         const qint64 now = clock_.nsecsElapsed();
         if (faults_.baud > 0)
-            resumeAt_ = std::max(now, resumeAt_) + qint64(written) * 10 * 1'000'000'000 / faults_.baud;
+            resumeAt_ += qint64(written) * 10 * 1'000'000'000 / faults_.baud;
         if (faults_.chunkMax > 0) {
             chunkLeft_ -= int(written);
             if (chunkLeft_ == 0 && faults_.chunkDelayMs > 0)
