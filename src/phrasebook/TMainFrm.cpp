@@ -198,6 +198,10 @@ void TMainFrm::buildGrid()
     ValuesGrid->addActions({Delete1, dtinauj1});
     centralWidget()->layout()->addWidget(ValuesGrid);
 
+    // Keys are long; the key column starts wider than the language columns.
+    connect(Table, &QAbstractItemModel::modelReset, this,
+            [this] { ValuesGrid->horizontalHeader()->resizeSection(0, 2 * kColumnWidth); });
+    ValuesGrid->horizontalHeader()->resizeSection(0, 2 * kColumnWidth);
     connect(ValuesGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(ValuesGrid->viewport()->mapToGlobal(pos)); });
     connect(ValuesGrid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
