@@ -6,13 +6,13 @@
 #include "ConfigExchange.h"
 #include "ConfigFile.h"
 #include "ConfigGrid.h"
-#include "FakeHost.h"
 #include "FixedTableModel.h"
 #include "ImageFrame.h"
 #include "ImageKeys.h"
 #include "PloverLayout.h"
 #include "RecordingModalUi.h"
 #include "TPlover_cfg.h"
+#include "WindowTestFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,28 +33,17 @@
 #include <memory>
 
 using namespace aviary;
-using aviary::test::FakeHost;
 using aviary::test::RecordingModalUi;
+using aviary::test::WindowTestFixture;
 
 namespace {
 
-const bool kKeysFromBinDir = [] {
-    qputenv("AVIARY_DATA_DIR", AVIARY_BIN_DIR);
-    return true;
-}();
-
 const Layout &L() { return ploverLayout(); }
-
-QByteArray ploverKey() { return ImageKeys::installed().keyFor(Model::Plover); }
-
-QByteArray frameOf(const QByteArray &plainImage)
-{
-    return ImageFrame::pack(ExchangeProfile::forModel(Model::Plover).frame, ploverKey(), plainImage);
-}
 
 QByteArray descrambled(QByteArray bytes)
 {
-    DescrambleImage(reinterpret_cast<uint8_t *>(bytes.data()), int(bytes.size()), ploverKey().constData(), 10);
+    const QByteArray key = ImageKeys::installed().keyFor(Model::Plover);
+    DescrambleImage(reinterpret_cast<uint8_t *>(bytes.data()), int(bytes.size()), key.constData(), int(key.size()));
     return bytes;
 }
 
@@ -83,64 +72,22 @@ ConfigValue changedValue()
     return v;
 }
 
-QByteArray imageOf(const ConfigValue &value)
-{
-    const Layout::Encoded encoded = L().encode(value);
-    EXPECT_TRUE(encoded.ok());
-    return encoded.image;
-}
-
-class PloverWindowTest : public ::testing::Test
+class PloverWindowTest : public WindowTestFixture<TPlover_cfg>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(kKeysFromBinDir);
-        ASSERT_EQ(ploverKey().size(), ImageKeys::kKeyLength) << "imagekeys.ini beside the tests lacks the Plover key";
-        ASSERT_TRUE(dataDir.isValid());
-        host = std::make_unique<FakeHost>(dataDir.path());
-    }
+    PloverWindowTest() : WindowTestFixture(Model::Plover) {}
 
-    void open()
-    {
-        window.reset(new TPlover_cfg);
-        window->setAttribute(Qt::WA_DeleteOnClose, false); // the test owns it
-        window->resize(900, 600);
-        window->show();
-    }
-
-    template <typename T>
-    T *child(const QString &name)
-    {
-        T *w = window->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
-    QLineEdit *edit(int n) { return child<QLineEdit>(QStringLiteral("Edit%1").arg(n)); }
-    ConfigGrid *grid(const char *name) { return child<ConfigGrid>(QString::fromLatin1(name)); }
-    QModelIndex cell(const char *gridName, int row, const char *field)
-    {
-        FixedTableModel *model = grid(gridName)->tableModel();
-        return model->index(row, model->columnOf(QString::fromLatin1(field)));
-    }
-
-    void feed(const QByteArray &bytes)
-    {
-        for (char b : bytes)
-            window->ReceiveByte(uint8_t(b));
-    }
-    static void leave(QLineEdit *box)
-    {
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(box, &out);
-    }
+    static QByteArray imageOf(const ConfigValue &value) { return WindowTestFixture::imageOf(L(), value); }
     void writeDefaultFile(const QByteArray &fileBytes)
     {
-        QDir(dataDir.path()).mkpath("DefaultConfig");
-        QFile f(dataDir.filePath("DefaultConfig/Plover_Default.ncfg"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(fileBytes);
+        WindowTestFixture::writeDefaultFile("Plover_Default.ncfg", fileBytes);
     }
+    ConfigGrid *grid(const char *name) { return WindowTestFixture::grid(QString::fromLatin1(name)); }
+    QModelIndex cell(const char *gridName, int row, const char *field)
+    {
+        return WindowTestFixture::cell(QString::fromLatin1(gridName), row, QString::fromLatin1(field));
+    }
+
     // The grid's open cell editor (closed ones may linger until deleted).
     template <typename T>
     static T *openEditor(ConfigGrid *g)
@@ -162,11 +109,6 @@ protected:
             QTest::keyClicks(editor, keys.mid(1));
         return editor;
     }
-
-    QTemporaryDir dataDir;
-    std::unique_ptr<FakeHost> host;
-    RecordingModalUi ui;
-    std::unique_ptr<TPlover_cfg> window;
 };
 
 TEST_F(PloverWindowTest, EveryControlCarriesItsName)
@@ -523,7 +465,7 @@ TEST_F(PloverWindowTest, DamagedFramePairsShowInvalidDataAndChangeNothing)
     QByteArray part1Checksum = good;
     part1Checksum[4097] = char(part1Checksum[4097] ^ 0x01);
     // Scrambled with another key: both frame checksums hold, the image checksum does not.
-    QByteArray otherKey = ploverKey();
+    QByteArray otherKey = key();
     otherKey[3] = char(otherKey[3] ^ 0x01);
     const QByteArray imageChecksum =
         ImageFrame::pack(ExchangeProfile::forModel(Model::Plover).frame, otherKey, imageOf(changedValue()));
@@ -549,6 +491,15 @@ TEST_F(PloverWindowTest, WriteErrorFromTheDevice)
     EXPECT_TRUE(host->log.contains("Write ERROR..."));
     ASSERT_EQ(ui.messages(), QStringList{"Write ERROR"});
     EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Abort);
+}
+
+TEST_F(PloverWindowTest, BootloaderAnnouncementIsLoggedAndAnsweredOnlyWhenArmed)
+{
+    open();
+    feed("\r\nPloverv2_081122\r\n");
+    EXPECT_TRUE(host->log.contains("Hardware is connected"));
+    EXPECT_TRUE(host->log.contains("Bootloader SW: Ploverv2_081122"));
+    EXPECT_TRUE(host->line.sent().isEmpty()) << "no update is armed";
 }
 
 TEST_F(PloverWindowTest, SilenceAfterAReadRequestIsNotRespondingAfterOneSecond)

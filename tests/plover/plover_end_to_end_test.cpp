@@ -1,0 +1,159 @@
+// The program against a simulated Plover on a pseudo-terminal: the main
+// window with the Plover window, aviary-devsim on the other side.
+#include "ConfigFile.h"
+#include "ConfigGrid.h"
+#include "ConfiguratorRegistry.h"
+#include "DevsimProcess.h"
+#include "FixedTableModel.h"
+#include "IsolatedSettings.h"
+#include "PloverLayout.h"
+#include "RecordingModalUi.h"
+#include "SerialPort.h"
+#include "TMainForm.h"
+#include "TPlover_cfg.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace aviary;
+using aviary::test::IsolatedSettings;
+using aviary::test::RecordingModalUi;
+
+namespace {
+
+const bool kDataBesideTheProgram = [] {
+    qputenv("AVIARY_DATA_DIR", AVIARY_BIN_DIR);
+    return true;
+}();
+
+ConfigValue shownFor(const QByteArray &file)
+{
+    const ConfigFile::Decoded decoded = ConfigFile::decode(Model::Plover, file);
+    EXPECT_TRUE(decoded.ok()) << ConfigFile::describe(decoded.check).toStdString();
+    return ploverLayout().decode(decoded.image);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class PloverEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kDataBesideTheProgram);
+        ASSERT_TRUE(files.isValid());
+        registerPlover();
+        main = std::make_unique<TMainForm>();
+        main->show();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        ConfiguratorRegistry::remove(Model::Plover);
+    }
+
+    TPlover_cfg *openPlover(const QString &port)
+    {
+        main->setPortOverride(port);
+        return dynamic_cast<TPlover_cfg *>(main->openConfigurator(Model::Plover));
+    }
+    bool waitForMessage(const QString &text, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!ui.messages().contains(text) && clock.elapsed() < ms)
+            QTest::qWait(5);
+        return ui.messages().contains(text);
+    }
+    QString storedFile(const ConfigValue &value)
+    {
+        const QString path = files.filePath("stored.ncfg");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ConfigFile::encode(Model::Plover, ploverLayout().encode(value).image));
+        return path;
+    }
+
+    IsolatedSettings settings;
+    RecordingModalUi ui;
+    QTemporaryDir files;
+    std::unique_ptr<TMainForm> main;
+};
+
+TEST_F(PloverEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
+{
+    ConfigValue onDevice = ploverLayout().defaults();
+    onDevice.setField("tel1", QStringLiteral("37061111111"));
+    onDevice.setField("tel1Enable", true);
+    onDevice.setField("outputSwitchMode", plover::kLevelMode);
+    onDevice.setCell("zones", 0, "type", QStringLiteral("EOL"));
+    for (int r = 0; r < plover::kUserRows; r += 7)
+        onDevice.setCell("users", r, "tel", QStringLiteral("3706%1").arg(r, 8, 10, QLatin1Char('0')));
+    onDevice.setCell("users", 14, "active", true);
+    const QString stored = storedFile(onDevice);
+    const QString dump = files.filePath("device.ncfg");
+    DevsimProcess device({"--model", "plover", "--config", stored, "--dump-config", dump});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+
+    TPlover_cfg *window = openPlover(device.port());
+    ASSERT_NE(window, nullptr);
+    main->ReadDevice1Click();
+    ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
+    EXPECT_EQ(window->collectValue(), shownFor(readAll(stored)));
+    EXPECT_TRUE(main->LogText().contains("Receiving configuration data..."));
+    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+
+    // The installer changes a user number and the password.
+    FixedTableModel *users = window->findChild<ConfigGrid *>("DBGrid4")->tableModel();
+    ASSERT_TRUE(users->setData(users->index(42, users->columnOf("User_Tel")), QStringLiteral("12345678901234567")));
+    window->findChild<QLineEdit *>("Edit30")->setText("Zx9Yw8");
+    QFile::remove(dump);
+
+    main->ToolButton13Click();
+    ASSERT_TRUE(waitForMessage("Configuration was sent", 5000))
+        << ui.messages().join('|').toStdString() << device.log().toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 2000);
+    const ConfigValue held = shownFor(readAll(dump));
+    EXPECT_EQ(held.text("remoteControlPassword"), "Zx9Yw8");
+    EXPECT_EQ(held.cell("users", 42, "tel"), std::optional<FieldValue>(QStringLiteral("12345678901234567")));
+    EXPECT_EQ(held.cell("users", 14, "active"), std::optional<FieldValue>(true)) << "the hidden flag went along";
+    EXPECT_EQ(held, window->collectValue());
+    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+}
+
+TEST_F(PloverEndToEnd, SilentDeviceIsNotRespondingAfterOneSecond)
+{
+    DevsimProcess device({"--model", "plover", "--silent"});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    TPlover_cfg *window = openPlover(device.port());
+    ASSERT_NE(window, nullptr);
+    const ConfigValue before = window->collectValue();
+
+    // Read Device starts the timer as it returns; a write after its last wait.
+    for (const auto &command : {&TMainForm::ReadDevice1Click, &TMainForm::ToolButton13Click}) {
+        ui.calls.clear();
+        (main.get()->*command)();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(main->ComPort1().isOpen());
+        ASSERT_TRUE(waitForMessage("Device Not Responding", 4000)) << ui.messages().join('|').toStdString();
+        EXPECT_GE(clock.elapsed(), 950); // the timer started a moment before the command returned
+        EXPECT_LT(clock.elapsed(), 1800);
+        EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Abort);
+        EXPECT_FALSE(main->ComPort1().isOpen());
+        EXPECT_EQ(main->statusText(2), "Disconnected");
+    }
+    EXPECT_EQ(window->collectValue(), before);
+}
+
+} // namespace
