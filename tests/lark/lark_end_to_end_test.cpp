@@ -1,18 +1,13 @@
 // The program against a simulated Lark on a pseudo-terminal: the main
 // window with the Lark window, aviary-devsim on the other side.
-#include "ConfigFile.h"
-#include "ConfiguratorRegistry.h"
 #include "DevsimProcess.h"
 #include "FirmwareFile.h"
-#include "IsolatedSettings.h"
 #include "LarkLayout.h"
 #include "LogPane.h"
-#include "RecordingModalUi.h"
+#include "MainWindowTestFixture.h"
 #include "SerialPort.h"
-#include "TLark_cfg.h"
-#include "TMainForm.h"
 #include "TestPrinters.h"
-#include "WindowTestFixture.h"
+#include "TLark_cfg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,74 +15,20 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <memory>
-
 using namespace aviary;
-using aviary::test::IsolatedSettings;
+using aviary::test::MainWindowTestFixture;
 using aviary::test::RecordingModalUi;
 
 namespace {
 
-ConfigValue shownFor(const QByteArray &file)
-{
-    const ConfigFile::Decoded decoded = ConfigFile::decode(Model::Lark, file);
-    EXPECT_TRUE(decoded.ok()) << ConfigFile::describe(decoded.check).toStdString();
-    return larkLayout().decode(decoded.image);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class LarkEndToEnd : public ::testing::Test
+class LarkEndToEnd : public MainWindowTestFixture<TLark_cfg>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(aviary::test::useKeysBesideTheTests());
-        ASSERT_TRUE(files.isValid());
-        registerLark();
-        main = std::make_unique<TMainForm>();
-        main->show();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        ConfiguratorRegistry::remove(Model::Lark);
-    }
-
-    TLark_cfg *openLark(const QString &port)
-    {
-        main->setPortOverride(port);
-        return dynamic_cast<TLark_cfg *>(main->openConfigurator(Model::Lark));
-    }
-    bool waitForMessage(const QString &text, int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!ui.messages().contains(text) && clock.elapsed() < ms)
-            QTest::qWait(10);
-        return ui.messages().contains(text);
-    }
-    QString storedFile(const ConfigValue &value)
-    {
-        const QString path = files.filePath("stored.ncfg");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ConfigFile::encode(Model::Lark, larkLayout().encode(value).image));
-        return path;
-    }
-
-    IsolatedSettings settings;
-    RecordingModalUi ui;
-    QTemporaryDir files;
-    std::unique_ptr<TMainForm> main;
+    LarkEndToEnd() : MainWindowTestFixture(Model::Lark, larkLayout(), registerLark) {}
+    TLark_cfg *openLark(const QString &port) { return openWindow(port); }
 };
 
 TEST_F(LarkEndToEnd, ReadFillsTheWindow)

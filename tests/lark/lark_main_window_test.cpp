@@ -1,65 +1,32 @@
 // The Lark window inside the real main window: the Devices menu, closing,
 // and the file commands.
 #include "ConfigFile.h"
-#include "ConfiguratorRegistry.h"
 #include "ImageKeys.h"
-#include "IsolatedSettings.h"
 #include "LarkLayout.h"
-#include "RecordingModalUi.h"
 #include "TLark_cfg.h"
 #include "TMainForm.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
+#include "MainWindowTestFixture.h"
 #include "TestPrinters.h"
-#include "WindowTestFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 using namespace aviary;
-using aviary::test::IsolatedSettings;
-using aviary::test::RecordingModalUi;
+using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class LarkMainWindowTest : public ::testing::Test
+class LarkMainWindowTest : public MainWindowTestFixture<TLark_cfg>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(aviary::test::useKeysBesideTheTests());
-        ASSERT_TRUE(files.isValid());
-        registerLark();
-        main = std::make_unique<TMainForm>();
-        main->resize(800, 600);
-        main->show();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        ConfiguratorRegistry::remove(Model::Lark);
-    }
-
-    TLark_cfg *openLark()
-    {
-        auto *w = dynamic_cast<TLark_cfg *>(main->openConfigurator(Model::Lark));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return w;
-    }
+    LarkMainWindowTest() : MainWindowTestFixture(Model::Lark, larkLayout(), registerLark) {}
+    TLark_cfg *openLark() { return openWindow(); }
     static QLineEdit *edit(QWidget *w, int n) { return w->findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(n)); }
-
-    IsolatedSettings settings;
-    RecordingModalUi ui;
-    QTemporaryDir files;
-    std::unique_ptr<TMainForm> main;
 };
 
 TEST_F(LarkMainWindowTest, DevicesMenuWhileOpenAndAfterClosing)
