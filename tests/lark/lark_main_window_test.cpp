@@ -4,9 +4,12 @@
 #include "ImageKeys.h"
 #include "LarkLayout.h"
 #include "TLark_cfg.h"
+#include "TPlover_cfg.h"
 #include "TMainForm.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -122,6 +125,31 @@ TEST_F(LarkMainWindowTest, FileOfAnotherKeyChangesNothing)
     main->FileOpen1Execute();
     EXPECT_EQ(window->collectValue(), before);
     EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+TEST_F(LarkMainWindowTest, LarkFileOpenedInAnotherModelsWindowChangesNothing)
+{
+    // A good Lark file, saved from the Lark window.
+    TLark_cfg *lark = openLark();
+    ASSERT_NE(lark, nullptr);
+    edit(lark, 2)->setText("ABCD");
+    const QString path = files.filePath("lark.ncfg");
+    ui.fileAnswers << path;
+    main->FileSaveAs1Execute();
+    ASSERT_TRUE(QFile::exists(path));
+
+    registerPlover();
+    auto *plover = dynamic_cast<ConfiguratorWindow *>(main->openConfigurator(Model::Plover));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(plover, nullptr);
+    const ConfigValue before = plover->collectValue();
+    ui.calls.clear();
+    ui.fileAnswers << path;
+    main->FileOpen1Execute();
+    EXPECT_EQ(plover->collectValue(), before);
+    EXPECT_TRUE(ui.messages().isEmpty());
+    plover->close();
+    ConfiguratorRegistry::remove(Model::Plover);
 }
 
 } // namespace
