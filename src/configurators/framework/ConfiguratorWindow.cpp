@@ -81,30 +81,32 @@ ConfiguratorWindow::ConfiguratorWindow(const ConfiguratorTraits &traits, const L
     outer->addWidget(pageControl_);
 
     // The configuration tab: the page tree beside the pages.
-    tabSheet1_ = new QWidget;
-    tabSheet1_->setObjectName(QStringLiteral("TabSheet1"));
-    pageControl_->addTab(tabSheet1_, traits_.configTabCaption);
-    auto *tabLayout = new QHBoxLayout(tabSheet1_);
-    tabLayout->setContentsMargins(6, 6, 6, 6);
-    auto *splitter = new QSplitter(Qt::Horizontal, tabSheet1_);
-    splitter->setChildrenCollapsible(false);
-    tabLayout->addWidget(splitter);
+    if (traits_.configurationTab) {
+        tabSheet1_ = new QWidget;
+        tabSheet1_->setObjectName(QStringLiteral("TabSheet1"));
+        pageControl_->addTab(tabSheet1_, traits_.configTabCaption);
+        auto *tabLayout = new QHBoxLayout(tabSheet1_);
+        tabLayout->setContentsMargins(6, 6, 6, 6);
+        auto *splitter = new QSplitter(Qt::Horizontal, tabSheet1_);
+        splitter->setChildrenCollapsible(false);
+        tabLayout->addWidget(splitter);
 
-    treeView1_ = new QTreeWidget(splitter);
-    treeView1_->setObjectName(QStringLiteral("TreeView1"));
-    treeView1_->setMinimumWidth(150);
-    pages_ = new PageTree(treeView1_);
+        treeView1_ = new QTreeWidget(splitter);
+        treeView1_->setObjectName(QStringLiteral("TreeView1"));
+        treeView1_->setMinimumWidth(150);
+        pages_ = new PageTree(treeView1_);
 
-    pageArea_ = new QScrollArea(splitter);
-    pageArea_->setWidgetResizable(true);
-    pageArea_->setFrameShape(QFrame::NoFrame);
-    auto *pageHolder = new QWidget;
-    pageLayout_ = new QVBoxLayout(pageHolder);
-    pageLayout_->setContentsMargins(0, 0, 0, 0);
-    pageArea_->setWidget(pageHolder);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({190, 600});
+        pageArea_ = new QScrollArea(splitter);
+        pageArea_->setWidgetResizable(true);
+        pageArea_->setFrameShape(QFrame::NoFrame);
+        auto *pageHolder = new QWidget;
+        pageLayout_ = new QVBoxLayout(pageHolder);
+        pageLayout_->setContentsMargins(0, 0, 0, 0);
+        pageArea_->setWidget(pageHolder);
+        splitter->setStretchFactor(0, 0);
+        splitter->setStretchFactor(1, 1);
+        splitter->setSizes({190, 600});
+    }
 
     // The firmware tab, shown only while an update is armed.
     tabSheet4_ = new QWidget;
@@ -122,7 +124,7 @@ ConfiguratorWindow::ConfiguratorWindow(const ConfiguratorTraits &traits, const L
     firmwareLayout->addWidget(label1_);
     firmwareLayout->addWidget(progressBar1_);
     firmwareLayout->addStretch(1);
-    pageControl_->setTabVisible(1, false);
+    pageControl_->setTabVisible(pageControl_->indexOf(tabSheet4_), false);
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -183,7 +185,8 @@ void ConfiguratorWindow::finishSetUp()
     if (!pageOrder_.isEmpty())
         pages_->selectKey(kPageMain);
     ClosedFlag = false;
-    treeView1_->expandAll();
+    if (treeView1_)
+        treeView1_->expandAll();
     loadDefaultConfiguration();
     host_.setCurrentFileName(QStringLiteral("1"));
 }
@@ -209,9 +212,17 @@ void ConfiguratorWindow::loadDefaultConfiguration()
 
 // ---- pages ----------------------------------------------------------------
 
-void ConfiguratorWindow::HidePages() { pages_->hidePages(); }
+void ConfiguratorWindow::HidePages()
+{
+    if (pages_)
+        pages_->hidePages();
+}
 
-void ConfiguratorWindow::TreeView1Click() { pages_->TreeView1Click(); }
+void ConfiguratorWindow::TreeView1Click()
+{
+    if (pages_)
+        pages_->TreeView1Click();
+}
 
 // ---- value <-> controls ---------------------------------------------------
 
@@ -430,11 +441,13 @@ void ConfiguratorWindow::EndFirmwareUpdate()
 
 void ConfiguratorWindow::setFirmwareTabShown(bool shown)
 {
-    const int config = pageControl_->indexOf(tabSheet1_);
+    // Without a configuration tab the firmware tab is hidden and stays selected.
+    const int config = tabSheet1_ ? pageControl_->indexOf(tabSheet1_) : -1;
     const int firmware = pageControl_->indexOf(tabSheet4_);
     pageControl_->setTabVisible(firmware, shown);
-    pageControl_->setTabVisible(config, !shown);
-    pageControl_->setCurrentIndex(shown ? firmware : config);
+    if (config >= 0)
+        pageControl_->setTabVisible(config, !shown);
+    pageControl_->setCurrentIndex(shown || config < 0 ? firmware : config);
 }
 
 // ---- response timer and closing -------------------------------------------

@@ -46,6 +46,9 @@ struct ConfiguratorTraits {
     QString configTabCaption;  // TabSheet1 ("Lark Configuration")
     QString defaultConfigFile; // in "DefaultConfig" ("Lark_Default.ncfg"); empty: none
     bool reportBadDefault = false; // "Wrong Default configuration data" (Finch, Osprey)
+    // false: a window for firmware updates only (Puffin): no configuration
+    // tab, page tree or pages, only the firmware tab.
+    bool configurationTab = true;
 };
 
 class ConfiguratorWindow : public QWidget, public ConfiguratorInterface, public ExchangeObserver
