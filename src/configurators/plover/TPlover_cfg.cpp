@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -136,6 +137,17 @@ void TPlover_cfg::buildMainPage()
                                  },
                                  page);
     zones->resizeColumnsToContents();
+    // Room for the widest value a column takes, not only the one it starts with.
+    const QFontMetrics metrics = zones->fontMetrics();
+    const struct {
+        const char *field;
+        const char *widest;
+    } widths[] = {{"Zone_Type", "ERROR  ▾"}, {"Zn_Speed", "65535ms"}, {"Zn_Repeat", "65535s"}};
+    for (const auto &w : widths) {
+        const int column = zones->tableModel()->columnOf(QString::fromLatin1(w.field));
+        zones->setColumnWidth(column, std::max(zones->columnWidth(column),
+                                               metrics.horizontalAdvance(QString::fromUtf8(w.widest)) + 16));
+    }
     // One row: the grid is as high as its header and that row.
     zones->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     zones->setFixedHeight(zones->horizontalHeader()->sizeHint().height() + zones->rowHeight(0) +
