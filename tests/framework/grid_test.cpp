@@ -209,6 +209,20 @@ TEST_F(GridTest, OpenEditorIsCommittedOnRequest)
     EXPECT_FALSE(grid->isEditing());
 }
 
+TEST_F(GridTest, OpenEditorCanBeDiscarded)
+{
+    const QModelIndex cell = model->index(1, 3);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("FEDCBA987");
+    grid->discardOpenEditor();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->value(1, "Alarm_Code"), "000000000");
+    EXPECT_FALSE(grid->isEditing());
+}
+
 TEST(EventCode, SetTextRule)
 {
     EXPECT_EQ(eventCodeSetText("12345"), "000000000");

@@ -59,7 +59,11 @@ void ConfigGrid::setTableModel(FixedTableModel *model)
         setCurrentIndex(model->index(0, 0));
 }
 
-void ConfigGrid::commitOpenEditor()
+void ConfigGrid::commitOpenEditor() { closeOpenEditors(true); }
+
+void ConfigGrid::discardOpenEditor() { closeOpenEditors(false); }
+
+void ConfigGrid::closeOpenEditors(bool keepText)
 {
     if (state() != QAbstractItemView::EditingState)
         return;
@@ -67,8 +71,9 @@ void ConfigGrid::commitOpenEditor()
     // (a menu) while one is open.
     const auto editors = viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget *editor : editors) {
-        if (editor->isVisible() && editor->focusPolicy() != Qt::NoFocus) {
-            commitData(editor);
+        if (editor->focusPolicy() != Qt::NoFocus) { // the editor, shown or on a hidden page
+            if (keepText)
+                commitData(editor);
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
     }

@@ -24,6 +24,8 @@ public:
 
     // Hands an open cell editor's text to the table, as leaving the cell would.
     void commitOpenEditor();
+    // Closes an open cell editor without keeping its text (new values are shown).
+    void discardOpenEditor();
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
 protected:
@@ -31,6 +33,8 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
+    void closeOpenEditors(bool keepText);
+
     FixedTableModel *model_ = nullptr;
     CheckBoxDelegate *checkBoxes_;
     CodeDelegate *codes_;
