@@ -187,6 +187,23 @@ TEST_F(LarkWindowTest, GoodFrameFillsTheWindow)
     EXPECT_FALSE(host->state.ReceivingImage);
 }
 
+TEST_F(LarkWindowTest, ReceivedImageWinsOverACellBeingEdited)
+{
+    open();
+    ConfigGrid *events = grid("DBGrid2");
+    const QModelIndex code = cell("DBGrid2", 1, "Event_Code");
+    events->setCurrentIndex(code);
+    events->edit(code);
+    auto *editor = events->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("111111111");
+    feed("\rCFGDATASEND");
+    feed(frameOf(imageOf(changedValue())));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(events->isEditing());
+    EXPECT_EQ(events->tableModel()->value(1, "Event_Code"), "ABCDEF012");
+}
+
 TEST_F(LarkWindowTest, BadFramesShowInvalidDataAndChangeNothing)
 {
     open();

@@ -271,6 +271,9 @@ void ConfiguratorWindow::showValue(const ConfigValue &value)
         else if (auto *combo = qobject_cast<QComboBox *>(control))
             combo->setCurrentIndex(toVariant(*field).toInt());
     }
+    // A cell being edited would otherwise hand its old text over later.
+    for (ConfigGrid *grid : findChildren<ConfigGrid *>())
+        grid->discardOpenEditor();
     for (const TableSpec &spec : layout_.tables()) {
         FixedTableModel *model = table(spec.control);
         if (!model || !value.hasTable(spec.key))
