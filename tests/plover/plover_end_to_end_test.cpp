@@ -1,93 +1,32 @@
 // The program against a simulated Plover on a pseudo-terminal: the main
 // window with the Plover window, aviary-devsim on the other side.
-#include "ConfigFile.h"
 #include "ConfigGrid.h"
-#include "ConfiguratorRegistry.h"
 #include "DevsimProcess.h"
+#include "FirmwareFile.h"
 #include "FixedTableModel.h"
-#include "IsolatedSettings.h"
+#include "LogPane.h"
+#include "MainWindowTestFixture.h"
 #include "PloverLayout.h"
-#include "RecordingModalUi.h"
 #include "SerialPort.h"
-#include "TMainForm.h"
 #include "TPlover_cfg.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <memory>
-
 using namespace aviary;
-using aviary::test::IsolatedSettings;
+using aviary::test::MainWindowTestFixture;
 using aviary::test::RecordingModalUi;
 
 namespace {
 
-const bool kDataBesideTheProgram = [] {
-    qputenv("AVIARY_DATA_DIR", AVIARY_BIN_DIR);
-    return true;
-}();
-
-ConfigValue shownFor(const QByteArray &file)
-{
-    const ConfigFile::Decoded decoded = ConfigFile::decode(Model::Plover, file);
-    EXPECT_TRUE(decoded.ok()) << ConfigFile::describe(decoded.check).toStdString();
-    return ploverLayout().decode(decoded.image);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class PloverEndToEnd : public ::testing::Test
+class PloverEndToEnd : public MainWindowTestFixture<TPlover_cfg>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(kDataBesideTheProgram);
-        ASSERT_TRUE(files.isValid());
-        registerPlover();
-        main = std::make_unique<TMainForm>();
-        main->show();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        ConfiguratorRegistry::remove(Model::Plover);
-    }
-
-    TPlover_cfg *openPlover(const QString &port)
-    {
-        main->setPortOverride(port);
-        return dynamic_cast<TPlover_cfg *>(main->openConfigurator(Model::Plover));
-    }
-    bool waitForMessage(const QString &text, int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!ui.messages().contains(text) && clock.elapsed() < ms)
-            QTest::qWait(5);
-        return ui.messages().contains(text);
-    }
-    QString storedFile(const ConfigValue &value)
-    {
-        const QString path = files.filePath("stored.ncfg");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ConfigFile::encode(Model::Plover, ploverLayout().encode(value).image));
-        return path;
-    }
-
-    IsolatedSettings settings;
-    RecordingModalUi ui;
-    QTemporaryDir files;
-    std::unique_ptr<TMainForm> main;
+    PloverEndToEnd() : MainWindowTestFixture(Model::Plover, ploverLayout(), registerPlover) {}
 };
 
 TEST_F(PloverEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
@@ -105,12 +44,12 @@ TEST_F(PloverEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     DevsimProcess device({"--model", "plover", "--config", stored, "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    TPlover_cfg *window = openPlover(device.port());
+    TPlover_cfg *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     main->ReadDevice1Click();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(window->collectValue(), shownFor(readAll(stored)));
-    EXPECT_TRUE(main->LogText().contains("Receiving configuration data..."));
+    EXPECT_TRUE(main->RichEdit1->toPlainText().contains("Receiving configuration data..."));
     QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
 
     // The installer changes a user number and the password.
@@ -135,7 +74,7 @@ TEST_F(PloverEndToEnd, SilentDeviceIsNotRespondingAfterOneSecond)
 {
     DevsimProcess device({"--model", "plover", "--silent"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TPlover_cfg *window = openPlover(device.port());
+    TPlover_cfg *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     const ConfigValue before = window->collectValue();
 
@@ -154,6 +93,70 @@ TEST_F(PloverEndToEnd, SilentDeviceIsNotRespondingAfterOneSecond)
         EXPECT_EQ(main->statusText(2), "Disconnected");
     }
     EXPECT_EQ(window->collectValue(), before);
+}
+
+TEST_F(PloverEndToEnd, SaveAndOpenThroughTheFileCommands)
+{
+    TPlover_cfg *window = openWindow();
+    ASSERT_NE(window, nullptr);
+    window->findChild<QLineEdit *>("Edit2")->setText("37069999999");
+    window->findChild<QLineEdit *>("Edit30")->setText("q1w2e3");
+    FixedTableModel *users = window->findChild<ConfigGrid *>("DBGrid4")->tableModel();
+    users->setData(users->index(199, users->columnOf("User_Tel")), QStringLiteral("12345678901234567"));
+    const ConfigValue saved = window->collectValue();
+
+    const QString path = files.filePath("plover.ncfg");
+    ui.fileAnswers << path;
+    main->FileSaveAs1Execute();
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QFile(path).size(), plover::kImageSize);
+    EXPECT_EQ(shownFor(readAll(path)), saved);
+
+    window->showValue(ploverLayout().defaults());
+    ui.fileAnswers << path;
+    main->FileOpen1Execute();
+    EXPECT_EQ(window->collectValue(), saved);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+}
+
+TEST_F(PloverEndToEnd, FirmwareUpdateThroughTheFirmwareTab)
+{
+    const aviary::test::FirmwareFile fw =
+        aviary::test::buildFirmware({5, 300, 0x81, 2, 1024}, aviary::test::lengthOrderOf(Model::Plover), 9);
+    const QString file = files.filePath("plover.enc");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fw.file);
+    }
+    const QString stored = files.filePath("stored.bin");
+    DevsimProcess device({"--model", "plover", "--reset-after", "0.5", "--dump-firmware", stored});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    TPlover_cfg *window = openWindow(device.port());
+    ASSERT_NE(window, nullptr);
+    auto *tabs = window->findChild<QTabWidget *>("TPageControl1");
+
+    ui.fileAnswers << file;
+    main->Update1Click();
+    EXPECT_TRUE(main->Exchange.FirmwareLoaded);
+    EXPECT_TRUE(tabs->isTabVisible(1));
+    EXPECT_FALSE(tabs->isTabVisible(0));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!main->Exchange.FirmwareLoaded, 15000);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+    const QString log = main->RichEdit1->toPlainText();
+    EXPECT_TRUE(log.contains("Hardware is connected"));
+    EXPECT_TRUE(log.contains("Bootloader SW: Ploverv2_081122"));
+    EXPECT_TRUE(tabs->isTabVisible(0));
+    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray got;
+    while (clock.elapsed() < 3000 && got != fw.data) {
+        got = readAll(stored);
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(got == fw.data) << got.size() << " of " << fw.data.size() << " bytes stored";
 }
 
 } // namespace
