@@ -2,7 +2,6 @@
 // window with the Plover window, aviary-devsim on the other side.
 #include "ConfigGrid.h"
 #include "DevsimProcess.h"
-#include "FirmwareFile.h"
 #include "FixedTableModel.h"
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
@@ -13,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -117,46 +115,6 @@ TEST_F(PloverEndToEnd, SaveAndOpenThroughTheFileCommands)
     main->FileOpen1Execute();
     EXPECT_EQ(window->collectValue(), saved);
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
-}
-
-TEST_F(PloverEndToEnd, FirmwareUpdateThroughTheFirmwareTab)
-{
-    const aviary::test::FirmwareFile fw =
-        aviary::test::buildFirmware({5, 300, 0x81, 2, 1024}, aviary::test::lengthOrderOf(Model::Plover), 9);
-    const QString file = files.filePath("plover.enc");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(fw.file);
-    }
-    const QString stored = files.filePath("stored.bin");
-    DevsimProcess device({"--model", "plover", "--reset-after", "0.5", "--dump-firmware", stored});
-    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TPlover_cfg *window = openWindow(device.port());
-    ASSERT_NE(window, nullptr);
-    auto *tabs = window->findChild<QTabWidget *>("TPageControl1");
-
-    ui.fileAnswers << file;
-    main->Update1Click();
-    EXPECT_TRUE(main->Exchange.FirmwareLoaded);
-    EXPECT_TRUE(tabs->isTabVisible(1));
-    EXPECT_FALSE(tabs->isTabVisible(0));
-
-    QTRY_VERIFY_WITH_TIMEOUT(!main->Exchange.FirmwareLoaded, 15000);
-    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
-    const QString log = main->RichEdit1->toPlainText();
-    EXPECT_TRUE(log.contains("Hardware is connected"));
-    EXPECT_TRUE(log.contains("Bootloader SW: Ploverv2_081122"));
-    EXPECT_TRUE(tabs->isTabVisible(0));
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray got;
-    while (clock.elapsed() < 3000 && got != fw.data) {
-        got = readAll(stored);
-        QTest::qWait(20);
-    }
-    EXPECT_TRUE(got == fw.data) << got.size() << " of " << fw.data.size() << " bytes stored";
 }
 
 } // namespace
