@@ -29,12 +29,23 @@ public:
 
     virtual void portOn() = 0;
     virtual void portOff() = 0;
+    // portOn(), telling whether the port is open afterwards (when it is not,
+    // the installer has been told why).
+    virtual bool tryPortOn()
+    {
+        portOn();
+        return true;
+    }
     // The main window's timer that closes the port once no bytes are being handled.
     virtual void startPortCloseTimer() = 0;
 
     // The firmware thread; its end closes the port.
     virtual void runBootThread() = 0;
     virtual void stopBootThread() = 0;
+    // A firmware thread asked to stop ends at its next pass, and its end
+    // closes the port. A new update waits for that before it opens the port
+    // and starts its own thread.
+    virtual void awaitBootThreadEnd() {}
 
     // FileBuffer and CurrentFileName.
     virtual QByteArray &fileBuffer() = 0;

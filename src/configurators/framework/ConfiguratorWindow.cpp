@@ -424,11 +424,16 @@ void ConfiguratorWindow::UpdateFirmware()
                           ModalUi::Icon::Error, ModalUi::Ok | ModalUi::Cancel);
         return;
     }
+    host_.awaitBootThreadEnd();
     firmware.load(*data);
     setFirmwareTabShown(true);
     progressBar1_->setRange(0, firmware.progressMaximum());
     progressBar1_->setValue(0);
-    host_.portOn();
+    if (!host_.tryPortOn()) {
+        // Nothing can reach the device: the update is not left armed without a line.
+        EndFirmwareUpdate();
+        return;
+    }
     host_.runBootThread();
 }
 

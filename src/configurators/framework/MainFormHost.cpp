@@ -4,12 +4,17 @@
 #include "TMainForm.h"
 #include "BootThread.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 
 namespace aviary {
 
 namespace {
+
+constexpr int kBootThreadEndMs = 3000;
 
 TMainForm &form()
 {
@@ -55,6 +60,8 @@ void MainFormHost::closeProgress()
 
 void MainFormHost::portOn() { form().PortOn(); }
 
+bool MainFormHost::tryPortOn() { return form().PortOn(); }
+
 void MainFormHost::portOff()
 {
     if (TMainForm *main = MainForm())
@@ -69,6 +76,22 @@ void MainFormHost::stopBootThread()
 {
     if (TMainForm *main = MainForm(); main && main->BootThreadRef)
         main->BootThreadRef->requestInterruption();
+}
+
+void MainFormHost::awaitBootThreadEnd()
+{
+    TMainForm *main = MainForm();
+    if (!main || !main->BootThreadRef || !main->BootThreadRef->isInterruptionRequested())
+        return;
+    const QPointer<BootThread> thread = main->BootThreadRef;
+    // Its last pass may be waiting for the UI thread: serve it until the loop
+    // has ended. Bounded, in case this runs inside one of its own passes.
+    QElapsedTimer clock;
+    clock.start();
+    while (thread && !thread->wait(5) && clock.elapsed() < kBootThreadEndMs)
+        QCoreApplication::sendPostedEvents(main, QEvent::MetaCall);
+    // Its end handler: the count of transfer threads, and the port closed.
+    QCoreApplication::sendPostedEvents(main, QEvent::MetaCall);
 }
 
 QByteArray &MainFormHost::fileBuffer() { return form().FileBuffer; }

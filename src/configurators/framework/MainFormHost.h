@@ -18,9 +18,11 @@ public:
     void closeProgress() override;
     void portOn() override;
     void portOff() override;
+    bool tryPortOn() override;
     void startPortCloseTimer() override;
     void runBootThread() override;
     void stopBootThread() override;
+    void awaitBootThreadEnd() override;
     QByteArray &fileBuffer() override;
     void setCurrentFileName(const QString &name) override;
     void resetDevicesMenu() override;
