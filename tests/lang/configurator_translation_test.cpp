@@ -1,10 +1,11 @@
-// The Lark configurator window translated as the main window does when it
-// opens it, with the supplied Lark.lng.
+// The configurator windows translated as the main window does when it opens
+// them, with the supplied language files.
 #include "FakeHost.h"
 #include "IsolatedSettings.h"
 #include "LanguageFile.h"
 #include "RecordingModalUi.h"
 #include "TLark_cfg.h"
+#include "TPlover_cfg.h"
 #include "WidgetWindow.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace aviary {
@@ -101,24 +103,6 @@ TEST_F(LarkTranslation, DumpIsEnglishAndTheMergedFileAppendsWhatTheLanguageFileL
     }
 }
 
-TEST_F(LarkTranslation, SuppliedFileHoldsEveryKeyOfTheWindowWithItsEnglishText)
-{
-    QFile::copy(QStringLiteral(AVIARY_BIN_DIR "/Language/Lark.lng"), file("Lark.lng"));
-    translate(kEnglish);
-    const LanguageTable dump = read(file("Lark_Default.lng"));
-    for (const LanguageEntry &d : dump.entries) {
-        const auto it = std::find_if(supplied.entries.begin(), supplied.entries.end(),
-                                     [&](const LanguageEntry &e) { return e.key == d.key; });
-        ASSERT_NE(it, supplied.entries.end()) << "Lark.lng lacks " << d.key.toStdString();
-        // Values (".Text") are left empty so that they stay as they are.
-        if (d.key.endsWith(QStringLiteral(".Text)")))
-            EXPECT_EQ(it->texts, (QStringList{QString(), QString()})) << d.key.toStdString();
-        else
-            EXPECT_EQ(it->texts[0], d.texts[0]) << d.key.toStdString();
-    }
-    EXPECT_EQ(read(file("Lark_Checked.lng")).entries.size(), supplied.entries.size());
-}
-
 TEST_F(LarkTranslation, LithuanianChangesTheTextsAndKeepsTheValues)
 {
     QFile::copy(QStringLiteral(AVIARY_BIN_DIR "/Language/Lark.lng"), file("Lark.lng"));
@@ -138,6 +122,65 @@ TEST_F(LarkTranslation, LithuanianChangesTheTextsAndKeepsTheValues)
     EXPECT_EQ(inputs->title(), QStringLiteral("Įėjimai"));
     EXPECT_EQ(editTexts(), values);
 }
+
+
+// Every model window that has a language file, with the file it uses.
+struct ModelWindow
+{
+    const char *file;
+    std::function<QWidget *()> create;
+};
+
+class SuppliedModelFile : public testing::TestWithParam<ModelWindow>
+{
+protected:
+    test::IsolatedSettings settings;
+    QTemporaryDir dataDir;
+    test::FakeHost host{dataDir.path()};
+    test::RecordingModalUi ui;
+};
+
+TEST_P(SuppliedModelFile, HoldsEveryKeyOfTheWindowAndKeepsItsValues)
+{
+    const QString name = QLatin1String(GetParam().file);
+    const QString dir = dataDir.filePath(QStringLiteral("Language"));
+    QDir().mkpath(dir);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(AVIARY_BIN_DIR "/Language/") + name, QDir(dir).filePath(name)));
+    const LanguageTable supplied = read(QDir(dir).filePath(name));
+    std::unique_ptr<QWidget> window(GetParam().create());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    const auto values = [&] {
+        QStringList texts;
+        for (const QLineEdit *edit : window->findChildren<QLineEdit *>())
+            texts.append(edit->objectName() + u'=' + edit->text());
+        return texts;
+    };
+    const QStringList before = values();
+
+    const TranslationResult result = translateWidget(window.get(), name, {dir, [] { return kLithuanian; }});
+    EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join(u'\n').toStdString();
+    const LanguageTable dump = read(QDir(dir).filePath(dumpFileNameFor(name)));
+    for (const LanguageEntry &d : dump.entries) {
+        const auto it = std::find_if(supplied.entries.begin(), supplied.entries.end(),
+                                     [&](const LanguageEntry &e) { return e.key == d.key; });
+        ASSERT_NE(it, supplied.entries.end()) << name.toStdString() << " lacks " << d.key.toStdString();
+        // Values (".Text") are left empty so that they stay as they are.
+        if (d.key.endsWith(QStringLiteral(".Text)")))
+            EXPECT_EQ(it->texts, (QStringList{QString(), QString()})) << d.key.toStdString();
+        else
+            EXPECT_EQ(it->texts[0], d.texts[0]) << d.key.toStdString();
+    }
+    EXPECT_EQ(read(QDir(dir).filePath(mergedFileNameFor(name))).entries.size(), supplied.entries.size());
+    EXPECT_EQ(window->windowTitle(), supplied.entries[0].texts[1]);
+    EXPECT_EQ(values(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SuppliedModelFile,
+                         testing::Values(ModelWindow{"Lark.lng", [] { return new TLark_cfg; }},
+                                         ModelWindow{"Plover.lng", [] { return new TPlover_cfg; }}),
+                         [](const testing::TestParamInfo<ModelWindow> &info) {
+                             return QString::fromLatin1(info.param.file).section(u'.', 0, 0).toStdString();
+                         });
 
 } // namespace
 } // namespace aviary
