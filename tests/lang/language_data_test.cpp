@@ -5,7 +5,9 @@
 #include "LanguageFile.h"
 #include "Settings.h"
 #include "TForm2.h"
+#include "TLark_cfg.h"
 #include "TMainForm.h"
+#include "ConfiguratorRegistry.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -128,6 +130,22 @@ TEST_F(MainWindowLanguage, SettingsSwitchTheMainWindowAtOnceAndTheChoiceIsKept)
     const LanguageTable dump = read(languageDir() + QStringLiteral("/Main_Default.lng"));
     EXPECT_TRUE(std::any_of(dump.entries.begin(), dump.entries.end(),
                             [](const LanguageEntry &e) { return e.texts[0] == QStringLiteral("&Failas"); }));
+}
+
+TEST_F(MainWindowLanguage, OpeningLarkFromTheDevicesMenuTranslatesItInTheStoredLanguage)
+{
+    ASSERT_TRUE(QFile::copy(suppliedFile(QStringLiteral("Lark.lng")), languageDir() + QStringLiteral("/Lark.lng")));
+    test::IsolatedSettings::setValue(QSettings::UserScope, setting::Language, kLithuanian);
+    registerLark();
+    TMainForm window;
+    QWidget *lark = window.openConfigurator(Model::Lark);
+    ASSERT_NE(lark, nullptr);
+    EXPECT_EQ(lark->windowTitle(), QStringLiteral("Lark konfigūracija"));
+    EXPECT_EQ(read(languageDir() + QStringLiteral("/Lark_Default.lng")).languages, QStringList{kEnglish});
+    EXPECT_EQ(read(languageDir() + QStringLiteral("/Lark_Checked.lng")).languages, (QStringList{kEnglish, kLithuanian}));
+    // The main window's language lists are its own.
+    EXPECT_EQ(window.CurrentLanguage, kLithuanian);
+    ConfiguratorRegistry::remove(Model::Lark);
 }
 
 TEST_F(MainWindowLanguage, MissingMainLngKeepsTheBuiltInTexts)
