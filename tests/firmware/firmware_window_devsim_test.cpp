@@ -1,0 +1,144 @@
+// The Lark and Puffin windows update the simulated device: Aviary's main
+// window (offscreen) with its serial port on the simulator's pseudo-terminal,
+// the installer's choices answered by a recording dialog stand-in.
+#include "BootThread.h"
+#include "ConfiguratorRegistry.h"
+#include "DevsimProcess.h"
+#include "FirmwareFile.h"
+#include "IsolatedSettings.h"
+#include "LogPane.h"
+#include "RecordingModalUi.h"
+#include "SerialPort.h"
+#include "TLark_cfg.h"
+#include "TMainForm.h"
+#include "TPuffin_cfg.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace aviary;
+using aviary::test::buildFirmware;
+using aviary::test::FirmwareFile;
+using aviary::test::IsolatedSettings;
+using aviary::test::lengthOrderOf;
+using aviary::test::RecordingModalUi;
+
+namespace {
+
+const bool kDataBesideTheProgram = [] {
+    qputenv("AVIARY_DATA_DIR", AVIARY_BIN_DIR);
+    return true;
+}();
+
+struct Case {
+    Model model;
+    QStringList devsimExtra; // SIZE: the firmware file's size
+    QStringList lastLog;     // how the update ends in the log pane
+    QStringList messages;
+    bool stored;             // the device keeps the whole file's data
+};
+
+class WindowUpdate : public ::testing::TestWithParam<Case>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kDataBesideTheProgram);
+        ASSERT_TRUE(files.isValid());
+        registerLark();
+        registerPuffin();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        ConfiguratorRegistry::remove(Model::Lark);
+        ConfiguratorRegistry::remove(Model::Puffin);
+    }
+
+    IsolatedSettings settings;
+    RecordingModalUi ui;
+    QTemporaryDir files;
+    std::unique_ptr<TMainForm> main;
+};
+
+TEST_P(WindowUpdate, ThroughTheFirmwareTab)
+{
+    const Case &c = GetParam();
+    const FirmwareFile fw = buildFirmware({1024, 1024, 0x190, 7, 1024}, lengthOrderOf(c.model), 3);
+    const QString file = files.filePath(QStringLiteral("update.enc"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fw.file);
+    }
+    const QString dump = files.filePath(QStringLiteral("stored.bin"));
+    QStringList args{"--model", modelId(c.model), "--reset-after", "0.3", "--dump-firmware", dump};
+    for (QString a : c.devsimExtra)
+        args << a.replace(QLatin1String("SIZE"), QString::number(fw.file.size()));
+    DevsimProcess device(args);
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+
+    main = std::make_unique<TMainForm>();
+    main->resize(900, 600);
+    main->show();
+    main->setPortOverride(device.port());
+    QWidget *window = main->openConfigurator(c.model);
+    ASSERT_NE(window, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ui.fileAnswers << file;
+    main->Update1Click();
+    ASSERT_TRUE(main->Exchange.FirmwareLoaded);
+    auto *bar = window->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+    int highest = 0;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            highest = std::max(highest, bar->value());
+            return !main->Exchange.FirmwareLoaded && !main->BootThreadRef && main->TransferThreads == 0;
+        },
+        15000);
+    ASSERT_TRUE(ended) << main->RichEdit1->paneText().toStdString() << device.log().toStdString();
+
+    const QStringList log = main->RichEdit1->paneText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(log.contains("Please connect and reset your hardware"));
+    EXPECT_TRUE(log.contains("Updating firmware is proceed..."));
+    const QStringList pane = log.filter(QRegularExpression(QStringLiteral("^(?!.*(is closed|Disconnected))")));
+    EXPECT_EQ(pane.mid(pane.size() - c.lastLog.size()), c.lastLog) << log.join('\n').toStdString();
+    EXPECT_EQ(ui.messages(), c.messages);
+    EXPECT_GT(highest, 0) << "the progress bar moved";
+    EXPECT_FALSE(main->ComPort1().isOpen());
+    EXPECT_EQ(main->statusText(2), "Disconnected");
+
+    if (c.stored) {
+        QByteArray stored;
+        QTest::qWaitFor(
+            [&] {
+                QFile f(dump);
+                stored = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                return stored == fw.data;
+            },
+            3000);
+        EXPECT_EQ(stored.size(), fw.data.size());
+        EXPECT_TRUE(stored == fw.data) << "the device stores the file's data";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, WindowUpdate,
+    ::testing::Values(
+        Case{Model::Lark, {}, {"Firmware file has been sent", "Firmware file is closing"}, {}, true},
+        Case{Model::Puffin, {"--firmware-size", "SIZE"}, {"Firmware file has been sent", "Firmware file is closing"}, {}, true},
+        Case{Model::Lark, {"--crc-error-block", "3"},
+             {"Firmware file is closing", "Update file is damaged, CRC ERROR...", "Update failure"}, {"Update failure"},
+             false}),
+    [](const auto &info) {
+        return modelId(info.param.model).toStdString() + (info.param.stored ? "" : "_refused");
+    });
+
+} // namespace
