@@ -214,17 +214,17 @@ int PhraseTable::findPrefix(const QString &text, int from, int column, Qt::CaseS
     return -1;
 }
 
-int PhraseTable::findKey(const QString &text, int from) const
+int PhraseTable::FindKey(const QString &text, int from) const
 {
     return findPrefix(text, from, 0, Qt::CaseInsensitive);
 }
 
-int PhraseTable::findValue(const QString &text, int from, int column) const
+int PhraseTable::FindValue(const QString &text, int from, int column) const
 {
     return findPrefix(text, from, column, Qt::CaseInsensitive);
 }
 
-int PhraseTable::findUnknown(int from, int column) const
+int PhraseTable::FindUnknown(int from, int column) const
 {
     return findPrefix(QStringLiteral("?"), from, column, Qt::CaseSensitive);
 }

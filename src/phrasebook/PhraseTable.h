@@ -56,10 +56,10 @@ public:
 
     // First row from `from` down whose cell starts with text, ignoring case;
     // -1 when none (the search never wraps).
-    int findKey(const QString &text, int from) const;
-    int findValue(const QString &text, int from, int column) const;
+    int FindKey(const QString &text, int from) const;
+    int FindValue(const QString &text, int from, int column) const;
     // First row from `from` down whose text in column is unknown ("?...").
-    int findUnknown(int from, int column) const;
+    int FindUnknown(int from, int column) const;
 
     static QString unknownText(const QString &key) { return u'?' + key + u'?'; }
 

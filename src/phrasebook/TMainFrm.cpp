@@ -449,7 +449,7 @@ void TMainFrm::search(int fromRow)
 {
     int row = -1;
     if (KeyRadio->isChecked()) {
-        row = Table->findKey(SearchKeyEdt->text(), fromRow);
+        row = Table->FindKey(SearchKeyEdt->text(), fromRow);
         if (row >= 0)
             setCurrentCell(row, currentColumn());
         return;
@@ -459,7 +459,7 @@ void TMainFrm::search(int fromRow)
         column = 1;
         setCurrentCell(std::max(currentRow(), 0), column);
     }
-    row = Table->findValue(SearchKeyEdt->text(), fromRow, column);
+    row = Table->FindValue(SearchKeyEdt->text(), fromRow, column);
     if (row >= 0)
         setCurrentCell(row, column);
 }
@@ -486,7 +486,7 @@ void TMainFrm::findUnknownFrom(int fromRow)
         column = 1;
         setCurrentCell(std::max(currentRow(), 0), column);
     }
-    const int row = Table->findUnknown(fromRow, column);
+    const int row = Table->FindUnknown(fromRow, column);
     if (row >= 0)
         setCurrentCell(row, column);
 }
