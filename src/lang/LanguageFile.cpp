@@ -104,6 +104,21 @@ QString fileError(const QString &path, const QString &reason)
     return QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
+// Loads a whole file and parses it; the error names the file.
+template<typename T>
+bool readWith(const QString &path, T *out, QString *error, bool (*parse)(const QByteArray &, T *, QString *))
+{
+    QByteArray bytes;
+    if (!loadFile(path, &bytes, error))
+        return false;
+    QString reason;
+    if (!parse(bytes, out, &reason)) {
+        *error = fileError(path, reason);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool LanguageFile::parse(const QByteArray &bytes, LanguageTable *table, QString *error)
@@ -209,28 +224,12 @@ QByteArray LanguageFile::serializeExport(const QList<ExportRecord> &records)
 
 bool LanguageFile::read(const QString &path, LanguageTable *table, QString *error)
 {
-    QByteArray bytes;
-    if (!loadFile(path, &bytes, error))
-        return false;
-    QString reason;
-    if (!parse(bytes, table, &reason)) {
-        *error = fileError(path, reason);
-        return false;
-    }
-    return true;
+    return readWith(path, table, error, &LanguageFile::parse);
 }
 
 bool LanguageFile::readExport(const QString &path, QList<ExportRecord> *records, QString *error)
 {
-    QByteArray bytes;
-    if (!loadFile(path, &bytes, error))
-        return false;
-    QString reason;
-    if (!parseExport(bytes, records, &reason)) {
-        *error = fileError(path, reason);
-        return false;
-    }
-    return true;
+    return readWith(path, records, error, &LanguageFile::parseExport);
 }
 
 bool LanguageFile::write(const QString &path, const LanguageTable &table, QString *error)
