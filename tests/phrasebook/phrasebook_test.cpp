@@ -349,5 +349,22 @@ TEST_F(Phrasebook, DraggingALanguageHeaderMovesTheColumn)
     EXPECT_EQ(header->logicalIndex(0), 0);
 }
 
+TEST_F(Phrasebook, EverySuppliedLanguageFileSavesBackByteForByte)
+{
+    for (const char *name : {"Main.lng", "Lark.lng", "Plover.lng", "Stork.lng", "Osprey.lng"}) {
+        SCOPED_TRACE(name);
+        const QString source = QStringLiteral(AVIARY_BIN_DIR "/Language/") + QLatin1String(name);
+        ui.fileAnswers = {source};
+        window.Uzkrautikalbosfaila1->trigger();
+        ASSERT_EQ(window.Table->header(2), QStringLiteral("Lietuvių"));
+        ui.fileAnswers = {path("copy.lng")};
+        window.Issaugotikalbosfaila1->trigger();
+        QFile original(source), copy(path("copy.lng"));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), original.readAll());
+    }
+}
+
 } // namespace
 } // namespace aviary
