@@ -81,7 +81,11 @@ void MainFormHost::stopBootThread()
 void MainFormHost::awaitBootThreadEnd()
 {
     TMainForm *main = MainForm();
-    if (!main || !main->BootThreadRef || !main->BootThreadRef->isInterruptionRequested())
+    // A thread that has already seen its stop reports no request any more
+    // (QThread forgets it once finished), but its end handler may still be
+    // queued: it must run before a new update opens the port.
+    if (!main || !main->BootThreadRef
+        || !(main->BootThreadRef->isInterruptionRequested() || main->BootThreadRef->isFinished()))
         return;
     const QPointer<BootThread> thread = main->BootThreadRef;
     // Its last pass may be waiting for the UI thread: serve it until the loop
