@@ -55,7 +55,7 @@ QString jsonTypeName(const QJsonValue &json)
 
 } // namespace
 
-QJsonValue ConfigJson::toJsonValue(const FieldSpec &spec, const FieldValue &value)
+QJsonValue ConfigJson::toJsonValue(const FieldDescriptor &spec, const FieldValue &value)
 {
     if (const bool *b = std::get_if<bool>(&value))
         return *b;
@@ -69,7 +69,7 @@ QJsonValue ConfigJson::toJsonValue(const FieldSpec &spec, const FieldValue &valu
     return std::get<QString>(value);
 }
 
-std::optional<FieldValue> ConfigJson::fromJsonValue(const FieldSpec &spec, const QJsonValue &json, QString *error)
+std::optional<FieldValue> ConfigJson::fromJsonValue(const FieldDescriptor &spec, const QJsonValue &json, QString *error)
 {
     switch (spec.kind) {
     case ValueKind::Check:
@@ -116,15 +116,15 @@ std::optional<FieldValue> ConfigJson::fromJsonValue(const FieldSpec &spec, const
 QByteArray ConfigJson::toJson(const Layout &layout, const ConfigValue &value)
 {
     QByteArray out = "{\n    \"model\": " + quoted(modelId(layout.model()));
-    for (const FieldSpec &f : layout.fields())
+    for (const FieldDescriptor &f : layout.fields())
         if (const auto v = value.field(f.key))
             out += ",\n    " + quoted(f.key) + ": " + scalarText(toJsonValue(f, *v));
-    for (const TableSpec &t : layout.tables()) {
+    for (const TableDescriptor &t : layout.tables()) {
         out += ",\n    " + quoted(t.key) + ": [";
         const QVector<TableRow> rows = value.rows(t.key);
         for (int r = 0; r < rows.size(); ++r) {
             QVector<QPair<QString, QJsonValue>> members;
-            for (const FieldSpec &c : t.columns)
+            for (const FieldDescriptor &c : t.columns)
                 if (rows[r].contains(c.key))
                     members.append({c.key, toJsonValue(c, rows[r].value(c.key))});
             out += (r ? ",\n        " : "\n        ") + rowText(members);
@@ -159,7 +159,7 @@ ConfigValue ConfigJson::fromJson(const Layout &layout, const QByteArray &json, Q
                                                                                    modelId(layout.model()))});
             continue;
         }
-        if (const FieldSpec *f = layout.field(key)) {
+        if (const FieldDescriptor *f = layout.field(key)) {
             QString why;
             if (const auto v = fromJsonValue(*f, *it, &why))
                 value.setField(key, *v);
@@ -167,7 +167,7 @@ ConfigValue ConfigJson::fromJson(const Layout &layout, const QByteArray &json, Q
                 errors->append(FieldError{key, f->control, f->label, why});
             continue;
         }
-        const TableSpec *t = layout.table(key);
+        const TableDescriptor *t = layout.table(key);
         if (!t) {
             errors->append(FieldError{key, {}, {}, QStringLiteral("is not a field or table of this model")});
             continue;
@@ -191,7 +191,7 @@ ConfigValue ConfigJson::fromJson(const Layout &layout, const QByteArray &json, Q
             const QJsonObject row = rows[r].toObject();
             for (auto c = row.constBegin(); c != row.constEnd(); ++c) {
                 const QString cellKey = rowKey + QLatin1Char('.') + c.key();
-                const FieldSpec *column = t->column(c.key());
+                const FieldDescriptor *column = t->column(c.key());
                 if (!column) {
                     errors->append(FieldError{cellKey, {}, {}, QStringLiteral("is not a column of this table")});
                     continue;

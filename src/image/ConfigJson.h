@@ -26,8 +26,8 @@ public:
     static ConfigValue fromJson(const Layout &layout, const QByteArray &json, QVector<FieldError> *errors);
 
 private:
-    static QJsonValue toJsonValue(const FieldSpec &spec, const FieldValue &value);
-    static std::optional<FieldValue> fromJsonValue(const FieldSpec &spec, const QJsonValue &json, QString *error);
+    static QJsonValue toJsonValue(const FieldDescriptor &spec, const FieldValue &value);
+    static std::optional<FieldValue> fromJsonValue(const FieldDescriptor &spec, const QJsonValue &json, QString *error);
 };
 
 } // namespace aviary

@@ -2,7 +2,7 @@
 // A configuration as the window holds it: named fields (edit texts, check
 // states, item indexes) and fixed-size tables of rows. Keys are the layout's
 // readable names; the layout says which control shows each one.
-#include "TableSpec.h"
+#include "TableDescriptor.h"
 
 #include <QMap>
 #include <QVector>

@@ -96,7 +96,7 @@ int pickPosition(const QStringList &items, const QString &text)
 }
 
 // Writes one value at base; returns a reason when it cannot be converted.
-QString encodeOne(const FieldSpec &spec, const FieldValue &v, QByteArray &image, int base, int row)
+QString encodeOne(const FieldDescriptor &spec, const FieldValue &v, QByteArray &image, int base, int row)
 {
     if (!holdsKind(v, spec.kind))
         return QStringLiteral("must be %1").arg(kindName(spec.kind));
@@ -155,7 +155,7 @@ QString encodeOne(const FieldSpec &spec, const FieldValue &v, QByteArray &image,
     return {};
 }
 
-std::optional<FieldValue> decodeOne(const FieldSpec &spec, const QByteArray &image, int base, int row)
+std::optional<FieldValue> decodeOne(const FieldDescriptor &spec, const QByteArray &image, int base, int row)
 {
     switch (spec.encoding) {
     case Encoding::None: return std::nullopt;
@@ -198,7 +198,7 @@ std::optional<FieldValue> decodeOne(const FieldSpec &spec, const QByteArray &ima
 }
 
 // The limits of one value, as the window keeps them; empty when it fits.
-QString checkOne(const FieldSpec &spec, const FieldValue &v, int imageSize, int row)
+QString checkOne(const FieldDescriptor &spec, const FieldValue &v, int imageSize, int row)
 {
     if (!holdsKind(v, spec.kind))
         return QStringLiteral("must be %1").arg(kindName(spec.kind));
@@ -252,12 +252,12 @@ QString checkOne(const FieldSpec &spec, const FieldValue &v, int imageSize, int 
     return encodeOne(spec, v, scratch, spec.offset + spec.stride * row, row);
 }
 
-FieldError errorFor(const FieldSpec &spec, const QString &key, const QString &message)
+FieldError errorFor(const FieldDescriptor &spec, const QString &key, const QString &message)
 {
     return FieldError{key, spec.control, spec.label, message};
 }
 
-QString rowKey(const TableSpec &table, int row, const FieldSpec &column)
+QString rowKey(const TableDescriptor &table, int row, const FieldDescriptor &column)
 {
     return QStringLiteral("%1[%2].%3").arg(table.key).arg(row).arg(column.key);
 }
@@ -273,39 +273,39 @@ QString FieldError::text() const
     return where + QStringLiteral(": ") + message;
 }
 
-Layout::Layout(Model model, int imageSize, bool innerChecksum, QVector<FieldSpec> fields, QVector<TableSpec> tables,
+Layout::Layout(Model model, int imageSize, bool innerChecksum, QVector<FieldDescriptor> fields, QVector<TableDescriptor> tables,
                Quirks quirks)
     : model_(model), imageSize_(imageSize), innerChecksum_(innerChecksum), fields_(std::move(fields)),
       tables_(std::move(tables)), quirks_(std::move(quirks))
 {
 }
 
-const FieldSpec *Layout::field(const QString &key) const
+const FieldDescriptor *Layout::field(const QString &key) const
 {
-    return findByName(fields_, &FieldSpec::key, key);
+    return findByName(fields_, &FieldDescriptor::key, key);
 }
 
-const FieldSpec *Layout::fieldByControl(const QString &objectName) const
+const FieldDescriptor *Layout::fieldByControl(const QString &objectName) const
 {
-    return findByName(fields_, &FieldSpec::control, objectName);
+    return findByName(fields_, &FieldDescriptor::control, objectName);
 }
 
-const TableSpec *Layout::table(const QString &key) const
+const TableDescriptor *Layout::table(const QString &key) const
 {
-    return findByName(tables_, &TableSpec::key, key);
+    return findByName(tables_, &TableDescriptor::key, key);
 }
 
-const TableSpec *Layout::tableByControl(const QString &objectName) const
+const TableDescriptor *Layout::tableByControl(const QString &objectName) const
 {
-    return findByName(tables_, &TableSpec::control, objectName);
+    return findByName(tables_, &TableDescriptor::control, objectName);
 }
 
 ConfigValue Layout::defaults() const
 {
     ConfigValue value;
-    for (const FieldSpec &f : fields_)
+    for (const FieldDescriptor &f : fields_)
         value.setField(f.key, f.defaultValue);
-    for (const TableSpec &t : tables_) {
+    for (const TableDescriptor &t : tables_) {
         QVector<TableRow> rows = t.defaultRows;
         rows.resize(t.rowCount);
         value.rows(t.key) = rows;
@@ -328,12 +328,12 @@ ConfigValue Layout::decode(const QByteArray &source) const
         image.append(QByteArray(imageSize_ - image.size(), '\0'));
 
     ConfigValue value = defaults();
-    for (const FieldSpec &f : fields_)
+    for (const FieldDescriptor &f : fields_)
         if (const auto v = decodeOne(f, image, f.offset, 0))
             value.setField(f.key, *v);
-    for (const TableSpec &t : tables_)
+    for (const TableDescriptor &t : tables_)
         for (int row = 0; row < t.rowCount; ++row)
-            for (const FieldSpec &c : t.columns)
+            for (const FieldDescriptor &c : t.columns)
                 if (const auto v = decodeOne(c, image, c.offset + c.stride * row, row))
                     value.setCell(t.key, row, c.key, *v);
     if (quirks_.afterDecode)
@@ -349,7 +349,7 @@ Layout::Encoded Layout::encode(const ConfigValue &given) const
     ConfigValue value = defaults();
     for (auto it = given.fields().constBegin(); it != given.fields().constEnd(); ++it)
         value.setField(it.key(), it.value());
-    for (const TableSpec &t : tables_) {
+    for (const TableDescriptor &t : tables_) {
         const QVector<TableRow> rows = given.rows(t.key);
         for (int row = 0; row < qMin(int(rows.size()), t.rowCount); ++row)
             for (auto c = rows[row].constBegin(); c != rows[row].constEnd(); ++c)
@@ -360,14 +360,14 @@ Layout::Encoded Layout::encode(const ConfigValue &given) const
 
     Encoded result;
     QByteArray image(imageSize_, '\0');
-    for (const FieldSpec &f : fields_) {
+    for (const FieldDescriptor &f : fields_) {
         const QString error = encodeOne(f, *value.field(f.key), image, f.offset, 0);
         if (!error.isEmpty())
             result.errors << errorFor(f, f.key, error);
     }
-    for (const TableSpec &t : tables_)
+    for (const TableDescriptor &t : tables_)
         for (int row = 0; row < t.rowCount; ++row)
-            for (const FieldSpec &c : t.columns) {
+            for (const FieldDescriptor &c : t.columns) {
                 const auto v = value.cell(t.key, row, c.key);
                 const QString error = v ? encodeOne(c, *v, image, c.offset + c.stride * row, row)
                                         : (c.stored() ? QStringLiteral("has no value") : QString());
@@ -388,7 +388,7 @@ QVector<FieldError> Layout::validate(const ConfigValue &value) const
 {
     QVector<FieldError> errors;
     for (auto it = value.fields().constBegin(); it != value.fields().constEnd(); ++it) {
-        const FieldSpec *f = field(it.key());
+        const FieldDescriptor *f = field(it.key());
         if (!f) {
             errors << FieldError{it.key(), {}, {}, QStringLiteral("is not a field of this model")};
             continue;
@@ -398,7 +398,7 @@ QVector<FieldError> Layout::validate(const ConfigValue &value) const
             errors << errorFor(*f, f->key, error);
     }
     for (auto t = value.tables().constBegin(); t != value.tables().constEnd(); ++t) {
-        const TableSpec *spec = table(t.key());
+        const TableDescriptor *spec = table(t.key());
         if (!spec) {
             errors << FieldError{t.key(), {}, {}, QStringLiteral("is not a table of this model")};
             continue;
@@ -408,7 +408,7 @@ QVector<FieldError> Layout::validate(const ConfigValue &value) const
                                  QStringLiteral("has %1 rows; the table has %2").arg(t->size()).arg(spec->rowCount)};
         for (int row = 0; row < qMin(int(t->size()), spec->rowCount); ++row)
             for (auto c = t->at(row).constBegin(); c != t->at(row).constEnd(); ++c) {
-                const FieldSpec *column = spec->column(c.key());
+                const FieldDescriptor *column = spec->column(c.key());
                 const QString key = QStringLiteral("%1[%2].%3").arg(spec->key).arg(row).arg(c.key());
                 if (!column) {
                     errors << FieldError{key, {}, {}, QStringLiteral("is not a column of this table")};

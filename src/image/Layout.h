@@ -3,9 +3,9 @@
 // generic conversion between image bytes and a ConfigValue. What is really a
 // model's own (a rule tying fields together) comes in as Quirks.
 #include "ConfigValue.h"
-#include "FieldSpec.h"
+#include "FieldDescriptor.h"
 #include "Model.h"
-#include "TableSpec.h"
+#include "TableDescriptor.h"
 
 #include <QByteArray>
 #include <QVector>
@@ -40,18 +40,18 @@ public:
         bool ok() const { return errors.isEmpty(); }
     };
 
-    Layout(Model model, int imageSize, bool innerChecksum, QVector<FieldSpec> fields, QVector<TableSpec> tables,
+    Layout(Model model, int imageSize, bool innerChecksum, QVector<FieldDescriptor> fields, QVector<TableDescriptor> tables,
            Quirks quirks = {});
 
     Model model() const { return model_; }
     int imageSize() const { return imageSize_; }
     bool hasInnerChecksum() const { return innerChecksum_; }
-    const QVector<FieldSpec> &fields() const { return fields_; }
-    const QVector<TableSpec> &tables() const { return tables_; }
-    const FieldSpec *field(const QString &key) const;
-    const FieldSpec *fieldByControl(const QString &objectName) const;
-    const TableSpec *table(const QString &key) const;
-    const TableSpec *tableByControl(const QString &objectName) const;
+    const QVector<FieldDescriptor> &fields() const { return fields_; }
+    const QVector<TableDescriptor> &tables() const { return tables_; }
+    const FieldDescriptor *field(const QString &key) const;
+    const FieldDescriptor *fieldByControl(const QString &objectName) const;
+    const TableDescriptor *table(const QString &key) const;
+    const TableDescriptor *tableByControl(const QString &objectName) const;
 
     // The form defaults: every field's initial value and the tables' rows.
     ConfigValue defaults() const;
@@ -83,8 +83,8 @@ private:
     Model model_;
     int imageSize_;
     bool innerChecksum_;
-    QVector<FieldSpec> fields_;
-    QVector<TableSpec> tables_;
+    QVector<FieldDescriptor> fields_;
+    QVector<TableDescriptor> tables_;
     Quirks quirks_;
 };
 

@@ -121,7 +121,7 @@ TEST(LarkLayout, DecodeOfEncodeGivesTheValueBack)
 {
     const ConfigValue x = everythingChanged();
     const ConfigValue defaults = L().defaults();
-    for (const FieldSpec &f : L().fields())
+    for (const FieldDescriptor &f : L().fields())
         ASSERT_NE(x.field(f.key), defaults.field(f.key)) << f.key.toStdString() << " is still its default";
     EXPECT_EQ(L().decode(encoded(x)), x) << L().decode(encoded(x)).dump().toStdString();
     const auto errors = L().validate(x);
@@ -296,7 +296,7 @@ TEST(LarkLayout, FieldsDoNotOverlap)
         const auto [it, fresh] = owner.emplace(std::make_pair(byte, bit), who);
         EXPECT_TRUE(fresh) << who.toStdString() << " overlaps " << it->second.toStdString() << " at " << byte;
     };
-    auto claimField = [&](const FieldSpec &f, int row, const QString &who) {
+    auto claimField = [&](const FieldDescriptor &f, int row, const QString &who) {
         const int base = f.offset + f.stride * row;
         switch (f.encoding) {
         case Encoding::None: return;
@@ -309,11 +309,11 @@ TEST(LarkLayout, FieldsDoNotOverlap)
                     claim(base + b, bit, who);
         }
     };
-    for (const FieldSpec &f : L().fields())
+    for (const FieldDescriptor &f : L().fields())
         claimField(f, 0, f.key);
-    for (const TableSpec &t : L().tables())
+    for (const TableDescriptor &t : L().tables())
         for (int r = 0; r < t.rowCount; ++r)
-            for (const FieldSpec &c : t.columns)
+            for (const FieldDescriptor &c : t.columns)
                 claimField(c, r, QStringLiteral("%1[%2].%3").arg(t.key).arg(r).arg(c.key));
     for (const auto &[place, who] : owner)
         EXPECT_LT(place.first, 4092) << who.toStdString() << " reaches the image checksum";
@@ -328,7 +328,7 @@ TEST(LarkLayout, ControlsAreFoundByObjectName)
                  {"Edit4", "internalIpOctet1"}, {"Edit15", "subnetMaskOctet4"}, {"Edit36", "macAddressByte6"},
                  {"Edit30", "remoteIp2Octet4"}, {"CheckBox6", "pgm2Invert"}};
     for (const auto &n : names) {
-        const FieldSpec *f = L().fieldByControl(QString::fromLatin1(n.control));
+        const FieldDescriptor *f = L().fieldByControl(QString::fromLatin1(n.control));
         ASSERT_NE(f, nullptr) << n.control;
         EXPECT_EQ(f->key, QString::fromLatin1(n.key));
     }

@@ -13,9 +13,9 @@ const QStringList kTypes = {"EOL", "NC", "NO"};
 
 Layout toyLayout(Layout::Quirks quirks = {})
 {
-    FieldSpec period = decimal(5, 1, "period", "Edit35", "7");
+    FieldDescriptor period = decimal(5, 1, "period", "Edit35", "7");
     period.signedRead = true;
-    FieldSpec clock;
+    FieldDescriptor clock;
     clock.key = "testTime";
     clock.control = "MaskEdit1";
     clock.kind = ValueKind::Text;
@@ -35,7 +35,7 @@ Layout toyLayout(Layout::Quirks quirks = {})
             .arg(int(uint8_t(image[base + 1])), 2, 10, QLatin1Char('0'));
     };
 
-    TableSpec zones = table("zones", "ClientDataSet1", 10, {
+    TableDescriptor zones = table("zones", "ClientDataSet1", 10, {
         rowBitColumn(32, 2, "alarm", "Alarm"),
         pickColumn(40, 1, "type", "Zone_Type", kTypes),
         integerColumn(64, 2, 2, "speed", "Zn_Speed"),

@@ -104,9 +104,9 @@ TEST(PloverLayout, DecodeOfEncodeGivesTheValueBackWithAllUsersSet)
     const ConfigValue x = everythingChanged();
     const ConfigValue defaults = L().defaults();
     expectEveryFieldChanged(L(), x);
-    for (const TableSpec &t : L().tables())
+    for (const TableDescriptor &t : L().tables())
         for (int r = 0; r < t.rowCount; ++r)
-            for (const FieldSpec &c : t.columns)
+            for (const FieldDescriptor &c : t.columns)
                 if (c.stored() && !(t.key == "users" && c.key == "active" && r % 3 == 1))
                     ASSERT_NE(x.cell(t.key, r, c.key), defaults.cell(t.key, r, c.key))
                         << t.key.toStdString() << "[" << r << "]." << c.key.toStdString() << " is still its default";
@@ -273,7 +273,7 @@ TEST(PloverLayout, ControlsAndColumnsAreFoundByTheirNames)
         {"Edit3", "outputPulseTime"}, {"ComboBox10", "outputSwitchMode"}, {"CheckBox10", "tel1Enable"},
         {"CheckBox11", "tel2Enable"}, {"CheckBox12", "allowAllIncoming"}};
     for (const auto &[control, key] : names) {
-        const FieldSpec *f = L().fieldByControl(QString::fromLatin1(control));
+        const FieldDescriptor *f = L().fieldByControl(QString::fromLatin1(control));
         ASSERT_NE(f, nullptr) << control;
         EXPECT_EQ(f->key, QString::fromLatin1(key));
     }

@@ -52,7 +52,7 @@ inline void expectImageHolds(const QByteArray &image, const std::map<int, QByteA
 inline void expectEveryFieldChanged(const Layout &layout, const ConfigValue &value)
 {
     const ConfigValue defaults = layout.defaults();
-    for (const FieldSpec &f : layout.fields())
+    for (const FieldDescriptor &f : layout.fields())
         EXPECT_NE(value.field(f.key), defaults.field(f.key)) << f.key.toStdString() << " is still its default";
 }
 

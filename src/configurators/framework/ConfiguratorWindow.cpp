@@ -157,11 +157,11 @@ ConfigGrid *ConfiguratorWindow::addTable(const QString &tableName, const QString
                                          const QList<TableColumn> &columns, QWidget *parent)
 {
     QList<QVariantMap> rows;
-    if (const TableSpec *spec = layout_.tableByControl(tableName)) {
+    if (const TableDescriptor *spec = layout_.tableByControl(tableName)) {
         for (const TableRow &row : spec->defaultRows) {
             QVariantMap fields;
             for (const TableColumn &column : columns)
-                if (const FieldSpec *cell = spec->columnByControl(column.field); cell && row.contains(cell->key))
+                if (const FieldDescriptor *cell = spec->columnByControl(column.field); cell && row.contains(cell->key))
                     fields.insert(column.field, toVariant(row.value(cell->key)));
             rows.append(fields);
         }
@@ -229,7 +229,7 @@ void ConfiguratorWindow::TreeView1Click()
 ConfigValue ConfiguratorWindow::collectValue() const
 {
     ConfigValue value;
-    for (const FieldSpec &spec : layout_.fields()) {
+    for (const FieldDescriptor &spec : layout_.fields()) {
         if (spec.control.isEmpty())
             continue;
         QWidget *control = findChild<QWidget *>(spec.control);
@@ -240,14 +240,14 @@ ConfigValue ConfiguratorWindow::collectValue() const
         else if (auto *combo = qobject_cast<QComboBox *>(control))
             value.setField(spec.key, combo->currentIndex());
     }
-    for (const TableSpec &spec : layout_.tables()) {
+    for (const TableDescriptor &spec : layout_.tables()) {
         const FixedTableModel *model = table(spec.control);
         if (!model)
             continue;
         QVector<TableRow> &rows = value.rows(spec.key);
         for (int r = 0; r < model->rowCount(); ++r) {
             TableRow row;
-            for (const FieldSpec &column : spec.columns)
+            for (const FieldDescriptor &column : spec.columns)
                 if (model->columnOf(column.control) >= 0)
                     if (auto cell = fromVariant(model->value(r, column.control), column.kind))
                         row.insert(column.key, *cell);
@@ -259,7 +259,7 @@ ConfigValue ConfiguratorWindow::collectValue() const
 
 void ConfiguratorWindow::showValue(const ConfigValue &value)
 {
-    for (const FieldSpec &spec : layout_.fields()) {
+    for (const FieldDescriptor &spec : layout_.fields()) {
         const auto field = value.field(spec.key);
         if (!field || spec.control.isEmpty())
             continue;
@@ -274,14 +274,14 @@ void ConfiguratorWindow::showValue(const ConfigValue &value)
     // A cell being edited would otherwise hand its old text over later.
     for (ConfigGrid *grid : findChildren<ConfigGrid *>())
         grid->discardOpenEditor();
-    for (const TableSpec &spec : layout_.tables()) {
+    for (const TableDescriptor &spec : layout_.tables()) {
         FixedTableModel *model = table(spec.control);
         if (!model || !value.hasTable(spec.key))
             continue;
         const QVector<TableRow> rows = value.rows(spec.key);
         for (int r = 0; r < rows.size() && r < model->rowCount(); ++r)
             for (auto it = rows[r].cbegin(); it != rows[r].cend(); ++it)
-                if (const FieldSpec *column = spec.column(it.key()))
+                if (const FieldDescriptor *column = spec.column(it.key()))
                     model->setValue(r, column->control, toVariant(it.value()));
     }
     afterShowValue();

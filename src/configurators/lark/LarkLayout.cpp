@@ -34,14 +34,14 @@ namespace {
 const QString kEventCodePattern = QStringLiteral("[0-9A-F]{9}");
 const QString kEventCodeHint = QStringLiteral("nine characters 0-9, A-F");
 
-QVector<FieldSpec> boxes(QVector<FieldSpec> list, const QString &label, int maxLength, qint64 maximum)
+QVector<FieldDescriptor> boxes(QVector<FieldDescriptor> list, const QString &label, int maxLength, qint64 maximum)
 {
-    for (FieldSpec &f : list)
+    for (FieldDescriptor &f : list)
         f.withLabel(label).withMaxLength(maxLength).withRange(0, maximum);
     return list;
 }
 
-QVector<FieldSpec> larkFields()
+QVector<FieldDescriptor> larkFields()
 {
     const QStringList protocols = {QStringLiteral("NRV 01"), QStringLiteral("EBS"), QStringLiteral("RRK1")};
     const QStringList pgmFunctions = {QStringLiteral("Disable"), QStringLiteral("LAN OK"),
@@ -50,7 +50,7 @@ QVector<FieldSpec> larkFields()
     const QStringList transports = {QStringLiteral("TCP"), QStringLiteral("UDP")};
     const qint64 anyInt = std::numeric_limits<qint32>::max();
 
-    QVector<FieldSpec> f;
+    QVector<FieldDescriptor> f;
     // offset, width, key, control, form default
     f << flag(1, "useInternalAccount", "CheckBox2").withLabel("Use internal account");
     f << flag(2, "toNext", "CheckBox3").withLabel("To Next");
@@ -85,14 +85,14 @@ QVector<FieldSpec> larkFields()
     return f;
 }
 
-FieldSpec eventCode(FieldSpec column, const QString &label)
+FieldDescriptor eventCode(FieldDescriptor column, const QString &label)
 {
     return column.withLabel(label).withMaxLength(9).withPattern(kEventCodePattern, kEventCodeHint);
 }
 
-TableSpec inputsTable()
+TableDescriptor inputsTable()
 {
-    TableSpec t = table("inputs", "ClientDataSet1", lark::kInputRows, {
+    TableDescriptor t = table("inputs", "ClientDataSet1", lark::kInputRows, {
         shownColumn("id", "Zone_ID", ValueKind::Integer).withLabel("Zn"),
         shownColumn("name", "Zn_Name", ValueKind::Text).withLabel("Zn Name").withMaxLength(20),
         rowBitColumn(259, 1, "alarm", "Alarm").withLabel("Alarm"),
@@ -112,9 +112,9 @@ TableSpec inputsTable()
     return t;
 }
 
-TableSpec statusEventsTable()
+TableDescriptor statusEventsTable()
 {
-    TableSpec t = table("statusEvents", "ClientDataSet2", lark::kEventRows, {
+    TableDescriptor t = table("statusEvents", "ClientDataSet2", lark::kEventRows, {
         shownColumn("id", "Event_ID", ValueKind::Integer).withLabel("ID"),
         shownColumn("name", "Event_Name", ValueKind::Text).withLabel("Name of Status Event").withMaxLength(50),
         eventCode(textColumn(634, 10, 10, "code", "Event_Code"), "Event Code"),

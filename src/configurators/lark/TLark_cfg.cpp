@@ -41,7 +41,7 @@ const int kInnerGroupNumbers[] = {2, 4, 7, 8, 9, 10, 11, 13, 14, 15};
 
 QStringList itemsOf(const QString &key)
 {
-    const FieldSpec *spec = larkLayout().field(key);
+    const FieldDescriptor *spec = larkLayout().field(key);
     return spec ? spec->items : QStringList();
 }
 

@@ -21,7 +21,7 @@ const QString kDigitsHint = QStringLiteral("digits 0-9");
 constexpr int kAdminSlots = 256;
 constexpr int kAdminSlotSize = 18;
 
-FieldSpec adminTel(int slot, const QString &key, const QString &control, const QString &label)
+FieldDescriptor adminTel(int slot, const QString &key, const QString &control, const QString &label)
 {
     return text(kAdminSlots + kAdminSlotSize * slot, kAdminSlotSize, key, control, QStringLiteral("0"))
         .withLabel(label)
@@ -29,9 +29,9 @@ FieldSpec adminTel(int slot, const QString &key, const QString &control, const Q
         .withPattern(kDigits, kDigitsHint);
 }
 
-QVector<FieldSpec> ploverFields()
+QVector<FieldDescriptor> ploverFields()
 {
-    QVector<FieldSpec> f;
+    QVector<FieldDescriptor> f;
     // offset, (bit | width), key, control, form default
     f << bit(9, 4, "tel1Enable", "CheckBox10").withLabel("enable");
     f << bit(9, 5, "tel2Enable", "CheckBox11").withLabel("enable");
@@ -49,9 +49,9 @@ QVector<FieldSpec> ploverFields()
 
 // The one input: enable bits, wiring type, timings and SMS texts, each a
 // per-zone array of its own.
-TableSpec zonesTable()
+TableDescriptor zonesTable()
 {
-    TableSpec t = table("zones", "ClientDataSet1", kZoneRows, {
+    TableDescriptor t = table("zones", "ClientDataSet1", kZoneRows, {
         shownColumn("id", "Zone_ID", ValueKind::Integer).withLabel("Zn"),
         shownColumn("name", "Zn_Name", ValueKind::Text).withLabel("Zn Name").withMaxLength(20),
         rowBitColumn(128, 1, "alarm", "Alarm").withLabel("A"),
@@ -80,9 +80,9 @@ TableSpec zonesTable()
 constexpr int kUserRecords = 4098;
 constexpr int kUserRecordSize = 18;
 
-TableSpec usersTable()
+TableDescriptor usersTable()
 {
-    TableSpec t = table("users", "ClientDataSet4", kUserRows, {
+    TableDescriptor t = table("users", "ClientDataSet4", kUserRows, {
         shownColumn("id", "User_ID", ValueKind::Integer).withLabel("ID"),
         fixedTextColumn(kUserRecords + 1, kUserRecordSize, kUserTelLength, "tel", "User_Tel")
             .withLabel("User Tel.")

@@ -2,7 +2,7 @@
 // A fixed-size table of a configuration (inputs, events, users ...): its
 // columns and the rows a new window starts with. Row i of the table is
 // record i of the image; the row count never changes.
-#include "FieldSpec.h"
+#include "FieldDescriptor.h"
 
 #include <QMap>
 #include <QVector>
@@ -11,15 +11,15 @@ namespace aviary {
 
 using TableRow = QMap<QString, FieldValue>; // column key -> cell
 
-struct TableSpec {
+struct TableDescriptor {
     QString key;     // readable name ("inputs")
     QString control; // in-memory table name ("ClientDataSet1")
     int rowCount = 0;
-    QVector<FieldSpec> columns;
+    QVector<FieldDescriptor> columns;
     QVector<TableRow> defaultRows; // rowCount rows, every column set
 
-    const FieldSpec *column(const QString &columnKey) const;
-    const FieldSpec *columnByControl(const QString &fieldName) const;
+    const FieldDescriptor *column(const QString &columnKey) const;
+    const FieldDescriptor *columnByControl(const QString &fieldName) const;
 };
 
 } // namespace aviary

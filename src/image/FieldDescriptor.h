@@ -1,5 +1,5 @@
 #pragma once
-// Descriptors of a configuration image: one FieldSpec per window control or
+// Descriptors of a configuration image: one FieldDescriptor per window control or
 // table column, saying where its value lies in the image and how it is
 // encoded. A model's layout is a list of these, read next to its image table.
 #include "FieldValue.h"
@@ -32,7 +32,7 @@ enum class Encoding {
     Custom,    // the model's own conversion (encodeCustom / decodeCustom)
 };
 
-struct FieldSpec {
+struct FieldDescriptor {
     QString key;     // readable name: JSON key and value key ("accountNumber")
     QString control; // window object name or table field name ("Edit2", "Alarm_Code")
     QString label;   // caption shown beside the control, for messages
@@ -62,10 +62,10 @@ struct FieldSpec {
     bool stored() const { return encoding != Encoding::None; }
 
     // Fluent adjustments used by the layout tables.
-    FieldSpec &withLabel(const QString &text) { label = text; return *this; }
-    FieldSpec &withMaxLength(int n) { maxLength = n; return *this; }
-    FieldSpec &withRange(qint64 lo, qint64 hi) { minimum = lo; maximum = hi; return *this; }
-    FieldSpec &withPattern(const QString &re, const QString &hint) { pattern = re; patternHint = hint; return *this; }
+    FieldDescriptor &withLabel(const QString &text) { label = text; return *this; }
+    FieldDescriptor &withMaxLength(int n) { maxLength = n; return *this; }
+    FieldDescriptor &withRange(qint64 lo, qint64 hi) { minimum = lo; maximum = hi; return *this; }
+    FieldDescriptor &withPattern(const QString &re, const QString &hint) { pattern = re; patternHint = hint; return *this; }
 };
 
 // The first element whose member (a QString) equals name, or nullptr.
