@@ -1,6 +1,7 @@
 #include "ImageKeys.h"
 
-#include <QCoreApplication>
+#include "DataDir.h"
+
 #include <QDir>
 #include <QSettings>
 
@@ -38,9 +39,7 @@ ImageKeys ImageKeys::fromFile(const QString &path)
 
 QString ImageKeys::installedPath()
 {
-    const QByteArray dir = qgetenv("AVIARY_DATA_DIR");
-    const QString base = dir.isEmpty() ? QCoreApplication::applicationDirPath() : QString::fromLocal8Bit(dir);
-    return QDir(base).filePath(QStringLiteral("imagekeys.ini"));
+    return QDir(programDataDir()).filePath(QStringLiteral("imagekeys.ini"));
 }
 
 const ImageKeys &ImageKeys::installed()

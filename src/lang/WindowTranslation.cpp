@@ -1,9 +1,9 @@
 #include "WindowTranslation.h"
 
+#include "DataDir.h"
 #include "Settings.h"
 #include "TGLanguage.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -36,9 +36,7 @@ QString unwritableReason(const QString &dir)
 
 QString TranslationSetup::defaultLanguageDir()
 {
-    const QByteArray dataDir = qgetenv("AVIARY_DATA_DIR");
-    const QString base = dataDir.isEmpty() ? QCoreApplication::applicationDirPath() : QString::fromLocal8Bit(dataDir);
-    return QDir(base).filePath(QStringLiteral("Language"));
+    return QDir(programDataDir()).filePath(QStringLiteral("Language"));
 }
 
 QString TranslationSetup::storedLanguage()

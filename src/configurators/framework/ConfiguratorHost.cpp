@@ -1,9 +1,8 @@
 #include "ConfiguratorHost.h"
 
+#include "DataDir.h"
 #include "MainFormHost.h"
 
-#include <QCoreApplication>
-#include <QtGlobal>
 
 namespace aviary {
 
@@ -13,8 +12,7 @@ ConfiguratorHost *installedHost = nullptr;
 
 QString ConfiguratorHost::dataDir() const
 {
-    const QByteArray dir = qgetenv("AVIARY_DATA_DIR");
-    return dir.isEmpty() ? QCoreApplication::applicationDirPath() : QString::fromLocal8Bit(dir);
+    return programDataDir();
 }
 
 ConfiguratorHost &ConfiguratorHost::current()
