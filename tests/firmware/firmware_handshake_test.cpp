@@ -3,8 +3,7 @@
 // again, or the device takes the second "A" for the first length byte.
 #include "ConfigExchange.h"
 #include "FirmwareFile.h"
-#include "RecordingObserver.h"
-#include "ScriptedTransport.h"
+#include "ExchangeRig.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -17,18 +16,7 @@ using aviary::test::lengthOrderOf;
 
 namespace {
 
-struct Rig {
-    explicit Rig(Model model) : exchange(ExchangeProfile::forModel(model), state, transport, observer, QByteArray()) {}
-    void feed(const QByteArray &bytes)
-    {
-        for (char c : bytes)
-            exchange.ReceiveByte(uint8_t(c));
-    }
-    ExchangeState state;
-    ScriptedTransport transport;
-    RecordingObserver observer;
-    ConfigExchange exchange;
-};
+using Rig = ExchangeRig;
 
 void sleepPastHoldoff() { QThread::msleep(FirmwareSender::kRepeatHoldoffMs + 30); }
 

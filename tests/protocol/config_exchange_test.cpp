@@ -4,8 +4,7 @@
 #include "Codec.h"
 #include "ConfigExchange.h"
 #include "ImageFrame.h"
-#include "RecordingObserver.h"
-#include "ScriptedTransport.h"
+#include "ExchangeRig.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,21 +17,8 @@ namespace {
 
 const QByteArray kKey = QByteArrayLiteral("Tk4rW9pQ2z");
 
-struct Rig {
-    explicit Rig(Model model, const QByteArray &key = kKey)
-        : exchange(ExchangeProfile::forModel(model), state, transport, observer, key)
-    {
-    }
-    void feed(const QByteArray &bytes)
-    {
-        for (char c : bytes)
-            exchange.ReceiveByte(uint8_t(c));
-    }
-
-    ExchangeState state;
-    ScriptedTransport transport;
-    RecordingObserver observer;
-    ConfigExchange exchange;
+struct Rig : ExchangeRig {
+    explicit Rig(Model model, const QByteArray &key = kKey) : ExchangeRig(model, key) {}
 };
 
 QByteArray sampleImage(int size, int seed = 0)

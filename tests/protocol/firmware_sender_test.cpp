@@ -1,8 +1,7 @@
 // The bootloader exchange on the line: handshake, the one block sender in
 // both length orders, refusals, damaged files and a window closed mid-block.
 #include "ConfigExchange.h"
-#include "RecordingObserver.h"
-#include "ScriptedTransport.h"
+#include "ExchangeRig.h"
 
 #include <QTemporaryDir>
 
@@ -15,13 +14,8 @@ using ::testing::ElementsAre;
 
 namespace {
 
-struct Rig {
-    explicit Rig(Model model) : exchange(ExchangeProfile::forModel(model), state, transport, observer, QByteArray()) {}
-    void feed(const QByteArray &bytes)
-    {
-        for (char c : bytes)
-            exchange.ReceiveByte(uint8_t(c));
-    }
+struct Rig : ExchangeRig {
+    using ExchangeRig::ExchangeRig;
     FirmwareSender &firmware() { return exchange.firmware(); }
     // Sent since the last call.
     QByteArray takeSent()
@@ -35,11 +29,6 @@ struct Rig {
         firmware().step();
         return takeSent();
     }
-
-    ExchangeState state;
-    ScriptedTransport transport;
-    RecordingObserver observer;
-    ConfigExchange exchange;
 };
 
 QByteArray bytes(std::initializer_list<int> values)
