@@ -18,7 +18,8 @@ FieldDescriptor make(Encoding encoding, ValueKind kind, int offset, int width, c
     return f;
 }
 
-qint64 widthMaximum(int width) { return width >= 4 ? std::numeric_limits<qint32>::max() : (qint64(1) << (8 * width)) - 1; }
+// The largest unsigned number `width` bytes hold.
+qint64 widthMaximum(int width) { return width >= 7 ? std::numeric_limits<qint64>::max() : (qint64(1) << (8 * width)) - 1; }
 
 FieldDescriptor number(Encoding encoding, int offset, int width, const QString &key, const QString &control, const QString &def)
 {
@@ -70,22 +71,22 @@ FieldDescriptor decimalBigEndian(int offset, int width, const QString &key, cons
 
 FieldDescriptor hexWord(int offset, const QString &key, const QString &control, const QString &def)
 {
-    return make(Encoding::HexWord, ValueKind::Text, offset, 2, key, control, def).withMaxLength(4);
+    return make(Encoding::HexWord, ValueKind::Text, offset, 2, key, control, def);
 }
 
 FieldDescriptor hexBytes(int offset, int width, const QString &key, const QString &control, const QString &def)
 {
-    return make(Encoding::HexBytes, ValueKind::Text, offset, width, key, control, def).withMaxLength(2 * width);
+    return make(Encoding::HexBytes, ValueKind::Text, offset, width, key, control, def);
 }
 
 FieldDescriptor text(int offset, int width, const QString &key, const QString &control, const QString &def)
 {
-    return make(Encoding::Text, ValueKind::Text, offset, width, key, control, def).withMaxLength(width - 1);
+    return make(Encoding::Text, ValueKind::Text, offset, width, key, control, def);
 }
 
 FieldDescriptor fixedText(int offset, int width, const QString &key, const QString &control, const QString &def)
 {
-    return make(Encoding::FixedText, ValueKind::Text, offset, width, key, control, def).withMaxLength(width);
+    return make(Encoding::FixedText, ValueKind::Text, offset, width, key, control, def);
 }
 
 QVector<FieldDescriptor> decimalBoxes(int offset, int count, const QString &keyPattern, int firstEdit, const QString &def)

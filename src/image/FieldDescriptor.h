@@ -25,7 +25,7 @@ enum class Encoding {
     DecimalBE, // as Decimal, high byte first
     HexWord,   // four hexadecimal digits as a 16-bit little-endian number ("ABCD" -> CD AB)
     HexBytes,  // two hexadecimal digits per byte, first byte first ("A" -> 0A for one byte)
-    Text,      // characters and a NUL within `width` bytes
+    Text,      // characters NUL-terminated within `width` bytes (a full slot has no NUL)
     FixedText, // up to `width` characters, NUL-padded, no terminator of its own
     PickText,  // table text: its position in `items` (any case); not in the list -> 0xFF;
                // a byte beyond the list reads as `outOfRangeText`
@@ -45,12 +45,12 @@ struct FieldDescriptor {
     bool signedRead = false; // Decimal of one byte shown as a signed number
     FieldValue defaultValue;
 
-    // Limits the window keeps (checked by validate(), not by encode()).
-    int maxLength = 0; // 0: no limit
+    // Decimal numbers a text may hold: the builders set what the width can
+    // store; a field whose larger numbers are cut to its width says so with
+    // withRange. What a box lets one type is the window's business, not the
+    // layout's: the image keeps whatever it can store.
     qint64 minimum = 0;
     qint64 maximum = std::numeric_limits<qint32>::max();
-    QString pattern;     // a text must match it whole (regular expression), if set
-    QString patternHint; // what the pattern means, for messages
     QStringList items;   // item list (ItemIndex, IndexBit) or pick list (PickText)
     QString outOfRangeText = QStringLiteral("ERROR");
 
@@ -63,9 +63,7 @@ struct FieldDescriptor {
 
     // Fluent adjustments used by the layout tables.
     FieldDescriptor &withLabel(const QString &text) { label = text; return *this; }
-    FieldDescriptor &withMaxLength(int n) { maxLength = n; return *this; }
     FieldDescriptor &withRange(qint64 lo, qint64 hi) { minimum = lo; maximum = hi; return *this; }
-    FieldDescriptor &withPattern(const QString &re, const QString &hint) { pattern = re; patternHint = hint; return *this; }
 };
 
 // The first element whose member (a QString) equals name, or nullptr.

@@ -3,7 +3,6 @@
 #include "Codec.h"
 #include "ConfigFile.h"
 
-#include <QRegularExpression>
 
 namespace aviary {
 
@@ -20,21 +19,44 @@ QString kindName(ValueKind kind)
     return {};
 }
 
-// The platform conversion the window relies on: decimal digits within the
-// range of a signed 32-bit integer. Anything else is a failed conversion.
-std::optional<qint64> parseDecimal(const QString &text)
+// A decimal text: digits only. Numbers too long for any field count as out
+// of range rather than as no number at all.
+struct ParsedDecimal {
+    bool isNumber = false;
+    std::optional<qint64> value; // unset: more digits than any field holds
+};
+
+ParsedDecimal parseDecimal(const QString &text)
 {
-    if (text.isEmpty() || text.size() > 10)
-        return std::nullopt;
+    ParsedDecimal parsed;
+    if (text.isEmpty())
+        return parsed;
     qint64 value = 0;
     for (QChar c : text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - '0');
+            return parsed;
+        if (value <= (std::numeric_limits<qint64>::max() - 9) / 10)
+            value = value * 10 + (c.unicode() - '0');
+        else
+            value = -1; // overflow: keep reading, the text may still not be a number
     }
-    if (value > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return value;
+    parsed.isNumber = true;
+    if (value >= 0)
+        parsed.value = value;
+    return parsed;
+}
+
+// The number a decimal text holds within the field's range, or why not.
+QString decimalError(const FieldDescriptor &spec, const QString &text, qint64 *number = nullptr)
+{
+    const ParsedDecimal parsed = parseDecimal(text);
+    if (!parsed.isNumber)
+        return QStringLiteral("\"%1\" is not a decimal number").arg(text);
+    if (!parsed.value || *parsed.value < spec.minimum || *parsed.value > spec.maximum)
+        return QStringLiteral("%1 is out of range %2..%3").arg(text).arg(spec.minimum).arg(spec.maximum);
+    if (number)
+        *number = *parsed.value;
+    return {};
 }
 
 bool isUpperHex(const QString &text)
@@ -116,12 +138,10 @@ QString encodeOne(const FieldDescriptor &spec, const FieldValue &v, QByteArray &
         qint64 n = 0;
         if (spec.kind == ValueKind::Integer) {
             n = std::get<int>(v);
-        } else {
-            const auto parsed = parseDecimal(std::get<QString>(v));
-            if (!parsed)
-                return QStringLiteral("\"%1\" is not a decimal number").arg(std::get<QString>(v));
-            n = *parsed;
+        } else if (const QString error = decimalError(spec, std::get<QString>(v), &n); !error.isEmpty()) {
+            return error;
         }
+        // A field whose range goes beyond its width keeps the low bytes.
         writeUnsigned(image, base, spec.width, quint64(n), spec.encoding == Encoding::DecimalBE);
         return {};
     }
@@ -143,7 +163,7 @@ QString encodeOne(const FieldDescriptor &spec, const FieldValue &v, QByteArray &
         HexToBytes(reinterpret_cast<uint8_t *>(image.data() + base), digits.constData(), spec.width);
         return {};
     }
-    case Encoding::Text: writeText(image, base, spec.width - 1, std::get<QString>(v)); return {};
+    case Encoding::Text:
     case Encoding::FixedText: writeText(image, base, spec.width, std::get<QString>(v)); return {};
     case Encoding::PickText: {
         const int pos = pickPosition(spec.items, std::get<QString>(v));
@@ -197,55 +217,36 @@ std::optional<FieldValue> decodeOne(const FieldDescriptor &spec, const QByteArra
     return std::nullopt;
 }
 
-// The limits of one value, as the window keeps them; empty when it fits.
+// Whether the image can store a value as it stands; empty when it can. The
+// limits of typing are the window's: a value read from a device or a file
+// passes here whatever a box would let one type.
 QString checkOne(const FieldDescriptor &spec, const FieldValue &v, int imageSize, int row)
 {
     if (!holdsKind(v, spec.kind))
         return QStringLiteral("must be %1").arg(kindName(spec.kind));
-    const auto outOfRange = [&](qint64 n) {
-        return n < spec.minimum || n > spec.maximum
-                   ? QStringLiteral("%1 is out of range %2..%3").arg(n).arg(spec.minimum).arg(spec.maximum)
-                   : QString();
-    };
     if (spec.kind == ValueKind::Index) {
         const int i = std::get<int>(v);
         if (i < -1 || i >= spec.items.size())
             return QStringLiteral("item index %1 is out of range -1..%2").arg(i).arg(spec.items.size() - 1);
         return {};
     }
-    if (spec.kind == ValueKind::Integer)
-        return outOfRange(std::get<int>(v));
+    if (spec.kind == ValueKind::Integer) {
+        const int n = std::get<int>(v);
+        return n < spec.minimum || n > spec.maximum
+                   ? QStringLiteral("%1 is out of range %2..%3").arg(n).arg(spec.minimum).arg(spec.maximum)
+                   : QString();
+    }
     if (spec.kind != ValueKind::Text)
         return {};
 
     const QString &t = std::get<QString>(v);
-    const bool isDecimal = spec.encoding == Encoding::Decimal || spec.encoding == Encoding::DecimalBE;
-    if (isDecimal) {
-        const auto n = parseDecimal(t);
-        if (!n)
-            return QStringLiteral("\"%1\" is not a decimal number").arg(t);
-        if (const QString range = outOfRange(*n); !range.isEmpty())
-            return range;
-    }
-    if (spec.maxLength > 0 && t.size() > spec.maxLength)
-        return QStringLiteral("\"%1\" is longer than %2 characters").arg(t).arg(spec.maxLength);
-    switch (spec.encoding) {
-    case Encoding::Text:
-    case Encoding::FixedText: {
-        const int room = spec.encoding == Encoding::Text ? spec.width - 1 : spec.width;
-        if (t.size() > room)
-            return QStringLiteral("\"%1\" is longer than %2 characters").arg(t).arg(room);
+    if (spec.encoding == Encoding::Text || spec.encoding == Encoding::FixedText) {
+        if (t.size() > spec.width)
+            return QStringLiteral("\"%1\" is longer than %2 characters").arg(t).arg(spec.width);
         for (QChar c : t)
             if (c.unicode() > 0xFF || c.unicode() == 0)
                 return QStringLiteral("\"%1\" holds a character that cannot be stored").arg(t);
-        break;
-    }
-    default: break;
-    }
-    if (!spec.pattern.isEmpty()) {
-        const QRegularExpression re(QRegularExpression::anchoredPattern(spec.pattern));
-        if (!re.match(t).hasMatch())
-            return QStringLiteral("\"%1\" is not %2").arg(t, spec.patternHint.isEmpty() ? spec.pattern : spec.patternHint);
+        return {};
     }
     // Whatever cannot be converted at all is out of limits too.
     QByteArray scratch(imageSize, '\0');
@@ -371,8 +372,11 @@ Layout::Encoded Layout::encode(const ConfigValue &given) const
                 const auto v = value.cell(t.key, row, c.key);
                 const QString error = v ? encodeOne(c, *v, image, c.offset + c.stride * row, row)
                                         : (c.stored() ? QStringLiteral("has no value") : QString());
-                if (!error.isEmpty())
+                if (!error.isEmpty()) {
                     result.errors << errorFor(c, rowKey(t, row, c), error);
+                    result.errors.last().table = t.key;
+                    result.errors.last().row = row;
+                }
             }
     if (!result.ok())
         return result;

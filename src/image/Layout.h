@@ -18,6 +18,8 @@ struct FieldError {
     QString control; // "Edit1", "Alarm_Code"
     QString label;   // "Serial Number:"
     QString message; // "is not a decimal number"
+    QString table;   // a cell's table key ("inputs"), and its row from 0
+    int row = -1;
     QString text() const; // "ebsSerialNumber (Edit1 \"Serial Number:\"): is not a decimal number"
 };
 
@@ -64,15 +66,18 @@ public:
     // The image for a value: cleared, every field written (a field or row
     // missing from the value takes its default), the model's rules, the image
     // checksum at 4092 where the model has one. Fails, naming every field,
-    // only where a text cannot be converted at all (a decimal field that
-    // holds no decimal number, hexadecimal digits that are not hexadecimal)
-    // or a value is of the wrong kind; out-of-range numbers are cut to their
-    // width as the devices expect.
+    // only where a text cannot be converted (a decimal field that holds no
+    // decimal number or one outside the field's range, hexadecimal digits
+    // that are not hexadecimal) or a value is of the wrong kind; a field
+    // whose range goes beyond its width keeps the low bytes, as the devices
+    // expect.
     Encoded encode(const ConfigValue &value) const;
 
-    // The limits the window keeps (ranges, lengths, character sets, item
-    // counts, row counts) and unknown keys: empty when the value is one the
-    // window could hold. Callers taking values from outside (files of
+    // What the image cannot store (numbers beyond a field's range, texts
+    // longer than their slot or with characters outside Latin-1, items
+    // beyond their list, extra rows) and unknown keys: empty when the value
+    // can be written as it stands. Everything decode() gives passes; the
+    // limits of typing are the window's alone. Callers taking values from outside (files of
     // settings, command lines) check this before encode().
     QVector<FieldError> validate(const ConfigValue &value) const;
 

@@ -95,18 +95,18 @@ TEST_F(CliFiles, BadValuesNameTheirKeysAndWriteNothing)
         const char *json;
         const char *mentions;
     } cases[] = {
-        {R"({"testTime": 10000})", "testTime"},
+        {R"({"testTime": 65536})", "testTime"},
         {R"({"testTime": "12a"})", "testTime"},
         {R"({"pingTime": "abc"})", "pingTime (Edit16"},
         {R"({"rrk1SlaveAddress": -1})", "rrk1SlaveAddress"},
         {R"({"dhcp": "yes"})", "dhcp"},
         {R"({"transportProtocol": "SCTP"})", "transportProtocol"},
         {R"({"transportProtocol": 5})", "transportProtocol"},
-        {R"({"inputs": [{}, {"restoreCode": "12"}]})", "inputs[1].restoreCode"},
+        {R"({"inputs": [{}, {"restoreCode": "12345678901"}]})", "inputs[1].restoreCode"},
         {R"({"inputs": [{}, {}, {}, {}, {}]})", "inputs"},
         {R"({"statusEvents": [{"colour": 1}]})", "statusEvents[0].colour"},
         {R"({"accountNumber": "ab12"})", "accountNumber"},
-        {R"({"dataPassword": "12345"})", "dataPassword"},
+        {R"({"dataPassword": "12345678"})", "dataPassword"},
         {R"({"macAddress": "00:11"})", "macAddress"},
         {R"({"model": "osprey"})", "model"},
         {R"([1, 2])", "JSON object"},

@@ -11,6 +11,7 @@
 #include "ImageKeys.h"
 #include "Layout.h"
 #include "RecordingModalUi.h"
+#include "TypingLimit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,6 +100,33 @@ protected:
         EXPECT_TRUE(encoded.ok());
         return encoded.image;
     }
+    // Read -> window -> write keeps an image byte for byte: its frame goes
+    // through the byte handler, every edit box shows its field whole, and
+    // the image a write would send is the one that arrived.
+    void expectWindowKeepsImage(const Layout &layout, const QByteArray &image)
+    {
+        feed("\r\nCFGDATASEND");
+        feed(frameOf(image));
+        ASSERT_TRUE(ui.messages().contains(QStringLiteral("Configuration was received"))) << ui.messages().join('|').toStdString();
+        const ConfigValue decoded = layout.decode(image);
+        for (const FieldDescriptor &f : layout.fields())
+            if (auto *box = window->template findChild<QLineEdit *>(f.control))
+                EXPECT_EQ(box->text(), std::get<QString>(*decoded.field(f.key))) << f.control.toStdString();
+        EXPECT_EQ(window->collectValue(), decoded);
+        // Passing through a box without editing it changes nothing, even
+        // where the value lies beyond what the box lets one type.
+        for (QLineEdit *box : window->template findChildren<QLineEdit *>()) {
+            if (box->isEnabled() && box->text().size() > typingLimit(box)) {
+                box->setFocus();
+                leave(box);
+            }
+        }
+        const std::optional<QByteArray> written = window->FormToImage();
+        ASSERT_TRUE(written.has_value()) << ui.messages().join('|').toStdString();
+        for (int i = 0; i < image.size(); ++i)
+            ASSERT_EQ(uint8_t(written->at(i)), uint8_t(image[i])) << "byte " << i;
+    }
+
     // A file in the fake program's "DefaultConfig" folder.
     void writeDefaultFile(const QString &name, const QByteArray &fileBytes)
     {

@@ -1,6 +1,7 @@
 // The repairing field checks: the rules themselves and their binding to an
 // edit box (while typing, on leaving).
 #include "FieldCheckBinding.h"
+#include "TypingLimit.h"
 #include "FieldChecks.h"
 
 #include <QApplication>
@@ -76,6 +77,10 @@ TEST_P(FieldCheckTest, TypingIntoABoundBoxAndLeavingIt)
         edit->setMaxLength(c.maxLength);
     FieldCheckBinding::bind(edit, c.change, c.exit);
 
+    // The user clears what the box held, then types.
+    edit->setText(QStringLiteral("1"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, QString::fromLatin1(c.typed));
     EXPECT_EQ(edit->text(), QString::fromLatin1(c.afterTyping));
 
@@ -114,11 +119,37 @@ TEST(FieldCheckBinding, PastedAndProgrammaticTextIsFilteredToo)
     EXPECT_EQ(edit.text(), "01F");
 }
 
+TEST(FieldCheckBinding, AValueTheProgramPutThereStaysUntilTheUserEditsIt)
+{
+    // A test time of 65535 from the device in the four-character box whose
+    // check makes 9999 of anything larger: shown whole, kept when the box is
+    // merely passed through; once edited, typing and checks apply again.
+    QLineEdit edit;
+    setTypingLimit(&edit, 4);
+    FieldCheckBinding::bind(&edit, ChangeCheck::Decimal, ExitCheck::Int9999);
+    showWhole(&edit, QStringLiteral("65535"));
+    EXPECT_EQ(edit.text(), "65535");
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&edit, &leave);
+    EXPECT_EQ(edit.text(), "65535");
+
+    edit.setCursorPosition(1);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), "5535");
+    EXPECT_EQ(edit.maxLength(), 4) << "the typing limit is back once the text fits it";
+    QTest::keyClicks(&edit, "9");
+    EXPECT_EQ(edit.text(), "5535");
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QApplication::sendEvent(&edit, &leave);
+    EXPECT_EQ(edit.text(), "0") << "an emptied box is repaired";
+}
+
 TEST(FieldCheckBinding, OpeningAMenuIsNotLeavingTheBox)
 {
     QLineEdit edit;
     FieldCheckBinding::bind(&edit, ChangeCheck::None, ExitCheck::Password);
-    edit.setText("123");
+    QTest::keyClicks(&edit, "123");
     QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
     QApplication::sendEvent(&edit, &popup);
     EXPECT_EQ(edit.text(), "123");

@@ -1,5 +1,6 @@
 #include "ConfigFile.h"
 #include "LarkLayout.h"
+#include "LayoutTesting.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -150,7 +151,7 @@ TEST(LarkLayout, EdgeCasesOfTheImageTable)
         {"alarm on inputs 1 and 3", alarms13, {{259, 0x05}, {260, 0x00}}, {}},
         {"MAC byte A", with({{"macAddressByte1", "A"}}), {{24, 0x0A}}, {{"macAddressByte1", "0A"}}},
         {"slave address 01", with({{"rrk1SlaveAddress", "01"}}), {{10, 0x01}}, {{"rrk1SlaveAddress", "1"}}},
-        {"slave address cut to a byte", with({{"rrk1SlaveAddress", "300"}}), {{10, 0x2C}}, {{"rrk1SlaveAddress", "44"}}},
+        {"slave address at the top of its byte", with({{"rrk1SlaveAddress", "255"}}), {{10, 0xFF}}, {{"rrk1SlaveAddress", "255"}}},
         {"no PGM1 function", with({{"pgm1Function", -1}}), {{60, 0xFF}}, {{"pgm1Function", -1}}},
         {"RRK1 forces UDP and clears To Next", with({{"dataProtocol", 2}, {"toNext", true}}),
          {{3, 2}, {2, 0}, {64, 1}}, {{"toNext", false}, {"transportProtocol", 1}}},
@@ -242,8 +243,10 @@ TEST(LarkLayout, EncodeNamesEveryBadFieldAndCell)
     EXPECT_TRUE(result.image.isEmpty());
 }
 
-TEST(LarkLayout, ValidateKeepsTheWindowsLimits)
+TEST(LarkLayout, ValidateRefusesOnlyWhatTheImageCannotStore)
 {
+    // The limits of typing are the window's: a value decoded from an image
+    // always passes, whatever its boxes let one type.
     struct Case {
         const char *name;
         ConfigValue value;
@@ -251,8 +254,8 @@ TEST(LarkLayout, ValidateKeepsTheWindowsLimits)
     };
     ConfigValue shortCode = L().defaults();
     shortCode.setCell("inputs", 3, "restoreCode", QStringLiteral("12345"));
-    ConfigValue lowerCode = L().defaults();
-    lowerCode.setCell("statusEvents", 0, "code", QStringLiteral("00000000a"));
+    ConfigValue longCode = L().defaults();
+    longCode.setCell("inputs", 3, "restoreCode", QStringLiteral("12345678901"));
     ConfigValue fiveRows = L().defaults();
     fiveRows.rows("inputs").append(fiveRows.rows("inputs").last());
     ConfigValue unknownCell = L().defaults();
@@ -261,19 +264,22 @@ TEST(LarkLayout, ValidateKeepsTheWindowsLimits)
         {"defaults", L().defaults(), nullptr},
         {"octet 255", with({{"internalIpOctet2", "255"}}), nullptr},
         {"octet 256", with({{"internalIpOctet2", "256"}}), "internalIpOctet2"},
+        {"port 65535", with({{"remotePort2", "65535"}}), nullptr},
         {"port 65536", with({{"remotePort2", "65536"}}), "remotePort2"},
-        {"test time 10000", with({{"testTime", "10000"}}), "testTime"},
-        {"ping time of four digits", with({{"pingTime", "1000"}}), "pingTime"},
+        {"test time 10000 beyond its box", with({{"testTime", "10000"}}), nullptr},
+        {"ping time of four digits", with({{"pingTime", "1000"}}), nullptr},
         {"serial above 16 bits is taken", with({{"ebsSerialNumber", "123456"}}), nullptr},
+        {"serial beyond any number", with({{"ebsSerialNumber", "99999999999"}}), "ebsSerialNumber"},
         {"account of three digits", with({{"accountNumber", "0AB"}}), "accountNumber"},
-        {"password of five", with({{"dataPassword", "12345"}}), "dataPassword"},
-        {"password of seven", with({{"dataPassword", "1234567"}}), "dataPassword"},
+        {"password of five", with({{"dataPassword", "12345"}}), nullptr},
+        {"password filling its slot", with({{"dataPassword", "1234567"}}), nullptr},
+        {"password beyond its slot", with({{"dataPassword", "12345678"}}), "dataPassword"},
         {"MAC of three digits", with({{"macAddressByte6", "ABC"}}), "macAddressByte6"},
         {"item beyond the list", with({{"transportProtocol", 2}}), "transportProtocol"},
         {"check state given as text", with({{"pingEnable", QStringLiteral("1")}}), "pingEnable"},
         {"unknown field", with({{"colour", QStringLiteral("red")}}), "colour"},
-        {"code of five characters", shortCode, "inputs[3].restoreCode"},
-        {"lower-case code", lowerCode, "statusEvents[0].code"},
+        {"code of five characters", shortCode, nullptr},
+        {"code beyond its slot", longCode, "inputs[3].restoreCode"},
         {"a fifth input", fiveRows, "inputs"},
         {"unknown column", unknownCell, "inputs[0].colour"},
     };
@@ -377,4 +383,12 @@ TEST(LarkLayout, ShortOrDamagedImagesDecodeWithoutHarm)
     EXPECT_EQ(fromJunk.index("dataProtocol"), -1) << "0xEE is no item";
     EXPECT_EQ(fromJunk.text("dataPassword").size(), 7) << "a slot without NUL reads its whole width";
     EXPECT_EQ(fromJunk.text("ebsSerialNumber"), "61166");
+}
+
+TEST(LarkLayout, WhatTheImageHoldsEncodesBackWhateverTheBoxesTake)
+{
+    aviary::testing::expectAnyDecodedImageEncodesBack(L());
+    // Every field and cell at the top of its width reaches the image and comes back.
+    const ConfigValue top = aviary::testing::topOfWidth(L());
+    EXPECT_EQ(L().decode(aviary::testing::encodeOrFail(L(), top)), top);
 }

@@ -102,8 +102,9 @@ TEST_F(LarkMainWindowTest, SaveIsRefusedWhenATextIsNoNumber)
     main->FileSaveAs1Execute();
     EXPECT_FALSE(QFile::exists(path));
     ASSERT_FALSE(ui.messages().isEmpty());
-    EXPECT_TRUE(ui.messages().last().contains("Communication Timeout")) << ui.messages().last().toStdString();
-    EXPECT_TRUE(ui.messages().last().contains("Edit18"));
+    EXPECT_TRUE(ui.messages().last().contains("Communication Timeout (page \"Outputs\"): \"6O\" is not a decimal number"))
+        << ui.messages().last().toStdString();
+    EXPECT_FALSE(ui.messages().last().contains("Edit18"));
 }
 
 TEST_F(LarkMainWindowTest, FileOfAnotherKeyChangesNothing)

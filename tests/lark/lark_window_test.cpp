@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include "TestPrinters.h"
 #include "WindowTestFixture.h"
+#include "LayoutTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -350,7 +351,8 @@ TEST_F(LarkWindowTest, TextThatIsNotANumberRefusesWriteAndSave)
         ASSERT_EQ(ui.messages().size(), 2);
         const QString label = larkLayout().fieldByControl(QStringLiteral("Edit%1").arg(n))->label;
         for (const QString &message : ui.messages()) {
-            EXPECT_TRUE(message.contains(QStringLiteral("Edit%1").arg(n))) << message.toStdString();
+            EXPECT_FALSE(message.contains(QStringLiteral("Edit%1").arg(n))) << "no internal names: " << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("(page \""))) << message.toStdString();
             EXPECT_TRUE(message.contains(label.chopped(label.endsWith(':') ? 1 : 0))) << message.toStdString();
         }
         EXPECT_EQ(text(n), "1x"); // the text is left for the user to mend
@@ -498,3 +500,11 @@ TEST_F(LarkWindowTest, ClosingResetsTheDevicesMenuAndStopsAnUpdate)
 }
 
 } // namespace
+
+TEST_F(LarkWindowTest, EveryFieldAtTheTopOfItsWidthSurvivesReadAndWrite)
+{
+    // Values beyond what a box lets one type (a ping time of 65535 in a
+    // three-character box) are shown whole and written back unchanged.
+    open();
+    expectWindowKeepsImage(larkLayout(), imageOf(aviary::testing::topOfWidth(larkLayout())));
+}

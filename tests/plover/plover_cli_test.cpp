@@ -89,16 +89,15 @@ TEST_F(PloverCli, EncodeAndDecodeCarryEveryUser)
     EXPECT_EQ(read(path("again.ncfg")), read(file));
 }
 
-TEST_F(PloverCli, EncodeRefusesWhatTheWindowWouldNotHold)
+TEST_F(PloverCli, EncodeRefusesWhatTheImageCannotStore)
 {
     const struct {
         QByteArray json;
         const char *key;
     } cases[] = {
         {configJson({}, {{7, "12345678901234567890"}}), "users[7].tel"},
-        {configJson({}, {{0, "+37060"}}), "users[0].tel"},
         {configJson({{"outputPulseTime", "70000"}}, {}), "outputPulseTime"},
-        {configJson({{"remoteControlPassword", "12345"}}, {}), "remoteControlPassword"},
+        {configJson({{"remoteControlPassword", "1234567"}}, {}), "remoteControlPassword"},
     };
     for (const auto &c : cases) {
         const CliRun run = runCli({"encode", "--model", "plover", "-", "-o", path("bad.ncfg")}, c.json);

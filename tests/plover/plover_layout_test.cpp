@@ -209,7 +209,7 @@ TEST(PloverLayout, UserRecordsReadOnlyTheirOwnBits)
     EXPECT_EQ(at(again, 4098 + 18 * 6), 0x01);
 }
 
-TEST(PloverLayout, ValidateKeepsTheWindowsLimits)
+TEST(PloverLayout, ValidateRefusesOnlyWhatTheImageCannotStore)
 {
     ConfigValue letterInUserTel = L().defaults();
     letterInUserTel.setCell("users", 42, "tel", QStringLiteral("3706A"));
@@ -219,23 +219,27 @@ TEST(PloverLayout, ValidateKeepsTheWindowsLimits)
     emptyUserTel.setCell("users", 3, "tel", QString());
     ConfigValue extraUser = L().defaults();
     extraUser.rows("users").append(extraUser.rows("users").last());
-    ConfigValue longText = withZone(L().defaults(), {{"alarmText", "ABCDEFGHIJKLMNOPQRSTU"}});
+    ConfigValue fullText = withZone(L().defaults(), {{"alarmText", "ABCDEFGHIJKLMNOPQRSTU"}});
+    ConfigValue longText = withZone(L().defaults(), {{"alarmText", "ABCDEFGHIJKLMNOPQRSTUV"}});
     ConfigValue slowZone = withZone(L().defaults(), {{"speed", 65536}});
     expectValidation(L(), {
         {"defaults", L().defaults(), nullptr},
         {"everything changed", everythingChanged(), nullptr},
         {"empty user number", emptyUserTel, nullptr},
+        {"pulse time 65535", with({{"outputPulseTime", "65535"}}), nullptr},
         {"pulse time 70000", with({{"outputPulseTime", "70000"}}), "outputPulseTime"},
         {"pulse time of letters", with({{"outputPulseTime", "1s"}}), "outputPulseTime"},
-        {"administrator number with a plus", with({{"tel1", "+3706"}}), "tel1"},
-        {"administrator number of 17 digits", with({{"tel2", "12345678901234567"}}), "tel2"},
-        {"password of five", with({{"remoteControlPassword", "12345"}}), "remoteControlPassword"},
+        {"administrator number with a plus", with({{"tel1", "+3706"}}), nullptr},
+        {"administrator number of 17 digits", with({{"tel2", "12345678901234567"}}), nullptr},
+        {"administrator number beyond its slot", with({{"tel2", "1234567890123456789"}}), "tel2"},
+        {"password of five", with({{"remoteControlPassword", "12345"}}), nullptr},
         {"password of seven", with({{"remoteControlPassword", "1234567"}}), "remoteControlPassword"},
         {"third switch mode", with({{"outputSwitchMode", 2}}), "outputSwitchMode"},
-        {"letter in a user number", letterInUserTel, "users[42].tel"},
+        {"letter in a user number", letterInUserTel, nullptr},
         {"user number of 18 digits", eighteenDigits, "users[199].tel"},
         {"a 201st user", extraUser, "users"},
-        {"alarm text of 21 characters", longText, "zones[0].alarmText"},
+        {"alarm text filling its 21 bytes", fullText, nullptr},
+        {"alarm text of 22 characters", longText, "zones[0].alarmText"},
         {"speed above 65535", slowZone, "zones[0].speed"},
     });
 }
@@ -318,4 +322,12 @@ TEST(PloverLayout, ScramblingTheWholeImageEqualsScramblingItsParts)
     const auto back = ConfigFile::decode(Model::Plover, file, key);
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(L().decode(back.image), everythingChanged());
+}
+
+TEST(PloverLayout, WhatTheImageHoldsEncodesBackWhateverTheBoxesTake)
+{
+    aviary::testing::expectAnyDecodedImageEncodesBack(L());
+    // Every field and cell at the top of its width reaches the image and comes back.
+    const ConfigValue top = aviary::testing::topOfWidth(L());
+    EXPECT_EQ(L().decode(aviary::testing::encodeOrFail(L(), top)), top);
 }

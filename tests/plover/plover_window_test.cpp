@@ -13,6 +13,7 @@
 #include "RecordingModalUi.h"
 #include "TPlover_cfg.h"
 #include "WindowTestFixture.h"
+#include "LayoutTesting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -542,3 +543,11 @@ TEST_F(PloverWindowTest, FileSaveAndOpen)
 }
 
 } // namespace
+
+TEST_F(PloverWindowTest, EveryFieldAtTheTopOfItsWidthSurvivesReadAndWrite)
+{
+    // Values beyond what a box lets one type (a ping time of 65535 in a
+    // three-character box) are shown whole and written back unchanged.
+    open();
+    expectWindowKeepsImage(L(), imageOf(aviary::testing::topOfWidth(L())));
+}

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
+#include <optional>
 #include <map>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -63,6 +66,65 @@ inline void expectRoundTrip(const Layout &layout, const ConfigValue &x)
     EXPECT_EQ(back, x) << back.dump().toStdString();
     const auto errors = layout.validate(x);
     EXPECT_TRUE(errors.isEmpty()) << errors.value(0).text().toStdString();
+}
+
+// Every stored field and cell at the top of what its bytes hold: numbers at
+// the largest value of their width, texts filling their whole slot, the last
+// item of every list, every box checked. Texts are digits, which every
+// box's typing check lets through. The model's rules are applied.
+inline ConfigValue topOfWidth(const Layout &layout)
+{
+    const auto top = [](const FieldDescriptor &f) -> std::optional<FieldValue> {
+        const qint64 widthMax = f.width >= 7 ? std::numeric_limits<qint64>::max() : (qint64(1) << (8 * f.width)) - 1;
+        switch (f.encoding) {
+        case Encoding::None:
+        case Encoding::Custom: return std::nullopt;
+        case Encoding::Flag:
+        case Encoding::Bit:
+        case Encoding::RowBit: return FieldValue(true);
+        case Encoding::ItemIndex: return FieldValue(int(f.items.size()) - 1);
+        case Encoding::IndexBit: return FieldValue(1);
+        case Encoding::Decimal:
+        case Encoding::DecimalBE:
+            return f.kind == ValueKind::Integer ? FieldValue(int(widthMax)) : FieldValue(QString::number(widthMax));
+        case Encoding::HexWord:
+        case Encoding::HexBytes: return FieldValue(QString(2 * f.width, u'F'));
+        case Encoding::Text:
+        case Encoding::FixedText: return FieldValue(QString(f.width, u'9'));
+        case Encoding::PickText: return FieldValue(f.items.last());
+        }
+        return std::nullopt;
+    };
+    ConfigValue v = layout.defaults();
+    for (const FieldDescriptor &f : layout.fields())
+        if (const auto value = top(f))
+            v.setField(f.key, *value);
+    for (const TableDescriptor &t : layout.tables())
+        for (int row = 0; row < t.rowCount; ++row)
+            for (const FieldDescriptor &c : t.columns)
+                if (const auto value = top(c))
+                    v.setCell(t.key, row, c.key, *value);
+    return layout.normalized(v);
+}
+
+// What decode() gives for any image is a value the image can store, and
+// encode -> decode -> encode is the identity: random images, fixed seeds.
+inline void expectAnyDecodedImageEncodesBack(const Layout &layout, int images = 200)
+{
+    std::mt19937 random(20261215);
+    for (int n = 0; n < images; ++n) {
+        QByteArray bytes(layout.imageSize(), '\0');
+        for (char &b : bytes)
+            b = char(random() & 0xFF);
+        const ConfigValue shown = layout.decode(bytes);
+        const auto errors = layout.validate(shown);
+        ASSERT_TRUE(errors.isEmpty()) << "image " << n << ": " << errors[0].text().toStdString();
+        const Layout::Encoded once = layout.encode(shown);
+        ASSERT_TRUE(once.ok()) << "image " << n << ": " << once.errors[0].text().toStdString();
+        const Layout::Encoded again = layout.encode(layout.decode(once.image));
+        ASSERT_TRUE(again.ok());
+        ASSERT_EQ(again.image, once.image) << "image " << n;
+    }
 }
 
 // A value, the image bytes it must give, and what the window shows again

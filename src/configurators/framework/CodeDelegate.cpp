@@ -2,6 +2,7 @@
 
 #include "EventCode.h"
 #include "FixedTableModel.h"
+#include "TypingLimit.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -60,11 +61,11 @@ QWidget *CodeDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     CodeKeyFilter::Accepts accepts = isEventCodeChar;
     if (const auto *model = qobject_cast<const FixedTableModel *>(index.model())) {
         const TableColumn &column = model->column(index.column());
-        editor->setMaxLength(column.size > 0 ? column.size : 32767);
+        setTypingLimit(editor, column.size > 0 ? column.size : 32767);
         if (column.kind == TableColumn::Kind::Digits)
             accepts = isDigitChar;
     } else {
-        editor->setMaxLength(kEventCodeLength);
+        setTypingLimit(editor, kEventCodeLength);
     }
     editor->installEventFilter(new CodeKeyFilter(editor, accepts));
     return editor;
@@ -73,13 +74,15 @@ QWidget *CodeDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
 void CodeDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     if (auto *edit = qobject_cast<QLineEdit *>(editor))
-        edit->setText(index.data(Qt::EditRole).toString());
+        showWhole(edit, index.data(Qt::EditRole).toString());
 }
 
 void CodeDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    if (auto *edit = qobject_cast<QLineEdit *>(editor))
-        model->setData(index, edit->text(), Qt::EditRole); // the model applies the set-text rule
+    // A cell left as it was keeps its value, even one the set-text rule
+    // would not take; what was typed goes through that rule in the model.
+    if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && edit->text() != index.data(Qt::EditRole).toString())
+        model->setData(index, edit->text(), Qt::EditRole);
 }
 
 } // namespace aviary

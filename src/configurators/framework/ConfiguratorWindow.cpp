@@ -9,6 +9,7 @@
 #include "FixedTableModel.h"
 #include "ModalUi.h"
 #include "PageTree.h"
+#include "TypingLimit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -265,7 +266,7 @@ void ConfiguratorWindow::showValue(const ConfigValue &value)
             continue;
         QWidget *control = findChild<QWidget *>(spec.control);
         if (auto *edit = qobject_cast<QLineEdit *>(control))
-            edit->setText(toVariant(*field).toString());
+            showWhole(edit, toVariant(*field).toString());
         else if (auto *box = qobject_cast<QCheckBox *>(control))
             box->setChecked(toVariant(*field).toBool());
         else if (auto *combo = qobject_cast<QComboBox *>(control))
@@ -309,18 +310,51 @@ std::optional<QByteArray> ConfiguratorWindow::FormToImage()
     return encoded.image;
 }
 
+QWidget *ConfiguratorWindow::controlOf(const FieldError &error) const
+{
+    if (error.table.isEmpty())
+        return error.control.isEmpty() ? nullptr : findChild<QWidget *>(error.control);
+    const TableDescriptor *spec = layout_.table(error.table);
+    const FixedTableModel *model = spec ? table(spec->control) : nullptr;
+    for (ConfigGrid *grid : findChildren<ConfigGrid *>())
+        if (model && grid->tableModel() == model)
+            return grid;
+    return nullptr;
+}
+
+QString ConfiguratorWindow::pageTitleOf(const QWidget *control) const
+{
+    for (const QWidget *w = control; w && w != this; w = w->parentWidget())
+        if (pageOrder_.contains(w))
+            if (auto *page = qobject_cast<const QGroupBox *>(w))
+                return page->title();
+    return {};
+}
+
 void ConfiguratorWindow::reportConversionFailure(const QVector<FieldError> &errors)
 {
+    // Installers know a field by its caption and its page, not by the
+    // control's internal name.
     QStringList lines;
     for (const FieldError &error : errors) {
-        const QString name = error.label.isEmpty() ? error.key : withoutColon(error.label);
-        lines.append(QStringLiteral("%1 (%2): %3").arg(name, error.control, error.message));
+        QString name = error.label.isEmpty() ? error.key : withoutColon(error.label);
+        if (error.row >= 0)
+            name += QStringLiteral(", row %1").arg(error.row + 1);
+        const QString page = pageTitleOf(controlOf(error));
+        if (!page.isEmpty())
+            name += QStringLiteral(" (page \"%1\")").arg(page);
+        lines.append(QStringLiteral("%1: %2").arg(name, error.message));
     }
     modalUi().message(this, QStringLiteral("Invalid value"),
                       QStringLiteral("The configuration cannot be used as it stands:\n") + lines.join(QLatin1Char('\n')),
                       ModalUi::Icon::Error, ModalUi::Ok);
-    if (!errors.isEmpty())
-        showControl(findChild<QWidget *>(errors.first().control));
+    if (errors.isEmpty())
+        return;
+    const FieldError &first = errors.first();
+    QWidget *control = controlOf(first);
+    showControl(control);
+    if (auto *grid = qobject_cast<ConfigGrid *>(control); grid && first.row >= 0)
+        grid->setCurrentIndex(grid->tableModel()->index(first.row, grid->tableModel()->columnOf(first.control)));
 }
 
 void ConfiguratorWindow::showControl(QWidget *control)

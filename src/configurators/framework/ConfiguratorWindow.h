@@ -139,6 +139,8 @@ private:
     void loadDefaultConfiguration();
     void commitPendingEdits();
     void reportConversionFailure(const QVector<FieldError> &errors);
+    QWidget *controlOf(const FieldError &error) const; // the box or grid that shows the field
+    QString pageTitleOf(const QWidget *control) const;
     void showControl(QWidget *control);
     void setFirmwareTabShown(bool shown);
     void setupTabOrder();

@@ -33,6 +33,10 @@ FieldCheckBinding *FieldCheckBinding::of(const QLineEdit *edit)
 
 void FieldCheckBinding::runExitCheck()
 {
+    // A box the user has not edited keeps what the program put there (a
+    // value from the device may lie outside what the box lets one type).
+    if (!edit_->isModified())
+        return;
     const QString repaired = applyExitCheck(exit_, edit_->text());
     if (repaired != edit_->text())
         edit_->setText(repaired);
@@ -57,7 +61,9 @@ void FieldCheckBinding::onTextChanged(const QString &text)
     // characters removed in front of it.
     const int cursor = edit_->cursorPosition();
     const int keptBeforeCursor = applyChangeCheck(change_, text.left(cursor)).size();
+    const bool edited = edit_->isModified();
     edit_->setText(filtered);
+    edit_->setModified(edited);
     edit_->setCursorPosition(keptBeforeCursor);
 }
 

@@ -22,7 +22,8 @@ public:
     ChangeCheck changeCheck() const { return change_; }
     ExitCheck exitCheck() const { return exit_; }
 
-    // Repairs the text as leaving the box would.
+    // Repairs the text as leaving the box would: only text the user has
+    // edited since the program last put a value there.
     void runExitCheck();
 
 protected:

@@ -30,23 +30,38 @@ int FixedTableModel::columnOf(const QString &field) const
     return -1;
 }
 
-QVariant FixedTableModel::normalised(const TableColumn &column, const QVariant &value) const
+QVariant FixedTableModel::converted(const TableColumn &column, const QVariant &value)
 {
     switch (column.kind) {
     case TableColumn::Kind::Integer:
-        return column.maximum > 0 ? qBound(0, value.toInt(), column.maximum) : value.toInt();
+        return value.toInt();
     case TableColumn::Kind::Boolean:
         return value.toBool();
     case TableColumn::Kind::Code:
-        if (!value.isValid())
-            return defaultEventCode(column.size);
-        return value.toString().left(column.size);
+        return value.isValid() ? value.toString() : defaultEventCode(column.size);
     case TableColumn::Kind::Text:
     case TableColumn::Kind::PickList:
     case TableColumn::Kind::Digits:
-        return column.size > 0 ? value.toString().left(column.size) : value.toString();
+        return value.toString();
     }
     return value;
+}
+
+QVariant FixedTableModel::normalised(const TableColumn &column, const QVariant &value) const
+{
+    const QVariant v = converted(column, value);
+    switch (column.kind) {
+    case TableColumn::Kind::Integer:
+        return column.maximum > 0 ? qBound(0, v.toInt(), column.maximum) : v;
+    case TableColumn::Kind::Code:
+    case TableColumn::Kind::Text:
+    case TableColumn::Kind::PickList:
+    case TableColumn::Kind::Digits:
+        return column.size > 0 ? v.toString().left(column.size) : v;
+    case TableColumn::Kind::Boolean:
+        break;
+    }
+    return v;
 }
 
 QVariant FixedTableModel::data(const QModelIndex &index, int role) const
@@ -159,7 +174,8 @@ void FixedTableModel::setValue(int row, const QString &field, const QVariant &va
     const int c = columnOf(field);
     if (row < 0 || row >= rows_.size() || c < 0)
         return;
-    const QVariant stored = normalised(columns_[c], value);
+    // Shown whole: the limits of a column are those of editing a cell.
+    const QVariant stored = converted(columns_[c], value);
     QVariant &cell = rows_[row][field];
     if (cell == stored)
         return;

@@ -33,7 +33,8 @@ public:
     int columnOf(const QString &field) const; // -1 when there is no such field
 
     // Direct access for showing and collecting a configuration: no
-    // set-text rule runs. Unknown fields and rows are ignored.
+    // set-text rule or editing limit applies, so a value from an image is
+    // kept whole. Unknown fields and rows are ignored.
     QVariant value(int row, const QString &field) const;
     void setValue(int row, const QString &field, const QVariant &value);
     QVariantMap row(int r) const { return rows_.value(r); }
@@ -45,6 +46,8 @@ public:
     void restoreDefaults();
 
 private:
+    // A value of the column's type, as it is; and within its editing limits.
+    static QVariant converted(const TableColumn &column, const QVariant &value);
     QVariant normalised(const TableColumn &column, const QVariant &value) const;
 
     QList<TableColumn> columns_;

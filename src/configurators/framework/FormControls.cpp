@@ -1,6 +1,7 @@
 #include "FormControls.h"
 
 #include "FieldCheckBinding.h"
+#include "TypingLimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,7 +51,7 @@ void FormControls::bindEdits(QWidget *form, std::initializer_list<EditRule> rule
             if (!box)
                 continue;
             if (rule.maxLength > 0) {
-                box->setMaxLength(rule.maxLength);
+                setTypingLimit(box, rule.maxLength);
                 // Room for the longest text the box takes, and little more.
                 const int chars = std::max(rule.maxLength, 2) + 1;
                 box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QString(chars, u'D')) + 14);

@@ -1,6 +1,7 @@
 #include "PickListDelegate.h"
 
 #include "FixedTableModel.h"
+#include "TypingLimit.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -19,7 +20,7 @@ QWidget *PickListDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
         const TableColumn &column = model->column(index.column());
         editor->addItems(column.items);
         if (column.size > 0)
-            editor->lineEdit()->setMaxLength(column.size);
+            setTypingLimit(editor->lineEdit(), column.size);
     }
     return editor;
 }
@@ -32,12 +33,12 @@ void PickListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
     const QString text = index.data(Qt::EditRole).toString();
     const int item = combo->findText(text, Qt::MatchFixedString);
     combo->setCurrentIndex(item);
-    combo->setEditText(text);
+    showWhole(combo->lineEdit(), text);
 }
 
 void PickListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    if (auto *combo = qobject_cast<QComboBox *>(editor))
+    if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->currentText() != index.data(Qt::EditRole).toString())
         model->setData(index, combo->currentText(), Qt::EditRole);
 }
 

@@ -31,13 +31,10 @@ LarkProtocolRule LarkProtocolRule::forItem(int item)
 
 namespace {
 
-const QString kEventCodePattern = QStringLiteral("[0-9A-F]{9}");
-const QString kEventCodeHint = QStringLiteral("nine characters 0-9, A-F");
-
-QVector<FieldDescriptor> boxes(QVector<FieldDescriptor> list, const QString &label, int maxLength, qint64 maximum)
+QVector<FieldDescriptor> boxes(QVector<FieldDescriptor> list, const QString &label)
 {
     for (FieldDescriptor &f : list)
-        f.withLabel(label).withMaxLength(maxLength).withRange(0, maximum);
+        f.withLabel(label);
     return list;
 }
 
@@ -57,24 +54,22 @@ QVector<FieldDescriptor> larkFields()
     f << itemIndex(3, "dataProtocol", "ComboBox1", protocols, lark::kNrv01).withLabel("TCP data protocol:");
     // No field check: any decimal number; above 65535 only its low 16 bits are kept.
     f << decimalBigEndian(6, 2, "ebsSerialNumber", "Edit1", "12345").withLabel("Serial Number:").withRange(0, anyInt);
-    f << decimal(8, 2, "pingTime", "Edit16", "20").withLabel("PING time:").withMaxLength(3).withRange(0, 999);
-    f << decimal(10, 1, "rrk1SlaveAddress", "Edit17", "01").withLabel("Slave Address:").withMaxLength(2).withRange(0, 99);
-    f << boxes(decimalBoxes(12, 4, "internalIpOctet%1", 4, "0"), "Internal  IP", 3, 255);
-    f << boxes(decimalBoxes(16, 4, "gatewayIpOctet%1", 8, "0"), "Gateway IP 2", 3, 255);
-    f << boxes(decimalBoxes(20, 4, "subnetMaskOctet%1", 12, "0"), "Mask", 3, 255);
-    f << boxes(hexByteBoxes(24, 6, "macAddressByte%1", 31, "0"), "MAC Address", 2, 255);
-    f << decimal(32, 2, "testTime", "Edit3", "0").withLabel("Test time").withMaxLength(4).withRange(0, 9999);
-    f << boxes(decimalBoxes(36, 4, "remoteIp1Octet%1", 23, "0"), "Remote IP 1", 3, 255);
-    f << boxes(decimalBoxes(40, 4, "remoteIp2Octet%1", 27, "0"), "Remote IP 2", 3, 255);
-    f << decimal(44, 2, "remotePort1", "Edit21", "1000").withLabel("Remote port 1").withMaxLength(5);
-    f << decimal(46, 2, "remotePort2", "Edit22", "1000").withLabel("Remote port 2").withMaxLength(5);
+    f << decimal(8, 2, "pingTime", "Edit16", "20").withLabel("PING time:");
+    f << decimal(10, 1, "rrk1SlaveAddress", "Edit17", "01").withLabel("Slave Address:");
+    f << boxes(decimalBoxes(12, 4, "internalIpOctet%1", 4, "0"), "Internal  IP");
+    f << boxes(decimalBoxes(16, 4, "gatewayIpOctet%1", 8, "0"), "Gateway IP 2");
+    f << boxes(decimalBoxes(20, 4, "subnetMaskOctet%1", 12, "0"), "Mask");
+    f << boxes(hexByteBoxes(24, 6, "macAddressByte%1", 31, "0"), "MAC Address");
+    f << decimal(32, 2, "testTime", "Edit3", "0").withLabel("Test time");
+    f << boxes(decimalBoxes(36, 4, "remoteIp1Octet%1", 23, "0"), "Remote IP 1");
+    f << boxes(decimalBoxes(40, 4, "remoteIp2Octet%1", 27, "0"), "Remote IP 2");
+    f << decimal(44, 2, "remotePort1", "Edit21", "1000").withLabel("Remote port 1");
+    f << decimal(46, 2, "remotePort2", "Edit22", "1000").withLabel("Remote port 2");
     f << text(48, 7, "dataPassword", "Edit37", "680975")
-             .withLabel("TCP/IP data crypting password (6 symbols):")
-             .withPattern(".{6}", "exactly 6 characters");
+             .withLabel("TCP/IP data crypting password (6 symbols):");
     f << hexWord(56, "accountNumber", "Edit2", "0000")
-             .withLabel("Account Number")
-             .withPattern("[0-9A-F]{4}", "four hexadecimal digits 0-9, A-F");
-    f << decimal(58, 2, "communicationTimeout", "Edit18", "60").withLabel("Communication Timeout:").withMaxLength(3).withRange(0, 999);
+             .withLabel("Account Number");
+    f << decimal(58, 2, "communicationTimeout", "Edit18", "60").withLabel("Communication Timeout:");
     f << itemIndex(60, "pgm1Function", "ComboBox8", pgmFunctions, 0).withLabel("PGM1");
     f << itemIndex(61, "pgm2Function", "ComboBox9", pgmFunctions, 0).withLabel("PGM2");
     f << bit(62, 1, "pgm1Invert", "CheckBox5").withLabel("PGM1 invert");
@@ -85,21 +80,16 @@ QVector<FieldDescriptor> larkFields()
     return f;
 }
 
-FieldDescriptor eventCode(FieldDescriptor column, const QString &label)
-{
-    return column.withLabel(label).withMaxLength(9).withPattern(kEventCodePattern, kEventCodeHint);
-}
-
 TableDescriptor inputsTable()
 {
     TableDescriptor t = table("inputs", "ClientDataSet1", lark::kInputRows, {
         shownColumn("id", "Zone_ID", ValueKind::Integer).withLabel("Zn"),
-        shownColumn("name", "Zn_Name", ValueKind::Text).withLabel("Zn Name").withMaxLength(20),
+        shownColumn("name", "Zn_Name", ValueKind::Text).withLabel("Zn Name"),
         rowBitColumn(259, 1, "alarm", "Alarm").withLabel("Alarm"),
         rowBitColumn(260, 1, "restore", "Restore").withLabel("Restore"),
-        eventCode(textColumn(512, 10, 10, "alarmCode", "Alarm_Code"), "Alarm Code"),
-        eventCode(textColumn(573, 10, 10, "restoreCode", "Restore_Code"), "Restore Code"),
-        shownColumn("type", "Zone_Type", ValueKind::Text).withLabel("Type").withMaxLength(10),
+        textColumn(512, 10, 10, "alarmCode", "Alarm_Code").withLabel("Alarm Code"),
+        textColumn(573, 10, 10, "restoreCode", "Restore_Code").withLabel("Restore Code"),
+        shownColumn("type", "Zone_Type", ValueKind::Text).withLabel("Type"),
     });
     for (int i = 1; i <= lark::kInputRows; ++i)
         t.defaultRows << TableRow{{"id", i},
@@ -116,8 +106,8 @@ TableDescriptor statusEventsTable()
 {
     TableDescriptor t = table("statusEvents", "ClientDataSet2", lark::kEventRows, {
         shownColumn("id", "Event_ID", ValueKind::Integer).withLabel("ID"),
-        shownColumn("name", "Event_Name", ValueKind::Text).withLabel("Name of Status Event").withMaxLength(50),
-        eventCode(textColumn(634, 10, 10, "code", "Event_Code"), "Event Code"),
+        shownColumn("name", "Event_Name", ValueKind::Text).withLabel("Name of Status Event"),
+        textColumn(634, 10, 10, "code", "Event_Code").withLabel("Event Code"),
     });
     const QStringList names = {QStringLiteral("Message transfer failed"), QStringLiteral("Periodical test"),
                                QStringLiteral("Module reset")};

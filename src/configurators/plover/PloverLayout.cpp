@@ -13,9 +13,6 @@ namespace {
 
 using namespace plover;
 
-const QString kDigits = QStringLiteral("[0-9]*");
-const QString kDigitsHint = QStringLiteral("digits 0-9");
-
 // Administrator numbers: six NUL-terminated slots of 18 bytes from 256; the
 // window fills the first two, the others stay 0.
 constexpr int kAdminSlots = 256;
@@ -24,9 +21,7 @@ constexpr int kAdminSlotSize = 18;
 FieldDescriptor adminTel(int slot, const QString &key, const QString &control, const QString &label)
 {
     return text(kAdminSlots + kAdminSlotSize * slot, kAdminSlotSize, key, control, QStringLiteral("0"))
-        .withLabel(label)
-        .withMaxLength(kAdminTelLength)
-        .withPattern(kDigits, kDigitsHint);
+        .withLabel(label);
 }
 
 QVector<FieldDescriptor> ploverFields()
@@ -36,10 +31,9 @@ QVector<FieldDescriptor> ploverFields()
     f << bit(9, 4, "tel1Enable", "CheckBox10").withLabel("enable");
     f << bit(9, 5, "tel2Enable", "CheckBox11").withLabel("enable");
     f << fixedText(10, 6, "remoteControlPassword", "Edit30", "680975")
-             .withLabel("SMS Remote Control Password (6 symbols):")
-             .withPattern(".{6}", "exactly 6 characters");
+             .withLabel("SMS Remote Control Password (6 symbols):");
     f << flag(19, "allowAllIncoming", "CheckBox12").withLabel("Allow all incoming TEL numbers");
-    f << decimal(224, 2, "outputPulseTime", "Edit3", "10").withLabel("Output Pulse time:").withMaxLength(5);
+    f << decimal(224, 2, "outputPulseTime", "Edit3", "10").withLabel("Output Pulse time:");
     // The form shows "Pulse mode" with no item selected, which is stored as 0xFF.
     f << itemIndex(226, "outputSwitchMode", "ComboBox10", switchModes(), -1).withLabel("Output switch mode:");
     f << adminTel(0, "tel1", "Edit2", "Tel.1  +");
@@ -53,10 +47,10 @@ TableDescriptor zonesTable()
 {
     TableDescriptor t = table("zones", "ClientDataSet1", kZoneRows, {
         shownColumn("id", "Zone_ID", ValueKind::Integer).withLabel("Zn"),
-        shownColumn("name", "Zn_Name", ValueKind::Text).withLabel("Zn Name").withMaxLength(20),
+        shownColumn("name", "Zn_Name", ValueKind::Text).withLabel("Zn Name"),
         rowBitColumn(128, 1, "alarm", "Alarm").withLabel("A"),
         rowBitColumn(129, 1, "restore", "Restore").withLabel("R"),
-        pickColumn(144, 1, "type", "Zone_Type", zoneTypes()).withLabel("Type").withMaxLength(10),
+        pickColumn(144, 1, "type", "Zone_Type", zoneTypes()).withLabel("Type"),
         textColumn(512, 21, 21, "alarmText", "Alarm_Text").withLabel("Alarm text"),
         textColumn(768, 21, 21, "restoreText", "Restore_Text").withLabel("Restore Text"),
         integerColumn(160, 2, 2, "speed", "Zn_Speed").withLabel("Speed"),
@@ -85,8 +79,7 @@ TableDescriptor usersTable()
     TableDescriptor t = table("users", "ClientDataSet4", kUserRows, {
         shownColumn("id", "User_ID", ValueKind::Integer).withLabel("ID"),
         fixedTextColumn(kUserRecords + 1, kUserRecordSize, kUserTelLength, "tel", "User_Tel")
-            .withLabel("User Tel.")
-            .withPattern(kDigits, kDigitsHint),
+            .withLabel("User Tel."),
         bitColumn(kUserRecords, kUserRecordSize, 0, "active", "User_Active").withLabel("User Active"),
     });
     for (int i = 1; i <= kUserRows; ++i)
