@@ -150,6 +150,7 @@ QString encodeOne(const FieldDescriptor &spec, const FieldValue &v, QByteArray &
         image[base] = char(pos < 0 ? 0xFF : pos);
         return {};
     }
+    case Encoding::ItemCode: image[base] = char(std::get<int>(v) & 0xFF); return {};
     case Encoding::Custom: return spec.encodeCustom ? spec.encodeCustom(v, image, base) : QString();
     }
     return {};
@@ -192,9 +193,21 @@ std::optional<FieldValue> decodeOne(const FieldDescriptor &spec, const QByteArra
         const int pos = uint8_t(image[base]);
         return FieldValue(pos < spec.items.size() ? spec.items[pos] : spec.outOfRangeText);
     }
+    case Encoding::ItemCode: return FieldValue(int(uint8_t(image[base])));
     case Encoding::Custom: return spec.decodeCustom ? spec.decodeCustom(image, base) : std::nullopt;
     }
     return std::nullopt;
+}
+
+FieldValue emptyOf(ValueKind kind)
+{
+    switch (kind) {
+    case ValueKind::Check: return false;
+    case ValueKind::Index: return -1;
+    case ValueKind::Integer: return 0;
+    case ValueKind::Text: return QString();
+    }
+    return QString();
 }
 
 // The limits of one value, as the window keeps them; empty when it fits.
@@ -300,6 +313,17 @@ const TableDescriptor *Layout::tableByControl(const QString &objectName) const
     return findByName(tables_, &TableDescriptor::control, objectName);
 }
 
+bool Layout::switchedOff(const FieldDescriptor &f, const ConfigValue &value) const
+{
+    if (f.enabledBy.isEmpty())
+        return false;
+    const auto on = value.field(f.enabledBy);
+    if (on && std::holds_alternative<bool>(*on))
+        return !std::get<bool>(*on);
+    const FieldDescriptor *box = field(f.enabledBy);
+    return box && !std::get<bool>(box->defaultValue);
+}
+
 ConfigValue Layout::defaults() const
 {
     ConfigValue value;
@@ -313,9 +337,17 @@ ConfigValue Layout::defaults() const
     return value;
 }
 
+void Layout::applySwitches(ConfigValue &value) const
+{
+    for (const FieldDescriptor &f : fields_)
+        if (switchedOff(f, value))
+            value.setField(f.key, emptyOf(f.kind));
+}
+
 ConfigValue Layout::normalized(const ConfigValue &value) const
 {
     ConfigValue v = value;
+    applySwitches(v);
     if (quirks_.normalize)
         quirks_.normalize(v);
     return v;
@@ -336,6 +368,7 @@ ConfigValue Layout::decode(const QByteArray &source) const
             for (const FieldDescriptor &c : t.columns)
                 if (const auto v = decodeOne(c, image, c.offset + c.stride * row, row))
                     value.setCell(t.key, row, c.key, *v);
+    applySwitches(value);
     if (quirks_.afterDecode)
         quirks_.afterDecode(image, value);
     if (quirks_.normalize)
@@ -361,6 +394,8 @@ Layout::Encoded Layout::encode(const ConfigValue &given) const
     Encoded result;
     QByteArray image(imageSize_, '\0');
     for (const FieldDescriptor &f : fields_) {
+        if (switchedOff(f, value))
+            continue; // its bytes stay 0
         const QString error = encodeOne(f, *value.field(f.key), image, f.offset, 0);
         if (!error.isEmpty())
             result.errors << errorFor(f, f.key, error);
@@ -393,7 +428,7 @@ QVector<FieldError> Layout::validate(const ConfigValue &value) const
             errors << FieldError{it.key(), {}, {}, QStringLiteral("is not a field of this model")};
             continue;
         }
-        const QString error = checkOne(*f, it.value(), imageSize_, 0);
+        const QString error = switchedOff(*f, value) ? QString() : checkOne(*f, it.value(), imageSize_, 0);
         if (!error.isEmpty())
             errors << errorFor(*f, f->key, error);
     }
