@@ -75,6 +75,18 @@ TEST_F(FinchCli, AnUnknownPanelCodeTravelsThroughJson)
     EXPECT_FALSE(QFile::exists(path("bad.ncfg")));
 }
 
+TEST_F(FinchCli, TheSimulatedFinchStartsFromTheDefaultFile)
+{
+    // The simulator opens DefaultConfig/Finch_Default.ncfg by its trailing
+    // checksum, as the window does; a file it refused would leave it blank.
+    DevsimProcess device({"--model", "finch"});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    const CliRun got = runCli({"read", "-q", "--model", "finch", "--port", device.port(), "-o", path("read.ncfg")});
+    ASSERT_EQ(got.exitCode, 0) << got.err.toStdString() << device.log().toStdString();
+    EXPECT_EQ(shown(read(path("read.ncfg"))),
+              shown(read(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Finch_Default.ncfg")), FilePurpose::Default));
+}
+
 TEST_F(FinchCli, ReadsTheSimulatedFinch)
 {
     const QString start = encodedFile("start.ncfg", R"({"pulseTime": "12", "panelType": "PARADOX DIGIPLEX NE96, EVO96",
