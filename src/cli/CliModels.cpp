@@ -1,6 +1,7 @@
 #include "CliModels.h"
 
 #include "CliCommand.h"
+#include "FinchLayout.h"
 #include "LarkLayout.h"
 #include "PloverLayout.h"
 
@@ -10,6 +11,7 @@ const QList<CliModel> &CliModels::all()
 {
     static const QList<CliModel> models = {
         {Model::Lark, &larkLayout, QStringLiteral("Lark_Default.ncfg")},
+        {Model::Finch, &finchLayout, QStringLiteral("Finch_Default.ncfg"), &finchDefaultConfiguration},
         {Model::Plover, &ploverLayout, QStringLiteral("Plover_Default.ncfg")},
     };
     return models;

@@ -13,6 +13,10 @@ struct CliModel {
     Model model;
     const Layout &(*layout)();
     QString defaultFileName; // in DefaultConfig beside the program
+    // What the default file holds, where it is not the form defaults.
+    ConfigValue (*defaultConfiguration)() = nullptr;
+
+    ConfigValue startingValue() const { return defaultConfiguration ? defaultConfiguration() : layout().defaults(); }
 };
 
 class CliModels

@@ -59,11 +59,11 @@ int defaults(const QCommandLineParser &parser, const QStringList &)
     const Layout &layout = model->layout();
     if (parser.isSet(QStringLiteral("json"))) {
         const QString out = parser.isSet(kOutput) ? parser.value(kOutput) : QStringLiteral("-");
-        return writeOutput(out, ConfigJson::toJson(layout, layout.defaults())) ? kSuccess : kFailure;
+        return writeOutput(out, ConfigJson::toJson(layout, model->startingValue())) ? kSuccess : kFailure;
     }
     if (!parser.isSet(kOutput))
         return usageError(QStringLiteral("defaults"), QStringLiteral("-o OUT.ncfg or --json is required"));
-    return writeConfigFile(*model, layout.defaults(), parser.value(kOutput)) ? kSuccess : kFailure;
+    return writeConfigFile(*model, model->startingValue(), parser.value(kOutput)) ? kSuccess : kFailure;
 }
 
 const bool registered = [] {

@@ -60,6 +60,10 @@ QJsonValue ConfigJson::toJsonValue(const FieldDescriptor &spec, const FieldValue
     if (const bool *b = std::get_if<bool>(&value))
         return *b;
     if (const int *i = std::get_if<int>(&value)) {
+        if (spec.encoding == Encoding::ItemCode) {
+            const int item = spec.itemOfCode(*i);
+            return item >= 0 ? QJsonValue(spec.items[item]) : QJsonValue(*i);
+        }
         if (spec.kind != ValueKind::Index)
             return *i;
         if (*i < 0)
@@ -95,6 +99,13 @@ std::optional<FieldValue> ConfigJson::fromJsonValue(const FieldDescriptor &spec,
     case ValueKind::Integer:
         if (const auto n = wholeNumber(json))
             return FieldValue(*n);
+        if (spec.encoding == Encoding::ItemCode && json.isString()) {
+            for (int i = 0; i < spec.items.size(); ++i)
+                if (spec.items[i].compare(json.toString(), Qt::CaseInsensitive) == 0)
+                    return FieldValue(spec.codes[i]);
+            *error = QStringLiteral("\"%1\" is not one of \"%2\"").arg(json.toString(), spec.items.join(QStringLiteral("\", \"")));
+            return std::nullopt;
+        }
         *error = QStringLiteral("must be a whole number, not %1").arg(jsonTypeName(json));
         return std::nullopt;
     case ValueKind::Text:

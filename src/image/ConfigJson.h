@@ -2,8 +2,9 @@
 // A configuration as JSON: an object with "model", every field of the layout
 // by its readable key, in layout order, and every table as an array of row
 // objects. Check states are true/false, item indexes the item's text (null
-// for none), integer columns numbers, everything else the text the window
-// shows.
+// for none), items stored by their code the item's text (the code as a
+// number when no item has it), integer columns numbers, everything else the
+// text the window shows.
 #include "Layout.h"
 
 #include <QByteArray>
@@ -19,7 +20,8 @@ public:
 
     // A value from JSON text. Fields, rows and cells that are missing take
     // the form defaults. An item may be given by its text (any case), its
-    // index or null; a decimal field by a string or a whole number. Errors
+    // index or null (an item stored by its code: its text or the code); a
+    // decimal field by a string or a whole number. Errors
     // (bad JSON, unknown keys, wrong types, a "model" of another model) name
     // the key; the result is then not to be used. Limits are not checked
     // here: see Layout::validate.

@@ -59,6 +59,16 @@ FieldDescriptor indexBit(int offset, int bit, const QString &key, const QString 
     return f;
 }
 
+FieldDescriptor itemCode(int offset, const QString &key, const QString &control, const QStringList &items,
+                         const QVector<int> &codes, int def)
+{
+    FieldDescriptor f = make(Encoding::ItemCode, ValueKind::Integer, offset, 1, key, control, def);
+    f.items = items;
+    f.codes = codes;
+    f.maximum = 0xFF;
+    return f;
+}
+
 FieldDescriptor decimal(int offset, int width, const QString &key, const QString &control, const QString &def)
 {
     return number(Encoding::Decimal, offset, width, key, control, def);
@@ -102,6 +112,13 @@ QVector<FieldDescriptor> hexByteBoxes(int offset, int count, const QString &keyP
     QVector<FieldDescriptor> boxes;
     for (int i = 0; i < count; ++i)
         boxes << hexBytes(offset + i, 1, keyPattern.arg(i + 1), editName(firstEdit + i), def);
+    return boxes;
+}
+
+QVector<FieldDescriptor> withEach(QVector<FieldDescriptor> boxes, const QString &label)
+{
+    for (FieldDescriptor &f : boxes)
+        f.withLabel(label);
     return boxes;
 }
 
@@ -156,6 +173,34 @@ FieldDescriptor pickColumn(int offset, int stride, const QString &key, const QSt
     f.stride = stride;
     f.items = items;
     return f;
+}
+
+FieldDescriptor eventCodeColumn(int offset, int stride, const QString &key, const QString &control)
+{
+    return textColumn(offset, stride, 10, key, control);
+}
+
+QVector<TableRow> inputRows(int count)
+{
+    const QString noCode = QStringLiteral("000000000");
+    QVector<TableRow> rows;
+    for (int i = 1; i <= count; ++i)
+        rows << TableRow{{"id", i},
+                         {"name", QStringLiteral("Input %1").arg(i)},
+                         {"alarm", false},
+                         {"restore", false},
+                         {"alarmCode", noCode},
+                         {"restoreCode", noCode},
+                         {"type", QStringLiteral("NC")}};
+    return rows;
+}
+
+QVector<TableRow> eventRows(const QStringList &names)
+{
+    QVector<TableRow> rows;
+    for (int i = 0; i < names.size(); ++i)
+        rows << TableRow{{"id", i + 1}, {"name", names[i]}, {"code", QStringLiteral("000000000")}};
+    return rows;
 }
 
 TableDescriptor table(const QString &key, const QString &control, int rowCount, const QVector<FieldDescriptor> &columns)

@@ -15,6 +15,9 @@ FieldDescriptor bit(int offset, int bit, const QString &key, const QString &cont
 // Combo boxes.
 FieldDescriptor itemIndex(int offset, const QString &key, const QString &control, const QStringList &items, int def);
 FieldDescriptor indexBit(int offset, int bit, const QString &key, const QString &control, const QStringList &items, int def);
+// items[i] stored as codes[i]; the value is the code (def one of them).
+FieldDescriptor itemCode(int offset, const QString &key, const QString &control, const QStringList &items,
+                         const QVector<int> &codes, int def);
 
 // Edit boxes. Decimal fields accept 0 .. the largest number of their width
 // unless a layout sets another range.
@@ -30,6 +33,8 @@ FieldDescriptor fixedText(int offset, int width, const QString &key, const QStri
 // the controls are Edit<firstEdit> .. Edit<firstEdit + count - 1>.
 QVector<FieldDescriptor> decimalBoxes(int offset, int count, const QString &keyPattern, int firstEdit, const QString &def);
 QVector<FieldDescriptor> hexByteBoxes(int offset, int count, const QString &keyPattern, int firstEdit, const QString &def);
+// The boxes with one caption.
+QVector<FieldDescriptor> withEach(QVector<FieldDescriptor> boxes, const QString &label);
 
 // Table columns; row i lies at offset + stride * i.
 FieldDescriptor shownColumn(const QString &key, const QString &control, ValueKind kind);
@@ -39,6 +44,14 @@ FieldDescriptor textColumn(int offset, int stride, int width, const QString &key
 FieldDescriptor fixedTextColumn(int offset, int stride, int width, const QString &key, const QString &control);
 FieldDescriptor integerColumn(int offset, int stride, int width, const QString &key, const QString &control);
 FieldDescriptor pickColumn(int offset, int stride, const QString &key, const QString &control, const QStringList &items);
+// An event code: nine characters 0..9, A..F and a NUL in 10 bytes.
+FieldDescriptor eventCodeColumn(int offset, int stride, const QString &key, const QString &control);
+
+// The rows an inputs table of the Ethernet communicators starts with:
+// "Input 1" .. "Input count", nothing reported, codes "000000000", type "NC".
+QVector<TableRow> inputRows(int count);
+// The rows an events table starts with: ids from 1, the names, codes "000000000".
+QVector<TableRow> eventRows(const QStringList &names);
 
 // A table of rowCount rows; the caller adds its default rows.
 TableDescriptor table(const QString &key, const QString &control, int rowCount, const QVector<FieldDescriptor> &columns);

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -29,6 +30,8 @@ enum class Encoding {
     FixedText, // up to `width` characters, NUL-padded, no terminator of its own
     PickText,  // table text: its position in `items` (any case); not in the list -> 0xFF;
                // a byte beyond the list reads as `outOfRangeText`
+    ItemCode,  // item chosen by its code: the value is the code byte itself, so a code
+               // that is not in `codes` is kept; `items[i]` is the text of `codes[i]`
     Custom,    // the model's own conversion (encodeCustom / decodeCustom)
 };
 
@@ -51,7 +54,11 @@ struct FieldDescriptor {
     // layout's: the image keeps whatever it can store.
     qint64 minimum = 0;
     qint64 maximum = std::numeric_limits<qint32>::max();
-    QStringList items;   // item list (ItemIndex, IndexBit) or pick list (PickText)
+    QStringList items;   // item list (ItemIndex, IndexBit, ItemCode) or pick list (PickText)
+    QVector<int> codes;  // ItemCode: the code of each item
+    // Key of a check box that switches this field off: while it is clear the
+    // field shows empty, stores 0 and is not checked.
+    QString enabledBy;
     QString outOfRangeText = QStringLiteral("ERROR");
 
     // Custom: encode returns an error text ("" when fine); decode returns
@@ -60,10 +67,13 @@ struct FieldDescriptor {
     std::function<std::optional<FieldValue>(const QByteArray &image, int base)> decodeCustom;
 
     bool stored() const { return encoding != Encoding::None; }
+    // ItemCode: the first item whose code is code, or -1.
+    int itemOfCode(int code) const { return int(codes.indexOf(code)); }
 
     // Fluent adjustments used by the layout tables.
     FieldDescriptor &withLabel(const QString &text) { label = text; return *this; }
     FieldDescriptor &withRange(qint64 lo, qint64 hi) { minimum = lo; maximum = hi; return *this; }
+    FieldDescriptor &withEnabledBy(const QString &checkBoxKey) { enabledBy = checkBoxKey; return *this; }
 };
 
 // The first element whose member (a QString) equals name, or nullptr.

@@ -170,6 +170,7 @@ QString encodeOne(const FieldDescriptor &spec, const FieldValue &v, QByteArray &
         image[base] = char(pos < 0 ? 0xFF : pos);
         return {};
     }
+    case Encoding::ItemCode: image[base] = char(std::get<int>(v) & 0xFF); return {};
     case Encoding::Custom: return spec.encodeCustom ? spec.encodeCustom(v, image, base) : QString();
     }
     return {};
@@ -212,9 +213,21 @@ std::optional<FieldValue> decodeOne(const FieldDescriptor &spec, const QByteArra
         const int pos = uint8_t(image[base]);
         return FieldValue(pos < spec.items.size() ? spec.items[pos] : spec.outOfRangeText);
     }
+    case Encoding::ItemCode: return FieldValue(int(uint8_t(image[base])));
     case Encoding::Custom: return spec.decodeCustom ? spec.decodeCustom(image, base) : std::nullopt;
     }
     return std::nullopt;
+}
+
+FieldValue emptyOf(ValueKind kind)
+{
+    switch (kind) {
+    case ValueKind::Check: return false;
+    case ValueKind::Index: return -1;
+    case ValueKind::Integer: return 0;
+    case ValueKind::Text: return QString();
+    }
+    return QString();
 }
 
 // Whether the image can store a value as it stands; empty when it can. The
@@ -301,6 +314,17 @@ const TableDescriptor *Layout::tableByControl(const QString &objectName) const
     return findByName(tables_, &TableDescriptor::control, objectName);
 }
 
+bool Layout::switchedOff(const FieldDescriptor &f, const ConfigValue &value) const
+{
+    if (f.enabledBy.isEmpty())
+        return false;
+    const auto on = value.field(f.enabledBy);
+    if (on && std::holds_alternative<bool>(*on))
+        return !std::get<bool>(*on);
+    const FieldDescriptor *box = field(f.enabledBy);
+    return box && !std::get<bool>(box->defaultValue);
+}
+
 ConfigValue Layout::defaults() const
 {
     ConfigValue value;
@@ -314,9 +338,17 @@ ConfigValue Layout::defaults() const
     return value;
 }
 
+void Layout::applySwitches(ConfigValue &value) const
+{
+    for (const FieldDescriptor &f : fields_)
+        if (switchedOff(f, value))
+            value.setField(f.key, emptyOf(f.kind));
+}
+
 ConfigValue Layout::normalized(const ConfigValue &value) const
 {
     ConfigValue v = value;
+    applySwitches(v);
     if (quirks_.normalize)
         quirks_.normalize(v);
     return v;
@@ -337,6 +369,7 @@ ConfigValue Layout::decode(const QByteArray &source) const
             for (const FieldDescriptor &c : t.columns)
                 if (const auto v = decodeOne(c, image, c.offset + c.stride * row, row))
                     value.setCell(t.key, row, c.key, *v);
+    applySwitches(value);
     if (quirks_.afterDecode)
         quirks_.afterDecode(image, value);
     if (quirks_.normalize)
@@ -362,6 +395,8 @@ Layout::Encoded Layout::encode(const ConfigValue &given) const
     Encoded result;
     QByteArray image(imageSize_, '\0');
     for (const FieldDescriptor &f : fields_) {
+        if (switchedOff(f, value))
+            continue; // its bytes stay 0
         const QString error = encodeOne(f, *value.field(f.key), image, f.offset, 0);
         if (!error.isEmpty())
             result.errors << errorFor(f, f.key, error);
@@ -397,7 +432,7 @@ QVector<FieldError> Layout::validate(const ConfigValue &value) const
             errors << FieldError{it.key(), {}, {}, QStringLiteral("is not a field of this model")};
             continue;
         }
-        const QString error = checkOne(*f, it.value(), imageSize_, 0);
+        const QString error = switchedOff(*f, value) ? QString() : checkOne(*f, it.value(), imageSize_, 0);
         if (!error.isEmpty())
             errors << errorFor(*f, f->key, error);
     }

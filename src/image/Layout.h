@@ -81,10 +81,15 @@ public:
     // settings, command lines) check this before encode().
     QVector<FieldError> validate(const ConfigValue &value) const;
 
-    // The value with the model's rules applied.
+    // The value with the model's rules applied, and fields whose check box
+    // is clear emptied, as the window shows them.
     ConfigValue normalized(const ConfigValue &value) const;
 
 private:
+    // Whether the check box that f depends on is clear in value.
+    bool switchedOff(const FieldDescriptor &f, const ConfigValue &value) const;
+    void applySwitches(ConfigValue &value) const;
+
     Model model_;
     int imageSize_;
     bool innerChecksum_;

@@ -3,6 +3,7 @@
 #include "BootThread.h"
 #include "CfgThread.h"
 #include "ConfiguratorRegistry.h"
+#include "HidLink.h"
 #include "LogPane.h"
 #include "ModalUi.h"
 #include "QtModalUi.h"
@@ -106,7 +107,7 @@ TMainForm::TMainForm(QWidget *parent)
     // Construction in the order the rest of the program relies on.
     setStatusText(2, QStringLiteral("Disconnected"));
     CurrentFileName = QStringLiteral("1");
-    // The USB link is created here once it exists.
+    useHidBackend(HidBackend::system());
     LanguageNames.clear();
     TranslateMainWindow(QStringLiteral("Main.lng"));
 
@@ -498,6 +499,15 @@ void TMainForm::UsbRxData(const uint8_t *data, int8_t length)
     }
     // Dispatched by the next serial notification or a transfer thread.
     LogReceived(data, length);
+}
+
+void TMainForm::useHidBackend(HidBackend &backend)
+{
+    delete HidDevice;
+    HidDevice = new HidLink(backend, this);
+    HidDevice->TextCallback = [this](const QString &text) { addLogLine(text); };
+    HidDevice->DataCallback = [this](const uint8_t *data, int8_t length) { UsbRxData(data, length); };
+    HidDevice->Start();
 }
 
 // ---------------------------------------------------------------- serial line

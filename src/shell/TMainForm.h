@@ -32,6 +32,8 @@ namespace aviary {
 
 class BootThread;
 class CfgThread;
+class HidBackend;
+class HidLink;
 class LineTransport;
 class LogPane;
 class SerialPort;
@@ -107,6 +109,11 @@ public:
     // The USB link's data callback: one input report's payload and its
     // signed length byte. Lengths outside 0..63 only log "Wrong USB packet".
     void UsbRxData(const uint8_t *data, int8_t length);
+    // The USB link, created and started with the window: its notices go to
+    // the log pane, its input reports to UsbRxData.
+    HidLink *HidDevice = nullptr;
+    // Replaces the USB link by one on backend (tests use a fake).
+    void useHidBackend(HidBackend &backend);
     // The serial receive notification; count = bytes waiting on the port.
     void ComPort1RxChar(int count);
     // The same notification with given bytes (what ComPort1RxChar does after reading).

@@ -50,6 +50,13 @@ const Case kCases[] = {
     {"password five characters", ChangeCheck::None, ExitCheck::Password, 6, "12345", "12345", "680975"},
     {"password six characters", ChangeCheck::None, ExitCheck::Password, 6, "abc123", "abc123", "abc123"},
     {"password empty", ChangeCheck::None, ExitCheck::Password, 6, "", "", "680975"},
+    {"ping 25 rounds up", ChangeCheck::Decimal, ExitCheck::PingTime, 3, "25", "25", "30"},
+    {"ping 24 rounds down", ChangeCheck::Decimal, ExitCheck::PingTime, 3, "24", "24", "20"},
+    {"ping 3 becomes 10", ChangeCheck::Decimal, ExitCheck::PingTime, 3, "3", "3", "10"},
+    {"ping 0 becomes 10", ChangeCheck::Decimal, ExitCheck::PingTime, 3, "0", "0", "10"},
+    {"ping empty becomes 10", ChangeCheck::Decimal, ExitCheck::PingTime, 3, "", "", "10"},
+    {"ping 995 becomes 1000", ChangeCheck::Decimal, ExitCheck::PingTime, 0, "995", "995", "1000"},
+    {"ping 120 stays", ChangeCheck::Decimal, ExitCheck::PingTime, 3, "120", "120", "120"},
 };
 
 class FieldCheckTest : public ::testing::TestWithParam<Case>

@@ -1,5 +1,7 @@
 #include "FieldChecks.h"
 
+#include <algorithm>
+
 namespace aviary {
 
 namespace {
@@ -36,6 +38,17 @@ QString clampDecimal(const QString &text, quint64 limit)
     return text;
 }
 
+// The device pings every multiple of 10 seconds, never every 0.
+QString roundPingTime(const QString &text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("10");
+    if (text.size() > 9 || !std::all_of(text.begin(), text.end(), isDecimalDigit))
+        return text;
+    const qint64 rounded = (text.toLongLong() + 5) / 10 * 10;
+    return QString::number(rounded == 0 ? 10 : rounded);
+}
+
 } // namespace
 
 QString applyChangeCheck(ChangeCheck check, const QString &text)
@@ -68,6 +81,8 @@ QString applyExitCheck(ExitCheck check, const QString &text)
         return text.size() == 4 ? text : QString::fromLatin1(kDefaultAccount);
     case ExitCheck::Password:
         return text.size() == 6 ? text : QString::fromLatin1(kDefaultPassword);
+    case ExitCheck::PingTime:
+        return roundPingTime(text);
     }
     return text;
 }

@@ -22,6 +22,7 @@ enum class ExitCheck {
     Word65535, // EditExit_65535, Word65535_DecimalExit: empty "0", 65536 or more "65535"
     Account,   // ObjCheck, AccountHexNumberExit: anything but 4 characters becomes "0000"
     Password,  // PasswordCheck, PasswordExitLen6: anything but 6 characters becomes "680975"
+    PingTime,  // Edit16Exit: the nearest multiple of 10 (halves up), at least 10; empty "10"
 };
 
 inline constexpr const char *kDefaultAccount = "0000";

@@ -31,13 +31,6 @@ LarkProtocolRule LarkProtocolRule::forItem(int item)
 
 namespace {
 
-QVector<FieldDescriptor> boxes(QVector<FieldDescriptor> list, const QString &label)
-{
-    for (FieldDescriptor &f : list)
-        f.withLabel(label);
-    return list;
-}
-
 QVector<FieldDescriptor> larkFields()
 {
     const QStringList protocols = {QStringLiteral("NRV 01"), QStringLiteral("EBS"), QStringLiteral("RRK1")};
@@ -56,13 +49,13 @@ QVector<FieldDescriptor> larkFields()
     f << decimalBigEndian(6, 2, "ebsSerialNumber", "Edit1", "12345").withLabel("Serial Number:").withRange(0, anyInt);
     f << decimal(8, 2, "pingTime", "Edit16", "20").withLabel("PING time:");
     f << decimal(10, 1, "rrk1SlaveAddress", "Edit17", "01").withLabel("Slave Address:");
-    f << boxes(decimalBoxes(12, 4, "internalIpOctet%1", 4, "0"), "Internal  IP");
-    f << boxes(decimalBoxes(16, 4, "gatewayIpOctet%1", 8, "0"), "Gateway IP 2");
-    f << boxes(decimalBoxes(20, 4, "subnetMaskOctet%1", 12, "0"), "Mask");
-    f << boxes(hexByteBoxes(24, 6, "macAddressByte%1", 31, "0"), "MAC Address");
+    f << withEach(decimalBoxes(12, 4, "internalIpOctet%1", 4, "0"), "Internal  IP");
+    f << withEach(decimalBoxes(16, 4, "gatewayIpOctet%1", 8, "0"), "Gateway IP 2");
+    f << withEach(decimalBoxes(20, 4, "subnetMaskOctet%1", 12, "0"), "Mask");
+    f << withEach(hexByteBoxes(24, 6, "macAddressByte%1", 31, "0"), "MAC Address");
     f << decimal(32, 2, "testTime", "Edit3", "0").withLabel("Test time");
-    f << boxes(decimalBoxes(36, 4, "remoteIp1Octet%1", 23, "0"), "Remote IP 1");
-    f << boxes(decimalBoxes(40, 4, "remoteIp2Octet%1", 27, "0"), "Remote IP 2");
+    f << withEach(decimalBoxes(36, 4, "remoteIp1Octet%1", 23, "0"), "Remote IP 1");
+    f << withEach(decimalBoxes(40, 4, "remoteIp2Octet%1", 27, "0"), "Remote IP 2");
     f << decimal(44, 2, "remotePort1", "Edit21", "1000").withLabel("Remote port 1");
     f << decimal(46, 2, "remotePort2", "Edit22", "1000").withLabel("Remote port 2");
     f << text(48, 7, "dataPassword", "Edit37", "680975")
@@ -87,18 +80,11 @@ TableDescriptor inputsTable()
         shownColumn("name", "Zn_Name", ValueKind::Text).withLabel("Zn Name"),
         rowBitColumn(259, 1, "alarm", "Alarm").withLabel("Alarm"),
         rowBitColumn(260, 1, "restore", "Restore").withLabel("Restore"),
-        textColumn(512, 10, 10, "alarmCode", "Alarm_Code").withLabel("Alarm Code"),
-        textColumn(573, 10, 10, "restoreCode", "Restore_Code").withLabel("Restore Code"),
+        eventCodeColumn(512, 10, "alarmCode", "Alarm_Code").withLabel("Alarm Code"),
+        eventCodeColumn(573, 10, "restoreCode", "Restore_Code").withLabel("Restore Code"),
         shownColumn("type", "Zone_Type", ValueKind::Text).withLabel("Type"),
     });
-    for (int i = 1; i <= lark::kInputRows; ++i)
-        t.defaultRows << TableRow{{"id", i},
-                                  {"name", QStringLiteral("Input %1").arg(i)},
-                                  {"alarm", false},
-                                  {"restore", false},
-                                  {"alarmCode", QStringLiteral("000000000")},
-                                  {"restoreCode", QStringLiteral("000000000")},
-                                  {"type", QStringLiteral("NC")}};
+    t.defaultRows = inputRows(lark::kInputRows);
     return t;
 }
 
@@ -107,12 +93,11 @@ TableDescriptor statusEventsTable()
     TableDescriptor t = table("statusEvents", "ClientDataSet2", lark::kEventRows, {
         shownColumn("id", "Event_ID", ValueKind::Integer).withLabel("ID"),
         shownColumn("name", "Event_Name", ValueKind::Text).withLabel("Name of Status Event"),
-        textColumn(634, 10, 10, "code", "Event_Code").withLabel("Event Code"),
+        eventCodeColumn(634, 10, "code", "Event_Code").withLabel("Event Code"),
     });
     const QStringList names = {QStringLiteral("Message transfer failed"), QStringLiteral("Periodical test"),
                                QStringLiteral("Module reset")};
-    for (int i = 0; i < lark::kEventRows; ++i)
-        t.defaultRows << TableRow{{"id", i + 1}, {"name", names[i]}, {"code", QStringLiteral("000000000")}};
+    t.defaultRows = eventRows(names);
     return t;
 }
 

@@ -1,0 +1,108 @@
+// aviary-cli with the Finch: the default configuration built at build time,
+// JSON to file and back with an unknown panel code, and a read from the
+// simulated Finch. Its write runs on the write thread and is not offered here.
+#include "CliRunner.h"
+#include "CliTestDir.h"
+#include "ConfigFile.h"
+#include "DevsimProcess.h"
+#include "FinchLayout.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace aviary;
+
+namespace {
+
+class FinchCli : public CliTestDir
+{
+protected:
+    static ConfigValue shown(const QByteArray &file, FilePurpose purpose = FilePurpose::Open)
+    {
+        const auto decoded = ConfigFile::decode(Model::Finch, file, key(Model::Finch), purpose);
+        EXPECT_TRUE(decoded.ok()) << ConfigFile::describe(decoded.check).toStdString();
+        return finchLayout().decode(decoded.image);
+    }
+    QString encodedFile(const char *name, const QByteArray &json)
+    {
+        const QString file = path(name);
+        const CliRun run = runCli({"encode", "--model", "finch", "-", "-o", file}, json);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return file;
+    }
+};
+
+} // namespace
+
+TEST_F(FinchCli, DefaultConfigurationPassesTheDefaultFileCheck)
+{
+    const QByteArray staged = read(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Finch_Default.ncfg"));
+    ASSERT_EQ(staged.size(), 8192);
+    const ConfigValue start = shown(staged, FilePurpose::Default);
+    EXPECT_EQ(start.text("pulseTime"), "0");
+    EXPECT_EQ(start.field("panelType"), std::optional<FieldValue>(0x01));
+    EXPECT_EQ(start.text("customMacByte1"), QString());
+
+    const CliRun made = runCli({"defaults", "--model", "finch", "-o", path("d.ncfg")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_EQ(read(path("d.ncfg")), staged);
+
+    // The JSON of the defaults encodes to the same file.
+    const CliRun json = runCli({"defaults", "--model", "finch", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(json.out).object()["panelType"].toString(), "INTERFACE  Robin,Thrush,Swift");
+    EXPECT_EQ(read(encodedFile("fromjson.ncfg", json.out)), staged);
+}
+
+TEST_F(FinchCli, AnUnknownPanelCodeTravelsThroughJson)
+{
+    const QString file = encodedFile("panel.ncfg", R"({"model": "finch", "pulseTime": "3", "panelType": 90,
+                                                       "inputs": [{}, {"type": "EOL"}]})");
+    const ConfigValue v = shown(read(file));
+    EXPECT_EQ(v.field("panelType"), std::optional<FieldValue>(0x5A));
+    EXPECT_EQ(v.cell("inputs", 1, "type"), std::optional<FieldValue>(QStringLiteral("EOL")));
+
+    const CliRun json = runCli({"decode", "--model", "finch", file});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(json.out).object()["panelType"].toInt(), 0x5A);
+    EXPECT_EQ(read(encodedFile("again.ncfg", json.out)), read(file));
+
+    // Without a pulse time the box is empty, which cannot be stored.
+    const CliRun refused = runCli({"encode", "--model", "finch", "-", "-o", path("bad.ncfg")}, "{}");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("pulseTime")) << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("bad.ncfg")));
+}
+
+TEST_F(FinchCli, TheSimulatedFinchStartsFromTheDefaultFile)
+{
+    // The simulator opens DefaultConfig/Finch_Default.ncfg by its trailing
+    // checksum, as the window does; a file it refused would leave it blank.
+    DevsimProcess device({"--model", "finch"});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    const CliRun got = runCli({"read", "-q", "--model", "finch", "--port", device.port(), "-o", path("read.ncfg")});
+    ASSERT_EQ(got.exitCode, 0) << got.err.toStdString() << device.log().toStdString();
+    EXPECT_EQ(shown(read(path("read.ncfg"))),
+              shown(read(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Finch_Default.ncfg")), FilePurpose::Default));
+}
+
+TEST_F(FinchCli, ReadsTheSimulatedFinch)
+{
+    const QString start = encodedFile("start.ncfg", R"({"pulseTime": "12", "panelType": "PARADOX DIGIPLEX NE96, EVO96",
+                                                        "useCustomMac": true, "customMacByte6": "5F"})");
+    DevsimProcess device({"--model", "finch", "--config", start});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+
+    const CliRun got = runCli({"read", "-q", "--model", "finch", "--port", device.port(), "-o", path("read.ncfg")});
+    ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
+    EXPECT_TRUE(got.err.contains("Configuration was received"));
+    const ConfigValue v = shown(read(path("read.ncfg")));
+    EXPECT_EQ(v, shown(read(start)));
+    EXPECT_EQ(v.field("panelType"), std::optional<FieldValue>(0x26));
+    EXPECT_EQ(v.text("customMacByte6"), "5F");
+
+    const CliRun write = runCli({"write", "-q", "--model", "finch", "--port", device.port(), start});
+    EXPECT_EQ(write.exitCode, 1);
+    EXPECT_TRUE(write.err.contains("not written on this line")) << write.err.toStdString();
+}
