@@ -1,5 +1,7 @@
 #include "FieldBuilders.h"
 
+#include <QByteArray>
+
 namespace aviary::fields {
 
 namespace {
@@ -70,7 +72,7 @@ FieldDescriptor decimalBigEndian(int offset, int width, const QString &key, cons
 
 FieldDescriptor hexWord(int offset, const QString &key, const QString &control, const QString &def)
 {
-    return make(Encoding::HexWord, ValueKind::Text, offset, 2, key, control, def).withMaxLength(4);
+    return make(Encoding::HexWord, ValueKind::Text, offset, 2, key, control, def).withMaxLength(4).withHexDigits(4);
 }
 
 FieldDescriptor hexBytes(int offset, int width, const QString &key, const QString &control, const QString &def)
@@ -86,6 +88,48 @@ FieldDescriptor text(int offset, int width, const QString &key, const QString &c
 FieldDescriptor fixedText(int offset, int width, const QString &key, const QString &control, const QString &def)
 {
     return make(Encoding::FixedText, ValueKind::Text, offset, width, key, control, def).withMaxLength(width);
+}
+
+FieldDescriptor telSlot(int blockOffset, int slotSize, int slot, int maxDigits, const QString &key, const QString &control,
+                        const QString &def)
+{
+    return text(blockOffset + slotSize * slot, slotSize, key, control, def).withMaxLength(maxDigits).withDigitsOnly();
+}
+
+FieldDescriptor hoursMinutes(int hoursOffset, int hoursWidth, int minutesOffset, int minutesWidth, const QString &key,
+                             const QString &control, const QString &def)
+{
+    FieldDescriptor f = make(Encoding::Custom, ValueKind::Text, hoursOffset, hoursWidth, key, control, def);
+    f.withMaxLength(5).withPattern(QStringLiteral(" ?[0-9]{1,2}:[0-9]{1,2}"), QStringLiteral("hours:minutes"));
+    const auto put = [](QByteArray &image, int offset, int width, uint value) {
+        for (int i = 0; i < width; ++i, value >>= 8)
+            image[offset + i] = char(value & 0xFF);
+    };
+    const auto get = [](const QByteArray &image, int offset, int width) {
+        uint value = 0;
+        for (int i = width - 1; i >= 0; --i)
+            value = (value << 8) | uint8_t(image[offset + i]);
+        return value;
+    };
+    f.encodeCustom = [=](const FieldValue &v, QByteArray &image, int) -> QString {
+        const QString &t = std::get<QString>(v);
+        const QStringList parts = t.split(QLatin1Char(':'));
+        bool hoursOk = false;
+        bool minutesOk = false;
+        const uint hours = parts.size() == 2 ? parts[0].trimmed().toUInt(&hoursOk) : 0;
+        const uint minutes = parts.size() == 2 ? parts[1].trimmed().toUInt(&minutesOk) : 0;
+        if (!hoursOk || !minutesOk)
+            return QStringLiteral("\"%1\" is not hours:minutes (an hour or minute is blank)").arg(t);
+        put(image, hoursOffset, hoursWidth, hours);
+        put(image, minutesOffset, minutesWidth, minutes);
+        return {};
+    };
+    f.decodeCustom = [=](const QByteArray &image, int) -> std::optional<FieldValue> {
+        return FieldValue(QStringLiteral("%1:%2")
+                              .arg(get(image, hoursOffset, hoursWidth), 2, 10, QLatin1Char('0'))
+                              .arg(get(image, minutesOffset, minutesWidth), 2, 10, QLatin1Char('0')));
+    };
+    return f;
 }
 
 QVector<FieldDescriptor> decimalBoxes(int offset, int count, const QString &keyPattern, int firstEdit, const QString &def)
@@ -147,6 +191,11 @@ FieldDescriptor integerColumn(int offset, int stride, int width, const QString &
     f.stride = stride;
     f.maximum = widthMaximum(width);
     return f;
+}
+
+FieldDescriptor codeColumn(int offset, int stride, int length, const QString &key, const QString &control)
+{
+    return textColumn(offset, stride, length + 1, key, control).withHexDigits(length);
 }
 
 FieldDescriptor pickColumn(int offset, int stride, const QString &key, const QString &control, const QStringList &items)

@@ -66,6 +66,16 @@ struct FieldDescriptor {
     FieldDescriptor &withMaxLength(int n) { maxLength = n; return *this; }
     FieldDescriptor &withRange(qint64 lo, qint64 hi) { minimum = lo; maximum = hi; return *this; }
     FieldDescriptor &withPattern(const QString &re, const QString &hint) { pattern = re; patternHint = hint; return *this; }
+    // The patterns the field checks of several models keep.
+    FieldDescriptor &withDigitsOnly() { return withPattern(QStringLiteral("[0-9]*"), QStringLiteral("digits 0-9")); }
+    FieldDescriptor &withExactLength(int n)
+    {
+        return withPattern(QStringLiteral(".{%1}").arg(n), QStringLiteral("exactly %1 characters").arg(n));
+    }
+    FieldDescriptor &withHexDigits(int n)
+    {
+        return withPattern(QStringLiteral("[0-9A-F]{%1}").arg(n), QStringLiteral("%1 characters 0-9, A-F").arg(n));
+    }
 };
 
 // The first element whose member (a QString) equals name, or nullptr.

@@ -31,9 +31,6 @@ LarkProtocolRule LarkProtocolRule::forItem(int item)
 
 namespace {
 
-const QString kEventCodePattern = QStringLiteral("[0-9A-F]{9}");
-const QString kEventCodeHint = QStringLiteral("nine characters 0-9, A-F");
-
 QVector<FieldDescriptor> boxes(QVector<FieldDescriptor> list, const QString &label, int maxLength, qint64 maximum)
 {
     for (FieldDescriptor &f : list)
@@ -70,10 +67,8 @@ QVector<FieldDescriptor> larkFields()
     f << decimal(46, 2, "remotePort2", "Edit22", "1000").withLabel("Remote port 2").withMaxLength(5);
     f << text(48, 7, "dataPassword", "Edit37", "680975")
              .withLabel("TCP/IP data crypting password (6 symbols):")
-             .withPattern(".{6}", "exactly 6 characters");
-    f << hexWord(56, "accountNumber", "Edit2", "0000")
-             .withLabel("Account Number")
-             .withPattern("[0-9A-F]{4}", "four hexadecimal digits 0-9, A-F");
+             .withExactLength(6);
+    f << hexWord(56, "accountNumber", "Edit2", "0000").withLabel("Account Number");
     f << decimal(58, 2, "communicationTimeout", "Edit18", "60").withLabel("Communication Timeout:").withMaxLength(3).withRange(0, 999);
     f << itemIndex(60, "pgm1Function", "ComboBox8", pgmFunctions, 0).withLabel("PGM1");
     f << itemIndex(61, "pgm2Function", "ComboBox9", pgmFunctions, 0).withLabel("PGM2");
@@ -85,11 +80,6 @@ QVector<FieldDescriptor> larkFields()
     return f;
 }
 
-FieldDescriptor eventCode(FieldDescriptor column, const QString &label)
-{
-    return column.withLabel(label).withMaxLength(9).withPattern(kEventCodePattern, kEventCodeHint);
-}
-
 TableDescriptor inputsTable()
 {
     TableDescriptor t = table("inputs", "ClientDataSet1", lark::kInputRows, {
@@ -97,8 +87,8 @@ TableDescriptor inputsTable()
         shownColumn("name", "Zn_Name", ValueKind::Text).withLabel("Zn Name").withMaxLength(20),
         rowBitColumn(259, 1, "alarm", "Alarm").withLabel("Alarm"),
         rowBitColumn(260, 1, "restore", "Restore").withLabel("Restore"),
-        eventCode(textColumn(512, 10, 10, "alarmCode", "Alarm_Code"), "Alarm Code"),
-        eventCode(textColumn(573, 10, 10, "restoreCode", "Restore_Code"), "Restore Code"),
+        codeColumn(512, 10, 9, "alarmCode", "Alarm_Code").withLabel("Alarm Code"),
+        codeColumn(573, 10, 9, "restoreCode", "Restore_Code").withLabel("Restore Code"),
         shownColumn("type", "Zone_Type", ValueKind::Text).withLabel("Type").withMaxLength(10),
     });
     for (int i = 1; i <= lark::kInputRows; ++i)
@@ -117,7 +107,7 @@ TableDescriptor statusEventsTable()
     TableDescriptor t = table("statusEvents", "ClientDataSet2", lark::kEventRows, {
         shownColumn("id", "Event_ID", ValueKind::Integer).withLabel("ID"),
         shownColumn("name", "Event_Name", ValueKind::Text).withLabel("Name of Status Event").withMaxLength(50),
-        eventCode(textColumn(634, 10, 10, "code", "Event_Code"), "Event Code"),
+        codeColumn(634, 10, 9, "code", "Event_Code").withLabel("Event Code"),
     });
     const QStringList names = {QStringLiteral("Message transfer failed"), QStringLiteral("Periodical test"),
                                QStringLiteral("Module reset")};

@@ -13,21 +13,10 @@ namespace {
 
 using namespace plover;
 
-const QString kDigits = QStringLiteral("[0-9]*");
-const QString kDigitsHint = QStringLiteral("digits 0-9");
-
 // Administrator numbers: six NUL-terminated slots of 18 bytes from 256; the
 // window fills the first two, the others stay 0.
 constexpr int kAdminSlots = 256;
 constexpr int kAdminSlotSize = 18;
-
-FieldDescriptor adminTel(int slot, const QString &key, const QString &control, const QString &label)
-{
-    return text(kAdminSlots + kAdminSlotSize * slot, kAdminSlotSize, key, control, QStringLiteral("0"))
-        .withLabel(label)
-        .withMaxLength(kAdminTelLength)
-        .withPattern(kDigits, kDigitsHint);
-}
 
 QVector<FieldDescriptor> ploverFields()
 {
@@ -37,13 +26,13 @@ QVector<FieldDescriptor> ploverFields()
     f << bit(9, 5, "tel2Enable", "CheckBox11").withLabel("enable");
     f << fixedText(10, 6, "remoteControlPassword", "Edit30", "680975")
              .withLabel("SMS Remote Control Password (6 symbols):")
-             .withPattern(".{6}", "exactly 6 characters");
+             .withExactLength(6);
     f << flag(19, "allowAllIncoming", "CheckBox12").withLabel("Allow all incoming TEL numbers");
     f << decimal(224, 2, "outputPulseTime", "Edit3", "10").withLabel("Output Pulse time:").withMaxLength(5);
     // The form shows "Pulse mode" with no item selected, which is stored as 0xFF.
     f << itemIndex(226, "outputSwitchMode", "ComboBox10", switchModes(), -1).withLabel("Output switch mode:");
-    f << adminTel(0, "tel1", "Edit2", "Tel.1  +");
-    f << adminTel(1, "tel2", "Edit4", "Tel.2  +");
+    f << telSlot(kAdminSlots, kAdminSlotSize, 0, kAdminTelLength, "tel1", "Edit2", "0").withLabel("Tel.1  +");
+    f << telSlot(kAdminSlots, kAdminSlotSize, 1, kAdminTelLength, "tel2", "Edit4", "0").withLabel("Tel.2  +");
     return f;
 }
 
@@ -86,7 +75,7 @@ TableDescriptor usersTable()
         shownColumn("id", "User_ID", ValueKind::Integer).withLabel("ID"),
         fixedTextColumn(kUserRecords + 1, kUserRecordSize, kUserTelLength, "tel", "User_Tel")
             .withLabel("User Tel.")
-            .withPattern(kDigits, kDigitsHint),
+            .withDigitsOnly(),
         bitColumn(kUserRecords, kUserRecordSize, 0, "active", "User_Active").withLabel("User Active"),
     });
     for (int i = 1; i <= kUserRows; ++i)
