@@ -1,6 +1,7 @@
 #include "CliModels.h"
 
 #include "CliCommand.h"
+#include "Heron3Layout.h"
 #include "LarkLayout.h"
 #include "PloverLayout.h"
 
@@ -11,6 +12,7 @@ const QList<CliModel> &CliModels::all()
     static const QList<CliModel> models = {
         {Model::Lark, &larkLayout, QStringLiteral("Lark_Default.ncfg")},
         {Model::Plover, &ploverLayout, QStringLiteral("Plover_Default.ncfg")},
+        {Model::Heron3, &heron3Layout, QStringLiteral("Heronv3_Default.ncfg")},
     };
     return models;
 }
