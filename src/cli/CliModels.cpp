@@ -34,6 +34,14 @@ QStringList CliModels::ids()
     return list;
 }
 
+QString CliModels::idList(const QList<Model> &models)
+{
+    QStringList list;
+    for (Model m : models)
+        list << modelId(m);
+    return list.join(QStringLiteral(", "));
+}
+
 QCommandLineOption CliModels::option()
 {
     return QCommandLineOption(QStringLiteral("model"),

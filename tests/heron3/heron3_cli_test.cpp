@@ -6,6 +6,7 @@
 #include "DevsimProcess.h"
 #include "Heron3Layout.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -140,4 +141,93 @@ TEST_F(Heron3Cli, ReadEditWriteAndTheDeviceHoldsIt)
     const CliRun back = runCli({"read", "-q", "--model", "heron3", "--port", device.port(), "-o", path("back.ncfg")});
     ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
     EXPECT_EQ(shown(read(path("back.ncfg"))), stored);
+}
+
+// ---- the device clock -------------------------------------------------------
+
+TEST_F(Heron3Cli, ClockSetThenGetEndToEnd)
+{
+    for (const char *model : {"heron3", "osprey"}) {
+        SCOPED_TRACE(model);
+        DevsimProcess device({"--model", model});
+        ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+
+        const CliRun set = runCli({"clock", "set", "--model", model, "--port", device.port(), "--time", "2031-02-03 14:05:09"});
+        ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+        EXPECT_EQ(set.out, "31/02/03 14:05:09\n");
+
+        const CliRun get = runCli({"clock", "get", "--model", model, "--port", device.port()});
+        ASSERT_EQ(get.exitCode, 0) << get.err.toStdString() << device.log().toStdString();
+        // The device's clock has run on since it was set.
+        const QString shown = QString::fromLatin1(get.out).trimmed();
+        EXPECT_TRUE(shown.startsWith("31/02/03 14:05:")) << shown.toStdString();
+        const int seconds = shown.section(':', 2).toInt();
+        EXPECT_GE(seconds, 9);
+        EXPECT_LE(seconds, 20);
+    }
+}
+
+TEST_F(Heron3Cli, ClockSetFromTheComputersClock)
+{
+    DevsimProcess device({"--model", "heron3"});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    const QDateTime before = QDateTime::currentDateTime();
+    const CliRun set = runCli({"clock", "set", "--model", "heron3", "--port", device.port()});
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+    const QDateTime sent = QDateTime::fromString("20" + QString::fromLatin1(set.out).trimmed(), "yyyy/MM/dd HH:mm:ss");
+    ASSERT_TRUE(sent.isValid()) << set.out.toStdString();
+    EXPECT_GE(sent.secsTo(before), -60);
+    EXPECT_LE(sent.secsTo(before), 1);
+
+    const CliRun get = runCli({"clock", "get", "--model", "heron3", "--port", device.port()});
+    ASSERT_EQ(get.exitCode, 0) << get.err.toStdString();
+    const QDateTime held = QDateTime::fromString("20" + QString::fromLatin1(get.out).trimmed(), "yyyy/MM/dd HH:mm:ss");
+    EXPECT_GE(sent.secsTo(held), 0);
+    EXPECT_LE(sent.secsTo(held), 60);
+}
+
+TEST_F(Heron3Cli, ClockGetWithoutACompleteReplyFailsAfterOneSecond)
+{
+    const QStringList faults[] = {{"--silent"}, {"--short-clock-reply", "0"}, {"--short-clock-reply", "5"}};
+    for (const QStringList &fault : faults) {
+        SCOPED_TRACE(fault.join(' ').toStdString());
+        DevsimProcess device(QStringList{"--model", "heron3"} + fault);
+        ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+        QElapsedTimer clock;
+        clock.start();
+        const CliRun get = runCli({"clock", "get", "--model", "heron3", "--port", device.port()});
+        const qint64 ms = clock.elapsed();
+        EXPECT_EQ(get.exitCode, 1);
+        EXPECT_TRUE(get.out.isEmpty()) << get.out.toStdString();
+        EXPECT_TRUE(get.err.contains("no clock reply within 1000 ms")) << get.err.toStdString();
+        EXPECT_GE(ms, 1000) << "the 1000 ms reply timer, after the request";
+        EXPECT_LT(ms, 3000);
+    }
+}
+
+TEST_F(Heron3Cli, ClockRefusesWhatItCannotSend)
+{
+    DevsimProcess device({"--model", "heron3", "--verbose"});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char *message;
+    } cases[] = {
+        {{"set", "--time", "2100-01-01 00:00:00"}, 1, "2000 to 2099"},
+        {{"set", "--time", "1999-12-31 23:59:59"}, 1, "2000 to 2099"},
+        {{"set", "--time", "2031-02-30 10:00:00"}, 2, "is not"},
+        {{"set", "--time", "31/02/03 14:05:09"}, 2, "is not"},
+        {{"get", "--time", "2031-02-03 14:05:09"}, 2, "set only"},
+        {{"tick"}, 2, "neither get nor set"},
+    };
+    for (const auto &c : cases) {
+        const CliRun run = runCli(QStringList{"clock"} + c.args + QStringList{"--model", "heron3", "--port", device.port()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+    }
+    const CliRun plover = runCli({"clock", "get", "--model", "plover", "--port", device.port()});
+    EXPECT_EQ(plover.exitCode, 2);
+    EXPECT_TRUE(plover.err.contains("has no clock")) << plover.err.toStdString();
+    EXPECT_FALSE(device.log().contains("SetTimer")) << "nothing was sent";
 }
