@@ -99,8 +99,10 @@ FieldDescriptor telSlot(int blockOffset, int slotSize, int slot, int maxDigits, 
 FieldDescriptor hoursMinutes(int hoursOffset, int hoursWidth, int minutesOffset, int minutesWidth, const QString &key,
                              const QString &control, const QString &def)
 {
+    // The window's mask holds two digits each; an image may hold more, and
+    // what it holds is shown and written back whole.
     FieldDescriptor f = make(Encoding::Custom, ValueKind::Text, hoursOffset, hoursWidth, key, control, def);
-    f.withMaxLength(5).withPattern(QStringLiteral(" ?[0-9]{1,2}:[0-9]{1,2}"), QStringLiteral("hours:minutes"));
+    f.withPattern(QStringLiteral(" ?[0-9]{1,5}:[0-9]{1,5}"), QStringLiteral("hours:minutes"));
     const auto put = [](QByteArray &image, int offset, int width, uint value) {
         for (int i = 0; i < width; ++i, value >>= 8)
             image[offset + i] = char(value & 0xFF);
@@ -120,6 +122,11 @@ FieldDescriptor hoursMinutes(int hoursOffset, int hoursWidth, int minutesOffset,
         const uint minutes = parts.size() == 2 ? parts[1].trimmed().toUInt(&minutesOk) : 0;
         if (!hoursOk || !minutesOk)
             return QStringLiteral("\"%1\" is not hours:minutes (an hour or minute is blank)").arg(t);
+        if (hours > widthMaximum(hoursWidth) || minutes > widthMaximum(minutesWidth))
+            return QStringLiteral("\"%1\" is out of range (hours 0..%2, minutes 0..%3)")
+                .arg(t)
+                .arg(widthMaximum(hoursWidth))
+                .arg(widthMaximum(minutesWidth));
         put(image, hoursOffset, hoursWidth, hours);
         put(image, minutesOffset, minutesWidth, minutes);
         return {};
