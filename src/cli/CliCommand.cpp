@@ -84,6 +84,22 @@ int usageError(const QString &command, const QString &text)
     return kUsage;
 }
 
+QCommandLineOption portOption()
+{
+    return QCommandLineOption(QStringLiteral("port"), QStringLiteral("Serial port (ttyUSB0, /dev/ttyUSB0, /dev/pts/3)."),
+                              QStringLiteral("PORT"));
+}
+
+std::optional<QString> requiredPort(const QCommandLineParser &parser, const QString &command)
+{
+    const QString port = parser.value(QStringLiteral("port"));
+    if (port.isEmpty()) {
+        usageError(command, QStringLiteral("--port is required ('aviary-cli ports' lists them)"));
+        return std::nullopt;
+    }
+    return port;
+}
+
 void printOut(const QByteArray &text)
 {
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);

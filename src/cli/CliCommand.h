@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace aviary::cli {
 
@@ -41,5 +42,10 @@ void printError(const QString &text);
 int usageError(const QString &command, const QString &text);
 // Text to standard output as it is.
 void printOut(const QByteArray &text);
+
+// The --port option of the device commands, and its value; nullopt after
+// the usage error for a missing port has been printed.
+QCommandLineOption portOption();
+std::optional<QString> requiredPort(const QCommandLineParser &parser, const QString &command);
 
 } // namespace aviary::cli

@@ -17,6 +17,13 @@ CliExchange::CliExchange(Model model, const QByteArray &key, Options options)
         finish();
     });
     connect(&silenceTimer_, &QTimer::timeout, this, &CliExchange::onSilence);
+    clockTimer_.setSingleShot(true);
+    clockTimer_.setTimerType(Qt::PreciseTimer); // a coarse timer may end up to 5 % early
+    connect(&clockTimer_, &QTimer::timeout, this, [this] {
+        exchange_.clockTimeout();
+        failure_ = QStringLiteral("no clock reply within %1 ms").arg(ConfigExchange::kClockReplyTimeoutMs);
+        finish();
+    });
     connect(&port_, &SerialPort::readyRead, this, &CliExchange::onReadyRead);
     connect(&port_, &SerialPort::vanished, this, [this] {
         failure_ = QStringLiteral("the port %1 went away").arg(port_.portName());
@@ -69,6 +76,35 @@ int CliExchange::write(const QString &portName, const QByteArray &plainImage)
     return run(Goal::Write);
 }
 
+int CliExchange::setClock(const QString &portName, const QByteArray &record)
+{
+    if (!openPort(portName))
+        return kFailure;
+    goal_ = Goal::ClockSet;
+    // No answer is awaited: the command is done once the record is out.
+    succeeded_ = true;
+    if (!exchange_.sendClockSet(record)) {
+        printError(QStringLiteral("the %1 has no clock").arg(modelId(exchange_.profile().model)));
+        return kFailure;
+    }
+    return run(Goal::ClockSet);
+}
+
+int CliExchange::readClock(const QString &portName, QString *text)
+{
+    if (!openPort(portName))
+        return kFailure;
+    goal_ = Goal::ClockGet;
+    if (!exchange_.sendClockRead()) {
+        printError(QStringLiteral("the %1 has no clock").arg(modelId(exchange_.profile().model)));
+        return kFailure;
+    }
+    const int status = run(Goal::ClockGet);
+    if (status == kSuccess)
+        *text = clockText_;
+    return status;
+}
+
 int CliExchange::run(Goal goal)
 {
     goal_ = goal;
@@ -114,6 +150,7 @@ void CliExchange::finish()
     finished_ = true;
     responseTimer_.stop();
     silenceTimer_.stop();
+    clockTimer_.stop();
     if (!failure_.isEmpty())
         succeeded_ = false;
     loop_.quit();
@@ -158,6 +195,18 @@ void CliExchange::writeFailed()
 {
     finish();
 }
+
+void CliExchange::clockReceived(const QByteArray &record)
+{
+    if (goal_ != Goal::ClockGet)
+        return;
+    clockText_ = ClockRecord::text(record);
+    succeeded_ = true;
+}
+
+void CliExchange::startClockTimer(int ms) { clockTimer_.start(ms); }
+
+void CliExchange::stopClockTimer() { clockTimer_.stop(); }
 
 void CliExchange::openProgress(int maximum) { progress_.start(QStringLiteral("Writing"), maximum); }
 

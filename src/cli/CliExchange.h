@@ -27,9 +27,13 @@ public:
     // Each returns an exit status and prints its own messages.
     int read(const QString &portName, QByteArray *plainImage);
     int write(const QString &portName, const QByteArray &plainImage);
+    // The device clock (Heron3, Osprey): send a record, or read the clock
+    // as the window's label shows it ("YY/MM/DD hh:mm:ss").
+    int setClock(const QString &portName, const QByteArray &record);
+    int readClock(const QString &portName, QString *text);
 
 private:
-    enum class Goal { Read, Write };
+    enum class Goal { Read, Write, ClockSet, ClockGet };
 
     bool openPort(const QString &portName);
     int run(Goal goal);
@@ -43,6 +47,9 @@ private:
     void imageReceived(const QByteArray &plainImage) override;
     void writeAcknowledged() override;
     void writeFailed() override;
+    void clockReceived(const QByteArray &record) override;
+    void startClockTimer(int ms) override;
+    void stopClockTimer() override;
     void openProgress(int maximum) override;
     void closeProgress() override;
     void startResponseTimer(int ms) override;
@@ -57,6 +64,7 @@ private:
     ProgressBar progress_;
     QTimer responseTimer_;
     QTimer silenceTimer_;
+    QTimer clockTimer_;
     QEventLoop loop_;
 
     Goal goal_ = Goal::Read;
@@ -64,6 +72,7 @@ private:
     bool succeeded_ = false;
     QString failure_;
     QByteArray image_;
+    QString clockText_;
 };
 
 } // namespace aviary::cli

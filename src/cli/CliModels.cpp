@@ -2,6 +2,7 @@
 
 #include "CliCommand.h"
 #include "FinchLayout.h"
+#include "Heron3Layout.h"
 #include "LarkLayout.h"
 #include "PloverLayout.h"
 
@@ -13,6 +14,7 @@ const QList<CliModel> &CliModels::all()
         {Model::Lark, &larkLayout, QStringLiteral("Lark_Default.ncfg")},
         {Model::Finch, &finchLayout, QStringLiteral("Finch_Default.ncfg"), &finchDefaultConfiguration},
         {Model::Plover, &ploverLayout, QStringLiteral("Plover_Default.ncfg")},
+        {Model::Heron3, &heron3Layout, QStringLiteral("Heronv3_Default.ncfg")},
     };
     return models;
 }
@@ -32,6 +34,14 @@ QStringList CliModels::ids()
     for (const CliModel &m : all())
         list << modelId(m.model);
     return list;
+}
+
+QString CliModels::idList(const QList<Model> &models)
+{
+    QStringList list;
+    for (Model m : models)
+        list << modelId(m);
+    return list.join(QStringLiteral(", "));
 }
 
 QCommandLineOption CliModels::option()

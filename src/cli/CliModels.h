@@ -25,6 +25,8 @@ public:
     static const QList<CliModel> &all();
     static const CliModel *find(const QString &id);
     static QStringList ids();
+    // "heron3, osprey": the ids of models, for messages and help.
+    static QString idList(const QList<Model> &models);
 
     // The --model option every model-bound command takes.
     static QCommandLineOption option();

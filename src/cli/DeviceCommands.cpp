@@ -11,7 +11,6 @@ namespace aviary::cli {
 
 namespace {
 
-const QString kPort = QStringLiteral("port");
 const QString kOutput = QStringLiteral("output");
 const QString kQuiet = QStringLiteral("quiet");
 const QString kVerbose = QStringLiteral("verbose");
@@ -19,8 +18,7 @@ const QString kVerbose = QStringLiteral("verbose");
 QList<QCommandLineOption> exchangeOptions()
 {
     return {CliModels::option(),
-            QCommandLineOption(kPort, QStringLiteral("Serial port (ttyUSB0, /dev/ttyUSB0, /dev/pts/3)."),
-                               QStringLiteral("PORT")),
+            portOption(),
             QCommandLineOption({QStringLiteral("q"), kQuiet}, QStringLiteral("No progress bar.")),
             QCommandLineOption({QStringLiteral("v"), kVerbose}, QStringLiteral("Show the exchange's log lines."))};
 }
@@ -31,11 +29,10 @@ const CliModel *deviceTarget(const QCommandLineParser &parser, const QString &co
     const CliModel *model = CliModels::fromParser(parser, command);
     if (!model)
         return nullptr;
-    if (!parser.isSet(kPort) || parser.value(kPort).isEmpty()) {
-        usageError(command, QStringLiteral("--port is required ('aviary-cli ports' lists them)"));
+    const std::optional<QString> named = requiredPort(parser, command);
+    if (!named)
         return nullptr;
-    }
-    *port = parser.value(kPort);
+    *port = *named;
     return model;
 }
 

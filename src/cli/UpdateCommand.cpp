@@ -1,6 +1,7 @@
 // update: a firmware file to a device's bootloader over a serial line.
 #include "CliCommand.h"
 #include "CliFirmwareUpdate.h"
+#include "CliModels.h"
 #include "FirmwareSender.h"
 
 #include <cmath>
@@ -10,7 +11,6 @@ namespace aviary::cli {
 namespace {
 
 const QString kModel = QStringLiteral("model");
-const QString kPort = QStringLiteral("port");
 const QString kTimeout = QStringLiteral("timeout");
 const QString kQuiet = QStringLiteral("quiet");
 const QString kVerbose = QStringLiteral("verbose");
@@ -25,13 +25,7 @@ QList<Model> serialBootloaderModels()
     return {Model::Lark, Model::Finch, Model::Puffin, Model::Plover, Model::Heron3, Model::Osprey};
 }
 
-QString modelList()
-{
-    QStringList ids;
-    for (Model m : serialBootloaderModels())
-        ids << modelId(m);
-    return ids.join(QStringLiteral(", "));
-}
+QString modelList() { return CliModels::idList(serialBootloaderModels()); }
 
 int update(const QCommandLineParser &parser, const QStringList &args)
 {
@@ -44,8 +38,9 @@ int update(const QCommandLineParser &parser, const QStringList &args)
                                 : QStringLiteral("unknown model '%1'").arg(parser.value(kModel));
         return usageError(kCommand, QStringLiteral("%1 (known: %2)").arg(why, modelList()));
     }
-    if (!parser.isSet(kPort) || parser.value(kPort).isEmpty())
-        return usageError(kCommand, QStringLiteral("--port is required ('aviary-cli ports' lists them)"));
+    const std::optional<QString> port = requiredPort(parser, kCommand);
+    if (!port)
+        return kUsage;
 
     CliFirmwareUpdate::Options options;
     options.timeoutMs = int(kDefaultTimeoutSeconds * 1000);
@@ -74,7 +69,7 @@ int update(const QCommandLineParser &parser, const QStringList &args)
     }
 
     CliFirmwareUpdate run(*model, options);
-    return run.run(parser.value(kPort), *file);
+    return run.run(*port, *file);
 }
 
 const bool registered = [] {
@@ -92,8 +87,7 @@ const bool registered = [] {
             "file or a block runs past the end of the file, and when the bootloader does not\n"
             "answer within the time-out, or an \"ACK\" does not come within it."),
         {QCommandLineOption(kModel, QStringLiteral("Device model: %1.").arg(modelList()), QStringLiteral("MODEL")),
-         QCommandLineOption(kPort, QStringLiteral("Serial port (ttyUSB0, /dev/ttyUSB0, /dev/pts/3)."),
-                            QStringLiteral("PORT")),
+         portOption(),
          QCommandLineOption(kTimeout,
                             QStringLiteral("Seconds to wait for the bootloader, and then for each \"ACK\" "
                                            "(default %1).")

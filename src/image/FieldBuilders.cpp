@@ -1,5 +1,7 @@
 #include "FieldBuilders.h"
 
+#include <QByteArray>
+
 namespace aviary::fields {
 
 namespace {
@@ -99,6 +101,54 @@ FieldDescriptor fixedText(int offset, int width, const QString &key, const QStri
     return make(Encoding::FixedText, ValueKind::Text, offset, width, key, control, def);
 }
 
+FieldDescriptor telSlot(int blockOffset, int slotSize, int slot, const QString &key, const QString &control,
+                        const QString &def)
+{
+    return text(blockOffset + slotSize * slot, slotSize, key, control, def);
+}
+
+FieldDescriptor hoursMinutes(int hoursOffset, int hoursWidth, int minutesOffset, int minutesWidth, const QString &key,
+                             const QString &control, const QString &def)
+{
+    // The window's mask holds two digits each; an image may hold more, and
+    // what it holds is shown and written back whole.
+    FieldDescriptor f = make(Encoding::Custom, ValueKind::Text, hoursOffset, hoursWidth, key, control, def);
+    const auto put = [](QByteArray &image, int offset, int width, uint value) {
+        for (int i = 0; i < width; ++i, value >>= 8)
+            image[offset + i] = char(value & 0xFF);
+    };
+    const auto get = [](const QByteArray &image, int offset, int width) {
+        uint value = 0;
+        for (int i = width - 1; i >= 0; --i)
+            value = (value << 8) | uint8_t(image[offset + i]);
+        return value;
+    };
+    f.encodeCustom = [=](const FieldValue &v, QByteArray &image, int) -> QString {
+        const QString &t = std::get<QString>(v);
+        const QStringList parts = t.split(QLatin1Char(':'));
+        bool hoursOk = false;
+        bool minutesOk = false;
+        const uint hours = parts.size() == 2 ? parts[0].trimmed().toUInt(&hoursOk) : 0;
+        const uint minutes = parts.size() == 2 ? parts[1].trimmed().toUInt(&minutesOk) : 0;
+        if (!hoursOk || !minutesOk)
+            return QStringLiteral("\"%1\" is not hours:minutes (an hour or minute is blank)").arg(t);
+        if (hours > widthMaximum(hoursWidth) || minutes > widthMaximum(minutesWidth))
+            return QStringLiteral("\"%1\" is out of range (hours 0..%2, minutes 0..%3)")
+                .arg(t)
+                .arg(widthMaximum(hoursWidth))
+                .arg(widthMaximum(minutesWidth));
+        put(image, hoursOffset, hoursWidth, hours);
+        put(image, minutesOffset, minutesWidth, minutes);
+        return {};
+    };
+    f.decodeCustom = [=](const QByteArray &image, int) -> std::optional<FieldValue> {
+        return FieldValue(QStringLiteral("%1:%2")
+                              .arg(get(image, hoursOffset, hoursWidth), 2, 10, QLatin1Char('0'))
+                              .arg(get(image, minutesOffset, minutesWidth), 2, 10, QLatin1Char('0')));
+    };
+    return f;
+}
+
 QVector<FieldDescriptor> decimalBoxes(int offset, int count, const QString &keyPattern, int firstEdit, const QString &def)
 {
     QVector<FieldDescriptor> boxes;
@@ -167,6 +217,11 @@ FieldDescriptor integerColumn(int offset, int stride, int width, const QString &
     return f;
 }
 
+FieldDescriptor codeColumn(int offset, int stride, int length, const QString &key, const QString &control)
+{
+    return textColumn(offset, stride, length + 1, key, control);
+}
+
 FieldDescriptor pickColumn(int offset, int stride, const QString &key, const QString &control, const QStringList &items)
 {
     FieldDescriptor f = make(Encoding::PickText, ValueKind::Text, offset, 1, key, control, QString());
@@ -177,7 +232,7 @@ FieldDescriptor pickColumn(int offset, int stride, const QString &key, const QSt
 
 FieldDescriptor eventCodeColumn(int offset, int stride, const QString &key, const QString &control)
 {
-    return textColumn(offset, stride, 10, key, control);
+    return codeColumn(offset, stride, 9, key, control);
 }
 
 QVector<TableRow> inputRows(int count)

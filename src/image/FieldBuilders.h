@@ -28,6 +28,16 @@ FieldDescriptor hexBytes(int offset, int width, const QString &key, const QStrin
 FieldDescriptor text(int offset, int width, const QString &key, const QString &control, const QString &def);
 FieldDescriptor fixedText(int offset, int width, const QString &key, const QString &control, const QString &def);
 
+// A telephone number in slot `slot` of a block of NUL-terminated slots of
+// slotSize bytes from blockOffset (the window takes digits only).
+FieldDescriptor telSlot(int blockOffset, int slotSize, int slot, const QString &key, const QString &control,
+                        const QString &def);
+
+// A masked "hh:mm" box whose hours and minutes lie apart, each a
+// little-endian number of its width. A blank hour or minute cannot be stored.
+FieldDescriptor hoursMinutes(int hoursOffset, int hoursWidth, int minutesOffset, int minutesWidth, const QString &key,
+                             const QString &control, const QString &def);
+
 // A row of boxes, one byte each: an IP address (decimal octets) or a MAC
 // address (hexadecimal bytes). keyPattern holds %1 for the box number from 1;
 // the controls are Edit<firstEdit> .. Edit<firstEdit + count - 1>.
@@ -43,6 +53,8 @@ FieldDescriptor bitColumn(int offset, int stride, int bit, const QString &key, c
 FieldDescriptor textColumn(int offset, int stride, int width, const QString &key, const QString &control);
 FieldDescriptor fixedTextColumn(int offset, int stride, int width, const QString &key, const QString &control);
 FieldDescriptor integerColumn(int offset, int stride, int width, const QString &key, const QString &control);
+// An event code of `length` characters 0-9, A-F and a NUL.
+FieldDescriptor codeColumn(int offset, int stride, int length, const QString &key, const QString &control);
 FieldDescriptor pickColumn(int offset, int stride, const QString &key, const QString &control, const QStringList &items);
 // An event code: nine characters 0..9, A..F and a NUL in 10 bytes.
 FieldDescriptor eventCodeColumn(int offset, int stride, const QString &key, const QString &control);

@@ -95,18 +95,11 @@ void ConfigExchange::captureVersion(uint8_t byte)
 
 void ConfigExchange::captureBinary(uint8_t byte)
 {
-    if (capture_ == Capture::None)
-        return;
-    captured_[capturedCount_++] = char(byte);
-    if (capturedCount_ < kBinaryCaptureSize)
-        return;
-    const Capture done = capture_;
-    capture_ = Capture::None;
-    const QByteArray bytes(captured_.data(), kBinaryCaptureSize);
-    if (done == Capture::Mac) {
-        observer_.macReceived(bytes);
-    } else {
-        observer_.clockReceived(bytes);
+    if (const auto mac = macCapture_.feed(byte))
+        observer_.macReceived(*mac);
+    if (const auto record = clockCapture_.feed(byte)) {
+        observer_.clockReceived(*record);
+        observer_.stopClockTimer();
         observer_.startPortCloseTimer();
     }
 }
@@ -170,12 +163,10 @@ void ConfigExchange::perform(const TokenRule &rule)
         }
         break;
     case TokenAction::MacSend:
-        capture_ = Capture::Mac;
-        capturedCount_ = 0;
+        macCapture_.start();
         break;
     case TokenAction::SystemTime:
-        capture_ = Capture::Clock;
-        capturedCount_ = 0;
+        clockCapture_.start();
         break;
     }
 }
@@ -230,6 +221,32 @@ bool ConfigExchange::writeImage(QByteArray plainImage)
     if (write.waitAfterTimerMs > 0)
         transport_.WaitMs(write.waitAfterTimerMs);
     return true;
+}
+
+bool ConfigExchange::sendClockSet(const QByteArray &record)
+{
+    if (!profile_.hasClock() || record.size() != ClockRecord::kSize)
+        return false;
+    transport_.WaitMs(kClockPortSettleMs);
+    send(clockcommand::set(record));
+    observer_.startPortCloseTimer();
+    return true;
+}
+
+bool ConfigExchange::sendClockRead()
+{
+    if (!profile_.hasClock())
+        return false;
+    transport_.WaitMs(kClockPortSettleMs);
+    send(clockcommand::get());
+    observer_.startClockTimer(kClockReplyTimeoutMs);
+    return true;
+}
+
+void ConfigExchange::clockTimeout()
+{
+    observer_.stopClockTimer();
+    observer_.closePort();
 }
 
 void ConfigExchange::responseTimeout()

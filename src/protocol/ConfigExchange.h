@@ -4,6 +4,7 @@
 // timeout and the bootloader handshake. It knows no window: it reports
 // through an ExchangeObserver and sends through a Transport, so the program,
 // aviary-cli and the tests drive the same exchange.
+#include "DeviceClock.h"
 #include "ExchangeObserver.h"
 #include "ExchangeProfile.h"
 #include "ExchangeState.h"
@@ -21,7 +22,8 @@ class ConfigExchange
 {
 public:
     static constexpr int kVersionCapacity = 50;
-    static constexpr int kBinaryCaptureSize = 6;
+    static constexpr int kClockPortSettleMs = 100;    // after the port is opened
+    static constexpr int kClockReplyTimeoutMs = 1000; // Timer2
 
     // key: the model's image key (ImageKeys); may be empty for Puffin. The
     // profile, state, transport and observer must outlive the machine.
@@ -52,6 +54,18 @@ public:
     // The response timer expired (Timer1Timer).
     void responseTimeout();
 
+    // The clock buttons of the Heron3 and the Osprey, after the port is
+    // open. Set: 100 ms, "\rSetTimer" and the record, then the port-closing
+    // timer; no answer is awaited. Read: 100 ms, "\rGetTimer", then the clock
+    // reply timer; the reply ("SystemTime" and six bytes) comes through
+    // ReceiveByte. Both return false, sending nothing, for a model without a clock.
+    bool sendClockSet(const QByteArray &record);
+    bool sendClockRead();
+    // The clock reply timer expired (Timer2Timer): it is stopped and the port
+    // closed; the time shown stays, and a capture under way stays open.
+    void clockTimeout();
+    bool clockCaptureActive() const { return clockCapture_.active(); }
+
     // Flags a write thread polls (Finch, Osprey); set by "CfgOK" and "WRITEERROR".
     bool writeAcknowledged() const { return writeAcknowledged_; }
     bool writeFailed() const { return writeFailed_; }
@@ -62,8 +76,6 @@ public:
     FirmwareSender &firmware() { return firmware_; }
 
 private:
-    enum class Capture { None, Mac, Clock };
-
     void collectImage(uint8_t byte);
     void completeFrame();
     void captureVersion(uint8_t byte);
@@ -84,9 +96,8 @@ private:
     int versionLength_ = 0;
     bool versionActive_ = false;
 
-    Capture capture_ = Capture::None;
-    std::array<char, kBinaryCaptureSize> captured_{};
-    int capturedCount_ = 0;
+    ReplyCapture macCapture_;   // Finch: after "MACSEND"
+    ReplyCapture clockCapture_; // Heron3, Osprey: after "SystemTime"
 
     std::atomic<bool> writeAcknowledged_{false};
     std::atomic<bool> writeFailed_{false};

@@ -53,6 +53,10 @@ public:
     // ConfigExchange::responseTimeout().
     virtual void startResponseTimer(int ms) { Q_UNUSED(ms) }
     virtual void stopResponseTimer() {}
+    // The clock reply timer (Timer2); on expiry the owner calls
+    // ConfigExchange::clockTimeout().
+    virtual void startClockTimer(int ms) { Q_UNUSED(ms) }
+    virtual void stopClockTimer() {}
     // The main window's timer that closes the port once the exchange is over.
     virtual void startPortCloseTimer() {}
     // Close the serial port now (response timeout).

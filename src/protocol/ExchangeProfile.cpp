@@ -1,5 +1,7 @@
 #include "ExchangeProfile.h"
 
+#include <algorithm>
+
 namespace aviary {
 namespace {
 
@@ -179,6 +181,11 @@ ExchangeProfile osprey()
 }
 
 } // namespace
+
+bool ExchangeProfile::hasClock() const
+{
+    return std::any_of(tokens.begin(), tokens.end(), [](const TokenRule &t) { return t.action == TokenAction::SystemTime; });
+}
 
 const ExchangeProfile &ExchangeProfile::forModel(Model model)
 {

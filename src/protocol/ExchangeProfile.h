@@ -83,6 +83,9 @@ struct ExchangeProfile {
     std::optional<WriteFormat> write;     // absent: the model writes on its write thread, or not at all
     LengthOrder firmwareLengthOrder = LengthOrder::HighFirst;
 
+    // The model answers "SystemTime": it has the device clock.
+    bool hasClock() const;
+
     static const ExchangeProfile &forModel(Model model);
 };
 

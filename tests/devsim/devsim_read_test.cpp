@@ -203,6 +203,21 @@ TEST(DevsimClock, KeepsTheTimeItWasSet)
     }
 }
 
+TEST(DevsimClock, ShortReplyFaultSendsOnlyPartOfTheRecord)
+{
+    for (int kept : {0, 3, 5}) {
+        SCOPED_TRACE(kept);
+        DevsimProcess sim;
+        ASSERT_TRUE(sim.start({"--model", "heron3", "--short-clock-reply", QString::number(kept)}));
+        sim.send(QByteArray("\rSetTimer") + QByteArray::fromHex("1f0203" "0e0509"));
+        sim.send("\rGetTimer");
+        ASSERT_TRUE(sim.readUntil("SystemTime"));
+        const QByteArray rest = sim.readFor(300);
+        EXPECT_EQ(rest, QByteArray::fromHex("1f02030e05").left(kept));
+        EXPECT_TRUE(sim.errorLog().contains("clock reply cut")) << sim.errorLog().toStdString();
+    }
+}
+
 TEST(DevsimClock, ModelsWithoutAClockIgnoreTheCommands)
 {
     DevsimProcess sim;
@@ -229,6 +244,8 @@ TEST(DevsimCommandLine, RefusesWhatTheModelCannotDo)
         {"--model", "osprey", "--bad-image-crc"},
         {"--model", "plover", "--bad-frame-crc", "3"},
         {"--model", "lark", "--write-error-part", "2"},
+        {"--model", "plover", "--short-clock-reply", "3"},
+        {"--model", "heron3", "--short-clock-reply", "6"},
         {"--model", "puffin", "--image", "/dev/null"},
         {"--model", "finchv2", "--boot-token", "X_1"},
         {"--model", "lark", "--image", "a", "--config", "b"},

@@ -102,15 +102,10 @@ TEST(PloverLayout, EveryFieldLandsWhereTheImageTableSaysAndNothingElse)
 TEST(PloverLayout, DecodeOfEncodeGivesTheValueBackWithAllUsersSet)
 {
     const ConfigValue x = everythingChanged();
-    const ConfigValue defaults = L().defaults();
     expectEveryFieldChanged(L(), x);
-    for (const TableDescriptor &t : L().tables())
-        for (int r = 0; r < t.rowCount; ++r)
-            for (const FieldDescriptor &c : t.columns)
-                if (c.stored() && !(t.key == "users" && c.key == "active" && r % 3 == 1))
-                    ASSERT_NE(x.cell(t.key, r, c.key), defaults.cell(t.key, r, c.key))
-                        << t.key.toStdString() << "[" << r << "]." << c.key.toStdString() << " is still its default";
-
+    expectEveryCellChanged(L(), x, [](const QString &table, int row, const QString &column) {
+        return table == "users" && column == "active" && row % 3 == 1;
+    });
     expectRoundTrip(L(), x);
 }
 

@@ -26,6 +26,8 @@ public:
     void closeProgress() override { record("closeProgress"); }
     void startResponseTimer(int ms) override { record(QStringLiteral("startTimer:%1").arg(ms)); }
     void stopResponseTimer() override { record("stopTimer"); }
+    void startClockTimer(int ms) override { record(QStringLiteral("startClockTimer:%1").arg(ms)); }
+    void stopClockTimer() override { record("stopClockTimer"); }
     void startPortCloseTimer() override { record("portCloseTimer"); }
     void closePort() override { record("closePort"); }
     void firmwareProgress(int sent) override { record(QStringLiteral("progress:%1").arg(sent)); }

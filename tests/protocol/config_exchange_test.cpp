@@ -291,7 +291,7 @@ TEST(BinaryCapture, ClockAfterSystemTime)
     rig.feed(QByteArray("\rSystemTime\x18\x0C\x1F\x17\x3B", 16));
     EXPECT_TRUE(rig.observer.with("clock:").isEmpty()) << "five bytes leave the capture open";
     rig.feed("\x3A");
-    EXPECT_THAT(rig.observer.events, ElementsAre("clock:18 0c 1f 17 3b 3a", "portCloseTimer"));
+    EXPECT_THAT(rig.observer.events, ElementsAre("clock:18 0c 1f 17 3b 3a", "stopClockTimer", "portCloseTimer"));
 }
 
 // ---- acknowledgements ------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -57,6 +58,20 @@ inline void expectEveryFieldChanged(const Layout &layout, const ConfigValue &val
     const ConfigValue defaults = layout.defaults();
     for (const FieldDescriptor &f : layout.fields())
         EXPECT_NE(value.field(f.key), defaults.field(f.key)) << f.key.toStdString() << " is still its default";
+}
+
+// Every stored cell of every row differs from its form default, but where
+// mayStayDefault(table, row, column) says otherwise.
+inline void expectEveryCellChanged(const Layout &layout, const ConfigValue &value,
+                                   const std::function<bool(const QString &, int, const QString &)> &mayStayDefault = {})
+{
+    const ConfigValue defaults = layout.defaults();
+    for (const TableDescriptor &t : layout.tables())
+        for (int r = 0; r < t.rowCount; ++r)
+            for (const FieldDescriptor &c : t.columns)
+                if (c.stored() && !(mayStayDefault && mayStayDefault(t.key, r, c.key)))
+                    ASSERT_NE(value.cell(t.key, r, c.key), defaults.cell(t.key, r, c.key))
+                        << t.key.toStdString() << "[" << r << "]." << c.key.toStdString() << " is still its default";
 }
 
 // decode(encode(x)) gives x back, and x is a value the window can hold.

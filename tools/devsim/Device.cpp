@@ -171,7 +171,12 @@ void Device::answerClock()
         return;
     }
     logVerbose(QStringLiteral("clock read: %1").arg(clock_.now().toString(Qt::ISODate)));
-    writer_.sendToken("SystemTime" + clock_.record());
+    QByteArray record = clock_.record();
+    if (const int kept = options_.faults.shortClockReply; kept >= 0) {
+        record.truncate(kept);
+        logLine(QStringLiteral("fault: clock reply cut to %1 of %2 bytes").arg(kept).arg(DeviceClock::kRecordSize));
+    }
+    writer_.sendToken("SystemTime" + record);
 }
 
 void Device::takeFrame(int part, const QByteArray &frame)

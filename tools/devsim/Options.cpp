@@ -106,6 +106,8 @@ bool checkAgainstModel(const Options &options, QString &message)
         message = QStringLiteral("the %1 read answer carries no 32-bit image checksum").arg(model);
     else if (std::max(f.writeErrorPart, f.noAckPart) > writeParts(traits.writeForm))
         message = QStringLiteral("a %1 write has %2 part(s)").arg(model).arg(writeParts(traits.writeForm));
+    else if (f.shortClockReply >= 0 && !traits.hasClock)
+        message = QStringLiteral("the %1 has no clock").arg(model);
     else if (!options.bootToken.isEmpty() && traits.bootToken.isEmpty())
         message = QStringLiteral("the %1 bootloader does not use the serial line").arg(model);
     return message.isEmpty();
@@ -156,6 +158,8 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
     opt("write-error-part", "Answer \"WRITEERROR\" to written part N (Plover and Heron3 answer once, "
                             "after part 2).", "N");
     opt("no-cfgok-part", "Do not answer written part N at all (the part is not stored).", "N");
+    opt("short-clock-reply", "Answer \"GetTimer\" with \"SystemTime\" and only the first N (0..5) of the "
+                             "six clock bytes.", "N");
     opt("noise", "Send 1..N noise bytes before every token: control bytes, space and bytes "
                  "above 'z', which end a token run, so the tokens themselves stay whole.", "N");
     opt("chunks", "Deliver the output in random chunks of 1..N bytes.", "N");
@@ -231,6 +235,7 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
         {"hangup-at", 0, big, [](Options &o, int v) { o.faults.hangUpAt = v; }},
         {"write-error-part", 1, 3, [](Options &o, int v) { o.faults.writeErrorPart = v; }},
         {"no-cfgok-part", 1, 3, [](Options &o, int v) { o.faults.noAckPart = v; }},
+        {"short-clock-reply", 0, 5, [](Options &o, int v) { o.faults.shortClockReply = v; }},
         {"noise", 0, 4096, [](Options &o, int v) { o.faults.noiseMax = v; }},
         {"chunks", 1, 65536, [](Options &o, int v) { o.faults.chunkMax = v; }},
         {"chunk-delay", 0, 10000, [](Options &o, int v) { o.faults.chunkDelayMs = v; }},

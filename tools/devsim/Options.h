@@ -24,6 +24,7 @@ struct Faults {
     int baud = 0;                  // pace the output at 10 bits per byte of this rate
     int crcErrorBlock = 0;         // bootloader: answer "CRCERROR" to this block (1-based)
     int unknownCommandBlock = 0;   // bootloader: answer "UNKNOWNCOMMAND" to this block
+    int shortClockReply = -1;      // clock: answer "GetTimer" with only this many of the 6 record bytes
 };
 
 struct Options {

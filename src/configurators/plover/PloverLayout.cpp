@@ -36,8 +36,8 @@ QVector<FieldDescriptor> ploverFields()
     f << decimal(224, 2, "outputPulseTime", "Edit3", "10").withLabel("Output Pulse time:");
     // The form shows "Pulse mode" with no item selected, which is stored as 0xFF.
     f << itemIndex(226, "outputSwitchMode", "ComboBox10", switchModes(), -1).withLabel("Output switch mode:");
-    f << adminTel(0, "tel1", "Edit2", "Tel.1  +");
-    f << adminTel(1, "tel2", "Edit4", "Tel.2  +");
+    f << telSlot(kAdminSlots, kAdminSlotSize, 0, "tel1", "Edit2", "0").withLabel("Tel.1  +");
+    f << telSlot(kAdminSlots, kAdminSlotSize, 1, "tel2", "Edit4", "0").withLabel("Tel.2  +");
     return f;
 }
 
