@@ -278,6 +278,32 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"VerID:1\rVerID:2\r", {"1", "2"}}),
     [](const auto &info) { return std::to_string(info.index); });
 
+// A NUL right after a token that keeps its run ("CfgOK", "VerID:") must not
+// make the token match again for the bytes that follow it.
+class NulAfterToken : public ::testing::TestWithParam<Model>
+{
+};
+
+TEST_P(NulAfterToken, VersionAndAcknowledgementComeOnce)
+{
+    Rig rig(GetParam());
+    rig.feed(QByteArray("\r\nVerID:\0" "1.05\r\n", 15));
+    EXPECT_THAT(rig.observer.with("version:"), ElementsAre("")) << "the NUL ends the version text";
+    rig.feed(QByteArray("\r\nVerID:1.06\0" "1.07\r\n", 19));
+    EXPECT_THAT(rig.observer.with("version:"), ElementsAre("", "1.06"));
+
+    rig.observer.events.clear();
+    rig.feed(QByteArray("\r\nCfgOK\0\r\n", 10));
+    EXPECT_THAT(rig.observer.with("acknowledged"), ElementsAre(""));
+    if (rig.exchange.profile().configOk == ConfigOkStyle::Complete)
+        EXPECT_THAT(rig.observer.with("message:"), ElementsAre("Configuration was sent"));
+    else
+        EXPECT_TRUE(rig.observer.with("message:").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, NulAfterToken, ::testing::ValuesIn(kAllModels),
+                         [](const auto &info) { return modelId(info.param).toStdString(); });
+
 TEST(BinaryCapture, MacAfterMacsend)
 {
     Rig rig(Model::Finch);
