@@ -225,6 +225,12 @@ void CliExchange::startResponseTimer(int ms)
 
 void CliExchange::stopResponseTimer() { responseTimer_.stop(); }
 
+void CliExchange::restartResponseTimer()
+{
+    if (responseTimer_.isActive())
+        responseTimer_.start();
+}
+
 // The window closes the port at its timer's next tick; a command is done
 // once its own exchange has ended.
 void CliExchange::startPortCloseTimer()

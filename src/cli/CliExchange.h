@@ -54,6 +54,7 @@ private:
     void closeProgress() override;
     void startResponseTimer(int ms) override;
     void stopResponseTimer() override;
+    void restartResponseTimer() override;
     void startPortCloseTimer() override;
     void closePort() override;
 

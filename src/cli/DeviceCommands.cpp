@@ -122,8 +122,8 @@ const bool registered = [] {
         QStringLiteral("Sends the read request as Aviary's \"Read Device\" does, checks the image that\n"
                        "comes back and writes it as a configuration file. A progress bar is drawn on\n"
                        "standard error. Fails with \"Invalid Data\" when the image fails its checks,\n"
-                       "and with \"Device Not Responding\" when the device stays silent for the\n"
-                       "model's response time."),
+                       "and with \"Device Not Responding\" when the device does not answer within\n"
+                       "the model's response time, or stops in the middle of the image for that long."),
         readOptions, 0, 0, read});
     CliCommands::add({
         QStringLiteral("write"),

@@ -68,16 +68,26 @@ void ReceivePipeline::echo(const uint8_t *data, int count, Pane &pane, bool disp
 {
     queue(data, count);
 
-    escaped_.resize(0);
-    AppendEscaped(escaped_, data, count);
+    // A byte handler's message box may deliver further notifications before
+    // the dispatch below returns. Each one's text stays its own, and it takes
+    // its place in the mirror before the dispatch, so every chunk is logged
+    // once and in arrival order. The pane lags the mirror while an outer
+    // notification is open, so only the outermost one refreshes from it.
+    if (depth_ == 0)
+        mirror.refreshFromPane(pane.paneText());
+    mirror.append(EscapeReceived(data, count));
 
-    mirror.refreshFromPane(pane.paneText());
-
-    if (dispatch)
+    if (dispatch) {
+        struct Depth {
+            int &depth;
+            explicit Depth(int &d) : depth(d) { ++depth; }
+            ~Depth() { --depth; }
+        } nested(depth_);
         DispatchReceived(deliver);
+    }
 
-    // The pane is rewritten from the text composed before the dispatch.
-    mirror.append(escaped_);
+    // The pane is rewritten from the mirror: lines the handlers added to it
+    // during the dispatch are replaced.
     if (alwaysShow || !(receivingImage_ && *receivingImage_))
         pane.showLog(mirror.LogText);
 }

@@ -69,7 +69,7 @@ private:
 
     QByteArray backlog_;
     qsizetype backlogPos_ = 0;
-    QString escaped_;
+    int depth_ = 0; // notifications whose dispatch is under way
     const bool *firmwareLoaded_ = nullptr;
     const bool *receivingImage_ = nullptr;
 };

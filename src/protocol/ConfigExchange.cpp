@@ -58,6 +58,8 @@ void ConfigExchange::collectImage(uint8_t byte)
     frame_[state_.ImageByteCount++] = char(byte);
     if (state_.ImageByteCount == size)
         completeFrame();
+    else
+        observer_.restartResponseTimer();
 }
 
 void ConfigExchange::completeFrame()
@@ -133,6 +135,7 @@ void ConfigExchange::perform(const TokenRule &rule)
         if (profile_.frame.parts > 0) {
             state_.ImageByteCount = 0;
             state_.ReceivingImage = true;
+            observer_.restartResponseTimer();
         }
         observer_.logLine(profile_.receivingLog);
         break;

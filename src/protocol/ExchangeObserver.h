@@ -57,6 +57,12 @@ public:
     // ConfigExchange::clockTimeout().
     virtual void startClockTimer(int ms) { Q_UNUSED(ms) }
     virtual void stopClockTimer() {}
+    // The image announcement or a byte of its frame arrived: a running
+    // response timer starts its time again, so that from the announcement on
+    // it measures the device's silence rather than the time since the
+    // request (a frame pair takes most of a second at 115200 baud). A timer
+    // that is not running stays stopped.
+    virtual void restartResponseTimer() {}
     // The main window's timer that closes the port once the exchange is over.
     virtual void startPortCloseTimer() {}
     // Close the serial port now (response timeout).

@@ -1,6 +1,6 @@
 #include "TokenRecogniser.h"
 
-#include <cstring>
+#include <string_view>
 
 namespace aviary {
 
@@ -12,10 +12,11 @@ const TokenRule *TokenRecogniser::feed(ExchangeState &state, uint8_t byte, std::
     if (state.TokenLength != 0 && state.TokenLength < kMaxRun) {
         state.TokenBuffer[state.TokenLength++] = char(byte);
         state.TokenBuffer[state.TokenLength] = '\0';
-        // Compared as a C string, like the device's own firmware: a NUL
-        // appended to the run cuts it to a prefix that has already failed.
+        // The whole run, length included: a NUL is a byte like any other, so
+        // a NUL after a token that keeps its run does not match it again.
+        const std::string_view run(state.TokenBuffer, std::size_t(state.TokenLength));
         for (const TokenRule &rule : tokens) {
-            if (std::strcmp(state.TokenBuffer, rule.text) == 0) {
+            if (run == rule.text) {
                 if (rule.endsRun)
                     state.TokenLength = 0;
                 return &rule;

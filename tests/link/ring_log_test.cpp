@@ -297,6 +297,52 @@ TEST(ReceivePipeline, NestedDispatchFromAHandlerHandsEveryByteOverOnce)
     EXPECT_FALSE(p.RxHasData());
 }
 
+// A byte handler's message box runs a nested event loop, which may deliver
+// further notifications (serial or USB) before the handler returns. Every
+// chunk is logged once, in the order it arrived.
+TEST(ReceivePipeline, NotificationsInsideAMessageBoxKeepEveryChunkInArrivalOrder)
+{
+    struct Case {
+        const char *name;
+        bool nestedInNested; // the inner handler opens a box of its own
+        bool usb;            // the inner chunk is a USB report
+        QString expected;
+    };
+    const Case cases[] = {
+        {"serial inside serial", false, false, QStringLiteral("log\nab!cd\\0x01xyz")},
+        {"three levels", true, false, QStringLiteral("log\nab!cd\\0x01xyz?uv")},
+        {"usb inside serial", false, true, QStringLiteral("log\nab!cd\\0x01xyz")},
+    };
+    for (const Case &c : cases) {
+        ReceivePipeline p;
+        StringPane pane;
+        pane.text = QStringLiteral("log\n");
+        QByteArray got;
+        ReceivePipeline::Deliver deliver;
+        deliver = [&](uint8_t b) {
+            got.append(char(b));
+            const auto nested = [&](const QByteArray &more, bool usb) {
+                if (usb)
+                    p.LogReceived(u8(more), int(more.size()), pane);
+                else
+                    p.serialNotification(u8(more), int(more.size()), pane, deliver);
+            };
+            if (b == '!')
+                nested(c.nestedInNested ? QByteArray("xyz?") : QByteArray("xyz"), c.usb);
+            else if (b == '?')
+                nested("uv", false);
+        };
+        const QByteArray in = bytesOf({'a', 'b', '!', 'c', 'd', 0x01});
+        p.serialNotification(u8(in), int(in.size()), pane, deliver);
+
+        EXPECT_EQ(p.mirror.LogText.toStdString(), c.expected.toStdString()) << c.name;
+        EXPECT_EQ(pane.text.toStdString(), c.expected.toStdString()) << c.name;
+        if (c.usb)
+            p.DispatchReceived(deliver);
+        EXPECT_EQ(got, c.nestedInNested ? QByteArray("ab!cd\x01xyz?uv") : QByteArray("ab!cd\x01xyz")) << c.name;
+    }
+}
+
 TEST(ReceivePipeline, UsbEchoIsLoggedAndQueuedButNotDispatched)
 {
     ReceivePipeline p;

@@ -177,6 +177,39 @@ TEST_F(PloverCli, SilentDeviceIsNotRespondingAfterOneSecond)
     EXPECT_FALSE(QFile::exists(path("none.ncfg")));
 }
 
+// At 57600 baud the frame pair takes about 1.4 s, longer than the 1000 ms
+// response time. Once the image is announced the timer measures silence: the
+// read completes, and a device that stops mid-frame is not responding one
+// response time after its last byte.
+TEST_F(PloverCli, ReadAtHalfTheLineSpeed)
+{
+    const QString start = encodedFile("start.ncfg", configJson({{"tel2", "37062222222"}}, {{199, "12345678901234567"}}));
+    {
+        DevsimProcess device({"--model", "plover", "--config", start, "--baud", "57600"});
+        ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+        QElapsedTimer clock;
+        clock.start();
+        const CliRun got = runCli({"read", "-q", "--model", "plover", "--port", device.port(), "-o", path("slow.ncfg")});
+        ASSERT_EQ(got.exitCode, 0) << got.err.toStdString() << device.log().toStdString();
+        EXPECT_GT(clock.elapsed(), 1000) << "the frame pair outlasts the response time";
+        EXPECT_TRUE(got.err.contains("Configuration was received"));
+        EXPECT_EQ(shown(read(path("slow.ncfg"))), shown(read(start)));
+    }
+    {
+        DevsimProcess device({"--model", "plover", "--config", start, "--baud", "57600", "--truncate", "4000"});
+        ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+        QElapsedTimer clock;
+        clock.start();
+        const CliRun cut = runCli({"read", "-q", "--model", "plover", "--port", device.port(), "-o", path("cut.ncfg")});
+        const qint64 ms = clock.elapsed();
+        EXPECT_EQ(cut.exitCode, 1);
+        EXPECT_TRUE(cut.err.contains("Device Not Responding")) << cut.err.toStdString();
+        EXPECT_GE(ms, 1600) << "4000 frame bytes at 57600 baud, then the response time of silence";
+        EXPECT_LT(ms, 8000);
+        EXPECT_FALSE(QFile::exists(path("cut.ncfg")));
+    }
+}
+
 TEST_F(PloverCli, DamagedPartsAreInvalidData)
 {
     for (const QStringList &fault :

@@ -93,6 +93,49 @@ TEST_F(PloverEndToEnd, SilentDeviceIsNotRespondingAfterOneSecond)
     EXPECT_EQ(window->collectValue(), before);
 }
 
+// At 57600 baud the frame pair takes about 1.4 s, longer than the 1000 ms
+// response time. Once the image is announced the timer measures silence: the
+// read completes, and a device that stops mid-frame is not responding one
+// response time after its last byte.
+TEST_F(PloverEndToEnd, ReadAtHalfTheLineSpeed)
+{
+    ConfigValue onDevice = ploverLayout().defaults();
+    onDevice.setField("tel2", QStringLiteral("37062222222"));
+    onDevice.setCell("users", 199, "tel", QStringLiteral("12345678901234567"));
+    const QString stored = storedFile(onDevice);
+    {
+        DevsimProcess device({"--model", "plover", "--config", stored, "--baud", "57600"});
+        ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+        TPlover_cfg *window = openWindow(device.port());
+        ASSERT_NE(window, nullptr);
+        QElapsedTimer clock;
+        clock.start();
+        main->ReadDevice1Click();
+        ASSERT_TRUE(waitForMessage("Configuration was received", 10000))
+            << ui.messages().join('|').toStdString() << device.log().toStdString();
+        EXPECT_GT(clock.elapsed(), 1000) << "the frame pair outlasts the response time";
+        EXPECT_FALSE(ui.messages().contains("Device Not Responding"));
+        EXPECT_EQ(window->collectValue(), shownFor(readAll(stored)));
+        QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    }
+    {
+        DevsimProcess device({"--model", "plover", "--config", stored, "--baud", "57600", "--truncate", "4000"});
+        ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+        TPlover_cfg *window = openWindow(device.port());
+        ASSERT_NE(window, nullptr);
+        const ConfigValue before = window->collectValue();
+        ui.calls.clear();
+        QElapsedTimer clock;
+        clock.start();
+        main->ReadDevice1Click();
+        ASSERT_TRUE(waitForMessage("Device Not Responding", 10000)) << ui.messages().join('|').toStdString();
+        EXPECT_GE(clock.elapsed(), 1600) << "4000 frame bytes at 57600 baud, then the response time of silence";
+        EXPECT_FALSE(main->ComPort1().isOpen());
+        EXPECT_FALSE(ui.messages().contains("Configuration was received"));
+        EXPECT_EQ(window->collectValue(), before);
+    }
+}
+
 TEST_F(PloverEndToEnd, SaveAndOpenThroughTheFileCommands)
 {
     TPlover_cfg *window = openWindow();

@@ -1,7 +1,8 @@
 #pragma once
 // An exchange observer that writes down every call as a short line
 // ("log:...", "message:...", "ended:Completed"), so a test can compare the
-// sequence, and keeps the last image received.
+// sequence, and keeps the last image received. Restarts of the response
+// timer, one per frame byte, are only counted.
 #include "ExchangeObserver.h"
 
 #include <QByteArray>
@@ -28,6 +29,7 @@ public:
     void stopResponseTimer() override { record("stopTimer"); }
     void startClockTimer(int ms) override { record(QStringLiteral("startClockTimer:%1").arg(ms)); }
     void stopClockTimer() override { record("stopClockTimer"); }
+    void restartResponseTimer() override { ++timerRestarts; }
     void startPortCloseTimer() override { record("portCloseTimer"); }
     void closePort() override { record("closePort"); }
     void firmwareProgress(int sent) override { record(QStringLiteral("progress:%1").arg(sent)); }
@@ -41,6 +43,7 @@ public:
     QStringList events;
     QByteArray image;
     int imagesReceived = 0;
+    int timerRestarts = 0;
     // Called after a message is recorded, as a nested event loop would run.
     std::function<void(const QString &)> onMessage;
 

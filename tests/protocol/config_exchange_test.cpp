@@ -278,6 +278,32 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"VerID:1\rVerID:2\r", {"1", "2"}}),
     [](const auto &info) { return std::to_string(info.index); });
 
+// A NUL right after a token that keeps its run ("CfgOK", "VerID:") must not
+// make the token match again for the bytes that follow it.
+class NulAfterToken : public ::testing::TestWithParam<Model>
+{
+};
+
+TEST_P(NulAfterToken, VersionAndAcknowledgementComeOnce)
+{
+    Rig rig(GetParam());
+    rig.feed(QByteArray("\r\nVerID:\0" "1.05\r\n", 15));
+    EXPECT_THAT(rig.observer.with("version:"), ElementsAre("")) << "the NUL ends the version text";
+    rig.feed(QByteArray("\r\nVerID:1.06\0" "1.07\r\n", 19));
+    EXPECT_THAT(rig.observer.with("version:"), ElementsAre("", "1.06"));
+
+    rig.observer.events.clear();
+    rig.feed(QByteArray("\r\nCfgOK\0\r\n", 10));
+    EXPECT_THAT(rig.observer.with("acknowledged"), ElementsAre(""));
+    if (rig.exchange.profile().configOk == ConfigOkStyle::Complete)
+        EXPECT_THAT(rig.observer.with("message:"), ElementsAre("Configuration was sent"));
+    else
+        EXPECT_TRUE(rig.observer.with("message:").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, NulAfterToken, ::testing::ValuesIn(kAllModels),
+                         [](const auto &info) { return modelId(info.param).toStdString(); });
+
 TEST(BinaryCapture, MacAfterMacsend)
 {
     Rig rig(Model::Finch);
@@ -331,6 +357,147 @@ TEST(ResponseTimer, TimeoutClosesThePortAndSaysSo)
     EXPECT_THAT(rig.observer.events,
                 ElementsAre("stopTimer", "closePort", "error:Device Not Responding", "closeProgress"));
 }
+
+// ---- the response timer while a frame arrives --------------------------------
+
+// The configurator's response timer on a simulated clock (microseconds).
+struct SimulatedTimer : RecordingObserver {
+    void startResponseTimer(int ms) override
+    {
+        RecordingObserver::startResponseTimer(ms);
+        intervalUs = int64_t(ms) * 1000;
+        deadlineUs = nowUs + intervalUs;
+        running = true;
+    }
+    void stopResponseTimer() override
+    {
+        RecordingObserver::stopResponseTimer();
+        running = false;
+    }
+    void restartResponseTimer() override
+    {
+        RecordingObserver::restartResponseTimer();
+        if (running)
+            deadlineUs = nowUs + intervalUs;
+    }
+    void closePort() override
+    {
+        RecordingObserver::closePort();
+        portOpen = false;
+    }
+
+    int64_t nowUs = 0;
+    int64_t intervalUs = 0;
+    int64_t deadlineUs = 0;
+    bool running = false;
+    bool portOpen = true;
+};
+
+// Read Device, then a device that answers after a latency at a line's pace
+// (10 bits per byte), optionally falling silent for a while after some bytes.
+// Each byte is handed over once its last bit is in, unless the timer's
+// deadline comes first.
+struct PacedRead {
+    explicit PacedRead(Model model) : exchange(ExchangeProfile::forModel(model), state, transport, line, kKey) {}
+
+    void run(const QByteArray &answer, int latencyMs, int baud, int pauseAfter = -1, int pauseMs = 0)
+    {
+        exchange.sendReadRequest(); // the clock stands at 0 when the timer starts
+        int64_t startUs = int64_t(latencyMs) * 1000;
+        for (int i = 0; i < answer.size() && line.portOpen; ++i) {
+            if (i == pauseAfter)
+                startUs += int64_t(pauseMs) * 1000;
+            const int64_t arrivesUs = startUs + int64_t(i + 1) * 10'000'000 / baud;
+            if (!advanceTo(arrivesUs))
+                return;
+            lastByteUs = arrivesUs;
+            exchange.ReceiveByte(uint8_t(answer[i]));
+        }
+        if (line.portOpen && line.running)
+            advanceTo(line.deadlineUs); // the silence after the answer
+    }
+    // False when the timer fired before timeUs.
+    bool advanceTo(int64_t timeUs)
+    {
+        if (line.running && line.deadlineUs <= timeUs) {
+            line.nowUs = line.deadlineUs;
+            timedOutAtUs = line.nowUs;
+            exchange.responseTimeout();
+            return false;
+        }
+        line.nowUs = timeUs;
+        return true;
+    }
+
+    ExchangeState state;
+    ScriptedTransport transport;
+    SimulatedTimer line;
+    ConfigExchange exchange;
+    int64_t lastByteUs = 0;
+    int64_t timedOutAtUs = -1;
+};
+
+struct PacedCase {
+    const char *name;
+    Model model;
+    int baud;
+    int latencyMs;
+    int frameBytes = -1; // of the frame; -1: all
+    int pauseAfterFrameByte = -1;
+    int pauseMs = 0;
+    bool received = true;
+    int timeoutAfterLastByteMs = -1; // after the last byte, or the request when none came; -1: none
+};
+
+void PrintTo(const PacedCase &c, std::ostream *os) { *os << c.name; }
+
+class ReadAtLinePace : public ::testing::TestWithParam<PacedCase>
+{
+};
+
+TEST_P(ReadAtLinePace, TimerMeasuresSilenceOnceTheImageIsAnnounced)
+{
+    const PacedCase &c = GetParam();
+    const ExchangeProfile &profile = ExchangeProfile::forModel(c.model);
+    const QByteArray image = profile.frame.imageChecksum ? checkedImage(profile.frame.imageSize(), 8)
+                                                         : sampleImage(profile.frame.imageSize(), 8);
+    const QByteArray head = QByteArrayLiteral("\r\nVerID:1.05\r") + kAnnounce;
+    QByteArray frame = deviceFrame(image, profile.frame.checksumOverPlain);
+    if (c.frameBytes >= 0)
+        frame.truncate(c.frameBytes);
+    PacedRead read(c.model);
+    read.run(head + frame, c.latencyMs, c.baud,
+             c.pauseAfterFrameByte < 0 ? -1 : int(head.size()) + c.pauseAfterFrameByte, c.pauseMs);
+
+    EXPECT_EQ(read.line.imagesReceived, c.received ? 1 : 0) << read.line.events.join('|').toStdString();
+    if (c.received)
+        EXPECT_EQ(read.line.image, image);
+    if (c.timeoutAfterLastByteMs < 0) {
+        EXPECT_EQ(read.timedOutAtUs, -1) << "timed out at " << read.timedOutAtUs << " us";
+        EXPECT_TRUE(read.line.with("error:").isEmpty());
+    } else {
+        EXPECT_EQ(read.timedOutAtUs, read.lastByteUs + int64_t(c.timeoutAfterLastByteMs) * 1000);
+        EXPECT_THAT(read.line.with("error:"), ElementsAre("Device Not Responding"));
+    }
+}
+
+// A frame pair takes 1423 ms at 57600 baud and 712 ms at 115200: both longer
+// than the 1000 ms response time once the device's own delay is added.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadAtLinePace,
+    ::testing::Values(
+        PacedCase{"Plover57600", Model::Plover, 57600, 100},
+        PacedCase{"PloverSlowAdapter", Model::Plover, 115200, 400},
+        PacedCase{"PloverPauseJustBelowTheResponseTime", Model::Plover, 115200, 100, -1, 5000, 999},
+        PacedCase{"PloverStopsMidFrame", Model::Plover, 57600, 100, 3000, -1, 0, false, 1000},
+        PacedCase{"PloverPausesForTheResponseTime", Model::Plover, 57600, 100, -1, 5000, 1000, false, 1000},
+        PacedCase{"PloverAnnouncementTooLate", Model::Plover, 115200, 1200, -1, -1, 0, false, 1000},
+        PacedCase{"Heron3At57600", Model::Heron3, 57600, 100},
+        PacedCase{"OspreyAt38400", Model::Osprey, 38400, 100},
+        PacedCase{"OspreyStopsMidFrame", Model::Osprey, 38400, 100, 9000, -1, 0, false, 3000},
+        PacedCase{"OspreyAnnouncementTooLate", Model::Osprey, 115200, 3500, -1, -1, 0, false, 3000},
+        PacedCase{"LarkHasNoReadTimer", Model::Lark, 9600, 100}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- requests and writes on the line ----------------------------------------
 

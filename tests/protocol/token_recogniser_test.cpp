@@ -94,4 +94,33 @@ TEST(TokenRecogniser, OtherModelsUseTheirOwnOrderAndRules)
     EXPECT_EQ(recognise("CfgOKACK", Model::Plover), QStringList{"CfgOK"});
 }
 
+// A NUL is a byte like any other: after a token that keeps its run, a NUL
+// neither matches that token again nor lets the bytes after it match it.
+TEST(TokenRecogniser, NulAfterAKeptTokenEndsTheRunInEveryModel)
+{
+    for (Model model : kAllModels) {
+        for (const TokenRule &rule : ExchangeProfile::forModel(model).tokens) {
+            if (rule.endsRun)
+                continue;
+            const QByteArray token(rule.text);
+            const QString name = QString::fromLatin1(rule.text);
+            const QString where = modelId(model) + ": " + name;
+            struct Input {
+                QByteArray bytes;
+                QStringList expected;
+            };
+            const Input inputs[] = {
+                {"\r\n" + token + QByteArray(1, '\0') + "\r\n", {name}},
+                {token + QByteArray(1, '\0') + "abcdefghijklmnop", {name}},
+                {token + QByteArray(3, '\0'), {name}},
+                {token + QByteArray(1, '\0') + token + QByteArray(1, '\0'), {name, name}},
+                {token + QByteArray(1, '\0') + "BOOT", {name, QStringLiteral("BOOT")}},
+            };
+            for (const Input &in : inputs)
+                EXPECT_EQ(recognise(in.bytes, model), in.expected) << where.toStdString() << " in "
+                                                                   << in.bytes.toHex(' ').constData();
+        }
+    }
+}
+
 } // namespace

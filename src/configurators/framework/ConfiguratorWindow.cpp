@@ -548,6 +548,12 @@ void ConfiguratorWindow::startResponseTimer(int ms)
 
 void ConfiguratorWindow::stopResponseTimer() { timer1_->stop(); }
 
+void ConfiguratorWindow::restartResponseTimer()
+{
+    if (timer1_->isActive())
+        timer1_->start();
+}
+
 void ConfiguratorWindow::startPortCloseTimer() { host_.startPortCloseTimer(); }
 
 void ConfiguratorWindow::closePort() { host_.portOff(); }

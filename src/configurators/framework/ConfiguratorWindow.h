@@ -98,6 +98,7 @@ public:
     void closeProgress() override;
     void startResponseTimer(int ms) override;
     void stopResponseTimer() override;
+    void restartResponseTimer() override;
     void startPortCloseTimer() override;
     void closePort() override;
     void firmwareProgress(int sent) override;
