@@ -1,5 +1,7 @@
 #include "FieldBuilders.h"
 
+#include <QByteArray>
+
 namespace aviary::fields {
 
 namespace {
@@ -88,6 +90,41 @@ FieldDescriptor fixedText(int offset, int width, const QString &key, const QStri
     return make(Encoding::FixedText, ValueKind::Text, offset, width, key, control, def).withMaxLength(width);
 }
 
+FieldDescriptor fixedPassword(int offset, int width, const QString &key, const QString &control, const QString &def)
+{
+    return fixedText(offset, width, key, control, def)
+        .withPattern(QStringLiteral(".{%1}").arg(width), QStringLiteral("exactly %1 characters").arg(width));
+}
+
+FieldDescriptor hoursMinutes(int hourOffset, int hourWidth, int minuteOffset, const QString &key, const QString &control,
+                             const QString &def)
+{
+    FieldDescriptor f = make(Encoding::Custom, ValueKind::Text, hourOffset, hourWidth, key, control, def).withMaxLength(5);
+    // Two decimal numbers around a colon, as the platform converts each; cut to their widths.
+    f.encodeCustom = [hourWidth, minuteOffset](const FieldValue &v, QByteArray &image, int base) -> QString {
+        const QString &t = std::get<QString>(v);
+        const QStringList parts = t.split(QLatin1Char(':'));
+        bool hourOk = false;
+        bool minuteOk = false;
+        const int hour = parts.size() == 2 ? parts[0].trimmed().toInt(&hourOk) : 0;
+        const int minute = parts.size() == 2 ? parts[1].trimmed().toInt(&minuteOk) : 0;
+        if (!hourOk || !minuteOk)
+            return QStringLiteral("\"%1\" is not a time hh:mm").arg(t);
+        for (int i = 0; i < hourWidth; ++i)
+            image[base + i] = char((unsigned(hour) >> (8 * i)) & 0xFF);
+        image[minuteOffset] = char(minute & 0xFF);
+        return {};
+    };
+    f.decodeCustom = [hourWidth, minuteOffset](const QByteArray &image, int base) -> std::optional<FieldValue> {
+        unsigned hour = 0;
+        for (int i = hourWidth - 1; i >= 0; --i)
+            hour = (hour << 8) | uint8_t(image[base + i]);
+        const auto twoDigits = [](unsigned n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+        return FieldValue(twoDigits(hour) + QLatin1Char(':') + twoDigits(uint8_t(image[minuteOffset])));
+    };
+    return f;
+}
+
 QVector<FieldDescriptor> decimalBoxes(int offset, int count, const QString &keyPattern, int firstEdit, const QString &def)
 {
     QVector<FieldDescriptor> boxes;
@@ -146,6 +183,13 @@ FieldDescriptor integerColumn(int offset, int stride, int width, const QString &
     FieldDescriptor f = make(Encoding::Decimal, ValueKind::Integer, offset, width, key, control, 0);
     f.stride = stride;
     f.maximum = widthMaximum(width);
+    return f;
+}
+
+FieldDescriptor hexWordColumn(int offset, int stride, const QString &key, const QString &control)
+{
+    FieldDescriptor f = hexWord(offset, key, control, QStringLiteral("0000"));
+    f.stride = stride;
     return f;
 }
 

@@ -25,6 +25,14 @@ FieldDescriptor hexBytes(int offset, int width, const QString &key, const QStrin
 FieldDescriptor text(int offset, int width, const QString &key, const QString &control, const QString &def);
 FieldDescriptor fixedText(int offset, int width, const QString &key, const QString &control, const QString &def);
 
+// A password of exactly `width` characters, NUL-padded, with no terminator of its own.
+FieldDescriptor fixedPassword(int offset, int width, const QString &key, const QString &control, const QString &def);
+
+// A time "hh:mm" kept in two numbers: the hour (hourWidth bytes) at
+// hourOffset, the minute (one byte) at minuteOffset; shown with two digits each.
+FieldDescriptor hoursMinutes(int hourOffset, int hourWidth, int minuteOffset, const QString &key, const QString &control,
+                             const QString &def);
+
 // A row of boxes, one byte each: an IP address (decimal octets) or a MAC
 // address (hexadecimal bytes). keyPattern holds %1 for the box number from 1;
 // the controls are Edit<firstEdit> .. Edit<firstEdit + count - 1>.
@@ -38,6 +46,7 @@ FieldDescriptor bitColumn(int offset, int stride, int bit, const QString &key, c
 FieldDescriptor textColumn(int offset, int stride, int width, const QString &key, const QString &control);
 FieldDescriptor fixedTextColumn(int offset, int stride, int width, const QString &key, const QString &control);
 FieldDescriptor integerColumn(int offset, int stride, int width, const QString &key, const QString &control);
+FieldDescriptor hexWordColumn(int offset, int stride, const QString &key, const QString &control);
 FieldDescriptor pickColumn(int offset, int stride, const QString &key, const QString &control, const QStringList &items);
 
 // A table of rowCount rows; the caller adds its default rows.

@@ -32,6 +32,14 @@ enum class Encoding {
     Custom,    // the model's own conversion (encodeCustom / decodeCustom)
 };
 
+// When a stored text (Text, FixedText) is taken from an image; otherwise the
+// value keeps what it held before the image was read.
+enum class TextRead {
+    Always,
+    UnlessEmpty,  // an empty slot leaves the value
+    IfTerminated, // only with a NUL within the first width - 1 bytes
+};
+
 struct FieldDescriptor {
     QString key;     // readable name: JSON key and value key ("accountNumber")
     QString control; // window object name or table field name ("Edit2", "Alarm_Code")
@@ -43,6 +51,7 @@ struct FieldDescriptor {
     int bit = 0;
     int stride = 0; // table columns: bytes between consecutive rows (0 for RowBit)
     bool signedRead = false; // Decimal of one byte shown as a signed number
+    TextRead textRead = TextRead::Always;
     FieldValue defaultValue;
 
     // Limits the window keeps (checked by validate(), not by encode()).
@@ -66,6 +75,9 @@ struct FieldDescriptor {
     FieldDescriptor &withMaxLength(int n) { maxLength = n; return *this; }
     FieldDescriptor &withRange(qint64 lo, qint64 hi) { minimum = lo; maximum = hi; return *this; }
     FieldDescriptor &withPattern(const QString &re, const QString &hint) { pattern = re; patternHint = hint; return *this; }
+    FieldDescriptor &digitsOnly() { return withPattern(QStringLiteral("[0-9]*"), QStringLiteral("digits 0-9")); }
+    FieldDescriptor &readWhen(TextRead rule) { textRead = rule; return *this; }
+    FieldDescriptor &readSigned() { signedRead = true; return *this; }
 };
 
 // The first element whose member (a QString) equals name, or nullptr.

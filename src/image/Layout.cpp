@@ -21,20 +21,24 @@ QString kindName(ValueKind kind)
 }
 
 // The platform conversion the window relies on: decimal digits within the
-// range of a signed 32-bit integer. Anything else is a failed conversion.
-std::optional<qint64> parseDecimal(const QString &text)
+// range of a signed 32-bit integer. Anything else is a failed conversion. A
+// field shown as a signed number takes the minus sign it shows, so that what
+// it shows is written again as the same low bits.
+std::optional<qint64> parseDecimal(const QString &text, bool allowMinus = false)
 {
-    if (text.isEmpty() || text.size() > 10)
+    const bool negative = allowMinus && text.startsWith(QLatin1Char('-'));
+    const QStringView digits = QStringView(text).mid(negative ? 1 : 0);
+    if (digits.isEmpty() || digits.size() > 10)
         return std::nullopt;
     qint64 value = 0;
-    for (QChar c : text) {
+    for (QChar c : digits) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
         value = value * 10 + (c.unicode() - '0');
     }
     if (value > std::numeric_limits<qint32>::max())
         return std::nullopt;
-    return value;
+    return negative ? -value : value;
 }
 
 bool isUpperHex(const QString &text)
@@ -117,7 +121,7 @@ QString encodeOne(const FieldDescriptor &spec, const FieldValue &v, QByteArray &
         if (spec.kind == ValueKind::Integer) {
             n = std::get<int>(v);
         } else {
-            const auto parsed = parseDecimal(std::get<QString>(v));
+            const auto parsed = parseDecimal(std::get<QString>(v), spec.signedRead);
             if (!parsed)
                 return QStringLiteral("\"%1\" is not a decimal number").arg(std::get<QString>(v));
             n = *parsed;
@@ -187,7 +191,14 @@ std::optional<FieldValue> decodeOne(const FieldDescriptor &spec, const QByteArra
         return FieldValue(QString::fromLatin1(hex.constData(), 2 * spec.width));
     }
     case Encoding::Text:
-    case Encoding::FixedText: return FieldValue(readText(image, base, spec.width));
+    case Encoding::FixedText: {
+        const QString text = readText(image, base, spec.width);
+        if (spec.textRead == TextRead::UnlessEmpty && text.isEmpty())
+            return std::nullopt;
+        if (spec.textRead == TextRead::IfTerminated && text.size() >= spec.width - 1)
+            return std::nullopt;
+        return FieldValue(text);
+    }
     case Encoding::PickText: {
         const int pos = uint8_t(image[base]);
         return FieldValue(pos < spec.items.size() ? spec.items[pos] : spec.outOfRangeText);
@@ -221,7 +232,7 @@ QString checkOne(const FieldDescriptor &spec, const FieldValue &v, int imageSize
     const QString &t = std::get<QString>(v);
     const bool isDecimal = spec.encoding == Encoding::Decimal || spec.encoding == Encoding::DecimalBE;
     if (isDecimal) {
-        const auto n = parseDecimal(t);
+        const auto n = parseDecimal(t, spec.signedRead);
         if (!n)
             return QStringLiteral("\"%1\" is not a decimal number").arg(t);
         if (const QString range = outOfRange(*n); !range.isEmpty())
@@ -321,13 +332,14 @@ ConfigValue Layout::normalized(const ConfigValue &value) const
     return v;
 }
 
-ConfigValue Layout::decode(const QByteArray &source) const
+ConfigValue Layout::decode(const QByteArray &source) const { return decodeOnto(source, defaults()); }
+
+ConfigValue Layout::decodeOnto(const QByteArray &source, ConfigValue value) const
 {
     QByteArray image = source.left(imageSize_);
     if (image.size() < imageSize_)
         image.append(QByteArray(imageSize_ - image.size(), '\0'));
 
-    ConfigValue value = defaults();
     for (const FieldDescriptor &f : fields_)
         if (const auto v = decodeOne(f, image, f.offset, 0))
             value.setField(f.key, *v);

@@ -13,9 +13,6 @@ namespace {
 
 using namespace plover;
 
-const QString kDigits = QStringLiteral("[0-9]*");
-const QString kDigitsHint = QStringLiteral("digits 0-9");
-
 // Administrator numbers: six NUL-terminated slots of 18 bytes from 256; the
 // window fills the first two, the others stay 0.
 constexpr int kAdminSlots = 256;
@@ -26,7 +23,7 @@ FieldDescriptor adminTel(int slot, const QString &key, const QString &control, c
     return text(kAdminSlots + kAdminSlotSize * slot, kAdminSlotSize, key, control, QStringLiteral("0"))
         .withLabel(label)
         .withMaxLength(kAdminTelLength)
-        .withPattern(kDigits, kDigitsHint);
+        .digitsOnly();
 }
 
 QVector<FieldDescriptor> ploverFields()
@@ -86,7 +83,7 @@ TableDescriptor usersTable()
         shownColumn("id", "User_ID", ValueKind::Integer).withLabel("ID"),
         fixedTextColumn(kUserRecords + 1, kUserRecordSize, kUserTelLength, "tel", "User_Tel")
             .withLabel("User Tel.")
-            .withPattern(kDigits, kDigitsHint),
+            .digitsOnly(),
         bitColumn(kUserRecords, kUserRecordSize, 0, "active", "User_Active").withLabel("User Active"),
     });
     for (int i = 1; i <= kUserRows; ++i)
