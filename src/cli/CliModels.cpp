@@ -2,6 +2,8 @@
 
 #include "CliCommand.h"
 #include "LarkLayout.h"
+#include "OspreyLayout.h"
+#include "OspreyModules.h"
 #include "PloverLayout.h"
 
 namespace aviary::cli {
@@ -11,6 +13,7 @@ const QList<CliModel> &CliModels::all()
     static const QList<CliModel> models = {
         {Model::Lark, &larkLayout, QStringLiteral("Lark_Default.ncfg")},
         {Model::Plover, &ploverLayout, QStringLiteral("Plover_Default.ncfg")},
+        {Model::Osprey, &ospreyLayout, QStringLiteral("Osprey_Default.ncfg"), &osprey::unknownModuleNotes},
     };
     return models;
 }

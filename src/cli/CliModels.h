@@ -13,6 +13,8 @@ struct CliModel {
     Model model;
     const Layout &(*layout)();
     QString defaultFileName; // in DefaultConfig beside the program
+    // Lines worth telling about an image that decodes (bindings it cannot show); may be null.
+    QStringList (*imageNotes)(const QByteArray &plainImage) = nullptr;
 };
 
 class CliModels

@@ -1,0 +1,138 @@
+// aviary-cli with the Osprey: the default configuration, JSON to file and
+// back with bus modules and zone bindings, and a read from the simulated Osprey.
+#include "CliRunner.h"
+#include "CliTestDir.h"
+#include "ConfigFile.h"
+#include "DevsimProcess.h"
+#include "OspreyLayout.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace aviary;
+
+namespace {
+
+const QString kWirelessInput32 = QStringLiteral("3B00A1B2 ,Fir Wireless Expansion ,Zn-32");
+
+// A wireless expansion in bus-module row 1, zone 3 bound to its input 32,
+// and partition 2 with its own account.
+QByteArray boundConfigJson()
+{
+    QJsonArray modules{QJsonObject{},
+                       QJsonObject{{"serial", "3B00A1B2"}, {"hardware", "Fir Wireless Expansion"}, {"inputs", "32"}}};
+    QJsonArray zones{QJsonObject{}, QJsonObject{}, QJsonObject{{"module", kWirelessInput32}, {"definition", "fire"}}};
+    QJsonArray partitions{QJsonObject{}, QJsonObject{{"account", "12F0"}, {"name", "Garage"}}};
+    return QJsonDocument(QJsonObject{{"model", "osprey"},
+                                     {"accountNumber", "00AB"},
+                                     {"modules", modules},
+                                     {"zones", zones},
+                                     {"partitions", partitions}})
+        .toJson();
+}
+
+class OspreyCli : public CliTestDir
+{
+protected:
+    static QByteArray plainImage(const QByteArray &file)
+    {
+        const auto decoded = ConfigFile::decode(Model::Osprey, file, key(Model::Osprey));
+        EXPECT_TRUE(decoded.ok()) << ConfigFile::describe(decoded.check).toStdString();
+        return decoded.image;
+    }
+    static ConfigValue shown(const QByteArray &file) { return ospreyLayout().decode(plainImage(file)); }
+    QString encodedFile(const char *name, const QByteArray &json)
+    {
+        const QString file = path(name);
+        const CliRun run = runCli({"encode", "--model", "osprey", "-", "-o", file}, json);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return file;
+    }
+};
+
+} // namespace
+
+TEST_F(OspreyCli, DefaultConfigurationIsTheFormDefaults)
+{
+    const QByteArray staged = read(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Osprey_Default.ncfg"));
+    ASSERT_EQ(staged.size(), 12292);
+    const ConfigValue defaults = ospreyLayout().defaults();
+    const QByteArray image = plainImage(staged);
+    EXPECT_EQ(image, ospreyLayout().encode(defaults).image);
+    EXPECT_EQ(ospreyLayout().encode(shown(staged)).image, image) << "what the window shows writes the same image";
+
+    const CliRun made = runCli({"defaults", "--model", "osprey", "-o", path("d.ncfg")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_EQ(read(path("d.ncfg")), staged);
+
+    const CliRun json = runCli({"decode", "--model", "osprey", path("d.ncfg")});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(json.out).object();
+    EXPECT_EQ(root["model"].toString(), "osprey");
+    EXPECT_EQ(root["zones"].toArray().size(), osprey::kZoneRows);
+    EXPECT_EQ(root["users"].toArray().size(), osprey::kUserRows);
+    EXPECT_EQ(root["modules"].toArray().size(), osprey::kModuleRows);
+    EXPECT_EQ(root["zones"].toArray().at(0).toObject()["module"].toString(), "N/A");
+    EXPECT_EQ(root["outputs"].toArray().at(5).toObject()["definition"].toString(), "ERROR");
+}
+
+TEST_F(OspreyCli, ZoneBindingsAndPartitionsGoThroughJsonAndBack)
+{
+    const QString file = encodedFile("bound.ncfg", boundConfigJson());
+    const QByteArray image = plainImage(read(file));
+    EXPECT_EQ(uint8_t(image[osprey::kZoneModuleOffset + 2]), 2);
+    EXPECT_EQ(uint8_t(image[osprey::kZoneInputOffset + 2]), 32);
+    EXPECT_EQ(image.mid(6656 + 31 + 6, 2), QByteArray("\xF0\x12", 2));
+    EXPECT_EQ(image.mid(124, 2), QByteArray("\xAB\x00", 2));
+
+    const CliRun json = runCli({"decode", "--model", "osprey", file});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(json.out).object();
+    EXPECT_EQ(root["zones"].toArray().at(2).toObject()["module"].toString(), kWirelessInput32);
+    EXPECT_EQ(root["modules"].toArray().at(1).toObject()["outputs"].toString(), "16");
+    EXPECT_EQ(root["partitions"].toArray().at(1).toObject()["account"].toString(), "12F0");
+
+    const CliRun again = runCli({"encode", "--model", "osprey", "-", "-o", path("again.ncfg")}, json.out);
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(read(path("again.ncfg")), read(file));
+}
+
+TEST_F(OspreyCli, DecodeTellsOfAZoneOnAModuleThePanelDoesNotHave)
+{
+    QByteArray image = ospreyLayout().encode(ospreyLayout().defaults()).image;
+    image[osprey::kZoneModuleOffset + 11] = char(20);
+    image[osprey::kZoneInputOffset + 11] = char(3);
+    write(path("far.ncfg"), ConfigFile::encode(Model::Osprey, image, key(Model::Osprey)));
+    const CliRun run = runCli({"decode", "--model", "osprey", path("far.ncfg")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Zn12")) << run.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(run.out).object()["zones"].toArray().at(11).toObject()["module"].toString(), "N/A");
+}
+
+TEST_F(OspreyCli, ReadFromTheSimulatedOsprey)
+{
+    const QString start = encodedFile("start.ncfg", boundConfigJson());
+    DevsimProcess device({"--model", "osprey", "--config", start, "--verid", "1.05"});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+
+    const CliRun got = runCli({"read", "-q", "--model", "osprey", "--port", device.port(), "-o", path("read.ncfg")});
+    ASSERT_EQ(got.exitCode, 0) << got.err.toStdString() << device.log().toStdString();
+    EXPECT_TRUE(got.err.contains("Configuration was received"));
+    EXPECT_EQ(read(path("read.ncfg")).size(), 12292);
+    EXPECT_EQ(plainImage(read(path("read.ncfg"))), plainImage(read(start)));
+    EXPECT_EQ(shown(read(path("read.ncfg"))).cell("zones", 2, "module"), std::optional<FieldValue>(kWirelessInput32));
+}
+
+TEST_F(OspreyCli, DamagedPartOfAReadIsInvalidData)
+{
+    for (const char *part : {"1", "2", "3"}) {
+        DevsimProcess device({"--model", "osprey", "--bad-frame-crc", part});
+        ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+        const CliRun run = runCli({"read", "-q", "--model", "osprey", "--port", device.port(), "-o", path("bad.ncfg")});
+        EXPECT_EQ(run.exitCode, 1) << part;
+        EXPECT_TRUE(run.err.contains("Invalid Data")) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("bad.ncfg")));
+    }
+}
