@@ -32,6 +32,7 @@ private:
     enum class Goal { Read, Write };
 
     bool openPort(const QString &portName);
+    int writeInAcknowledgedParts(const QByteArray &plainImage);
     int run(Goal goal);
     void onReadyRead();
     void onSilence();
@@ -51,6 +52,7 @@ private:
     void closePort() override;
 
     Options options_;
+    QByteArray key_;
     SerialPort port_;
     ExchangeState state_;
     ConfigExchange exchange_;

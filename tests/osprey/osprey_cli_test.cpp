@@ -6,6 +6,7 @@
 #include "DevsimProcess.h"
 #include "OspreyLayout.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +44,26 @@ protected:
         return decoded.image;
     }
     static ConfigValue shown(const QByteArray &file) { return ospreyLayout().decode(plainImage(file)); }
+    // The configuration read from a device, with zone 5 moved to the wireless
+    // expansion's input 7 (part 1 of the image), partition 2 renamed (part 2)
+    // and a module in bus-module row 2 (part 3).
+    QString editedFile(const QString &readFile)
+    {
+        const CliRun json = runCli({"decode", "--model", "osprey", readFile});
+        EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+        QJsonObject root = QJsonDocument::fromJson(json.out).object();
+        const auto edit = [&root](const char *table, int row, const char *key, const QString &value) {
+            QJsonArray rows = root[table].toArray();
+            QJsonObject cells = rows[row].toObject();
+            cells[key] = value;
+            rows[row] = cells;
+            root[table] = rows;
+        };
+        edit("zones", 4, "module", QStringLiteral("3B00A1B2 ,Fir Wireless Expansion ,Zn-7"));
+        edit("partitions", 1, "name", QStringLiteral("Workshop"));
+        edit("modules", 2, "serial", QStringLiteral("34000001"));
+        return encodedFile("edited.ncfg", QJsonDocument(root).toJson());
+    }
     QString encodedFile(const char *name, const QByteArray &json)
     {
         const QString file = path(name);
@@ -134,5 +155,77 @@ TEST_F(OspreyCli, DamagedPartOfAReadIsInvalidData)
         EXPECT_EQ(run.exitCode, 1) << part;
         EXPECT_TRUE(run.err.contains("Invalid Data")) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(path("bad.ncfg")));
+    }
+}
+
+TEST_F(OspreyCli, ReadEditWriteAndTheDeviceHoldsIt)
+{
+    const QString start = encodedFile("start.ncfg", boundConfigJson());
+    const QString dump = path("device.ncfg");
+    DevsimProcess device({"--model", "osprey", "--config", start, "--dump-config", dump});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+
+    const CliRun got = runCli({"read", "-q", "--model", "osprey", "--port", device.port(), "-o", path("read.ncfg")});
+    ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
+    const QString edited = editedFile(path("read.ncfg"));
+
+    const CliRun sent = runCli({"write", "-q", "--model", "osprey", "--port", device.port(), edited});
+    ASSERT_EQ(sent.exitCode, 0) << sent.err.toStdString() << device.log().toStdString();
+    EXPECT_TRUE(sent.err.contains("Configuration was sent"));
+
+    const QByteArray stored = plainImage(read(dump));
+    EXPECT_EQ(stored, plainImage(read(edited)));
+    EXPECT_EQ(uint8_t(stored[osprey::kZoneModuleOffset + 4]), 2);
+    EXPECT_EQ(uint8_t(stored[osprey::kZoneInputOffset + 4]), 7);
+    EXPECT_EQ(uint8_t(stored[osprey::kZoneInputOffset + 2]), 32) << "zone 3 keeps its input";
+    const ConfigValue v = shown(read(dump));
+    EXPECT_EQ(v.cell("partitions", 1, "name"), std::optional<FieldValue>(QStringLiteral("Workshop")));
+    EXPECT_EQ(v.cell("modules", 2, "hardware"), std::optional<FieldValue>(QStringLiteral("Elm 8-Zone Expansion")));
+
+    const CliRun back = runCli({"read", "-q", "--model", "osprey", "--port", device.port(), "-o", path("back.ncfg")});
+    ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
+    EXPECT_EQ(plainImage(read(path("back.ncfg"))), stored);
+}
+
+TEST_F(OspreyCli, AFailedPartLeavesTheAcknowledgedOnesInTheDevice)
+{
+    const QString start = encodedFile("start.ncfg", boundConfigJson());
+    const QByteArray before = plainImage(read(start));
+    const struct {
+        const char *fault;
+        const char *part;
+        const char *message;
+        int partsStored;
+        qint64 atLeastMs;
+    } cases[] = {
+        {"--write-error-part", "2", "Write Error", 1, 0},
+        {"--no-cfgok-part", "3", "Device Not Responding", 2, 2000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fault);
+        const QString dump = path("device.ncfg");
+        QFile::remove(dump);
+        DevsimProcess device({"--model", "osprey", "--config", start, "--dump-config", dump, c.fault, c.part});
+        ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+        const CliRun got = runCli({"read", "-q", "--model", "osprey", "--port", device.port(), "-o", path("read.ncfg")});
+        ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
+        const QByteArray edited = plainImage(read(editedFile(path("read.ncfg"))));
+
+        QElapsedTimer clock;
+        clock.start();
+        const CliRun sent = runCli({"write", "-q", "--model", "osprey", "--port", device.port(), path("edited.ncfg")});
+        EXPECT_EQ(sent.exitCode, 1);
+        EXPECT_GE(clock.elapsed(), c.atLeastMs);
+        EXPECT_TRUE(sent.err.contains(c.message)) << sent.err.toStdString();
+        EXPECT_TRUE(sent.err.contains(QByteArray("Part ") + c.part + " ")) << sent.err.toStdString();
+        if (QString::fromLatin1(c.fault) == "--write-error-part")
+            EXPECT_TRUE(sent.err.contains("Write ERROR")) << sent.err.toStdString();
+
+        const CliRun back = runCli({"read", "-q", "--model", "osprey", "--port", device.port(), "-o", path("back.ncfg")});
+        ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
+        const QByteArray stored = plainImage(read(path("back.ncfg")));
+        for (int part = 0; part < 3; ++part)
+            EXPECT_EQ(stored.mid(4096 * part, 4096), (part < c.partsStored ? edited : before).mid(4096 * part, 4096))
+                << "part " << part + 1;
     }
 }
