@@ -204,6 +204,25 @@ TEST(OspreyModules, ConversionsBetweenListPositionsAndModuleInputs)
     EXPECT_EQ(ModuleInputToIndex(rows, 3, 0), 14) << "input 0 names the entry before the module's first";
 }
 
+TEST(OspreyModules, ATypedSerialNumberKeepsTheZonesOnThatModule)
+{
+    ConfigValue v = shown(imageWith({"34001A2B", "11000002"}, {{0, 2, 3}, {1, 2, 8}, {2, 3, 1}, {3, 1, 6}}));
+    QVector<TableRow> &modules = v.rows(kModules);
+    setModuleSerial(modules, v.rows(kZones), 1, QStringLiteral("34FFFF01"));
+    EXPECT_EQ(zoneText(v, 0), "34FFFF01 ,Elm 8-Zone Expansion ,Zn-3");
+    EXPECT_EQ(zoneText(v, 1), "34FFFF01 ,Elm 8-Zone Expansion ,Zn-8");
+    EXPECT_EQ(zoneText(v, 2), "11000002 ,Keypad Alder ,Zn-1");
+    EXPECT_EQ(cellText(v, 1, kModuleHardware), "Elm 8-Zone Expansion") << "the hardware changes only with a read";
+
+    const QByteArray image = L().encode(v).image;
+    const std::pair<int, int> bindings[] = {{2, 3}, {2, 8}, {3, 1}, {1, 6}};
+    for (int zone = 0; zone < 4; ++zone) {
+        EXPECT_EQ(uint8_t(image[kZoneModuleOffset + zone]), bindings[zone].first) << zone;
+        EXPECT_EQ(uint8_t(image[kZoneInputOffset + zone]), bindings[zone].second) << zone;
+    }
+    EXPECT_EQ(image.mid(kModuleSerialOffset + 4, 4), QByteArray::fromHex("34FFFF01"));
+}
+
 TEST(OspreyModules, AssigningAZoneToAnInputAnotherZoneUses)
 {
     QVector<TableRow> zones = L().defaults().rows(kZones);

@@ -145,6 +145,20 @@ QStringList unknownModuleNotes(const QByteArray &image)
     return notes;
 }
 
+void setModuleSerial(QVector<TableRow> &modules, QVector<TableRow> &zones, int moduleRow, const QString &serial)
+{
+    if (moduleRow < 0 || moduleRow >= modules.size())
+        return;
+    const QStringList before = moduleInputList(modules);
+    modules[moduleRow].insert(kModuleSerial, serial);
+    const QStringList after = moduleInputList(modules);
+    for (TableRow &zone : zones) {
+        const int position = modulePosition(before, textOf(zone, kZoneModule));
+        if (position > 0 && before[position] != after[position])
+            zone.insert(kZoneModule, after[position]);
+    }
+}
+
 ZoneAssignment assignZoneModule(const QVector<TableRow> &zones, int zoneRow, const QString &text)
 {
     const QString old = zoneRow >= 0 && zoneRow < zones.size() ? textOf(zones[zoneRow], kZoneModule) : QString();

@@ -56,6 +56,11 @@ QString zoneModuleText(const QVector<TableRow> &modules, const QStringList &list
 // Log lines for the zones of an image whose module number names no module.
 QStringList unknownModuleNotes(const QByteArray &image);
 
+// A serial number typed into bus-module row `moduleRow`: the zones bound to
+// that module's inputs follow it to the entries with the new number, so the
+// image keeps their (module, input) as the list held them before.
+void setModuleSerial(QVector<TableRow> &modules, QVector<TableRow> &zones, int moduleRow, const QString &serial);
+
 // Binding zone row `zoneRow` to the module text `text`: "N/A" is always
 // accepted; a text that a zone already has (any case, this zone included)
 // is refused with the message naming the first such zone, and the zone keeps
