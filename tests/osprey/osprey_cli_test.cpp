@@ -229,3 +229,18 @@ TEST_F(OspreyCli, AFailedPartLeavesTheAcknowledgedOnesInTheDevice)
                 << "part " << part + 1;
     }
 }
+
+TEST_F(OspreyCli, AFrameOneByteShortIsNotRespondingAfterTheResponseTime)
+{
+    DevsimProcess device({"--model", "osprey", "--truncate", "12293"});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    const CliRun run = runCli({"read", "-q", "--model", "osprey", "--port", device.port(), "-o", path("short.ncfg")});
+    const qint64 ms = clock.elapsed();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("Device Not Responding")) << run.err.toStdString();
+    EXPECT_GE(ms, 3000);
+    EXPECT_LT(ms, 3000 + 1900);
+    EXPECT_FALSE(QFile::exists(path("short.ncfg")));
+}
