@@ -20,7 +20,7 @@ enum class Encoding {
     Bit,       // check state as bit `bit` of the byte at offset (other bits kept)
     RowBit,    // table Boolean: bit (bit + row) of a little-endian mask of `width` bytes
     ItemIndex, // item index as one byte; -1 (none) is stored as 0xFF; read back signed
-    IndexBit,  // item index: bit `bit` of the byte set when the index is not 0
+    IndexBit,  // item index: bit `bit` of the byte set when the index is not 0 (none, -1, sets it too)
     Decimal,   // decimal text (or integer) as unsigned little-endian, cut to `width`
     DecimalBE, // as Decimal, high byte first
     HexWord,   // four hexadecimal digits as a 16-bit little-endian number ("ABCD" -> CD AB)

@@ -114,7 +114,7 @@ QString encodeOne(const FieldDescriptor &spec, const FieldValue &v, QByteArray &
         return {};
     }
     case Encoding::ItemIndex: image[base] = char(std::get<int>(v) & 0xFF); return {};
-    case Encoding::IndexBit: writeBit(image, base, spec.bit, std::get<int>(v) > 0); return {};
+    case Encoding::IndexBit: writeBit(image, base, spec.bit, std::get<int>(v) != 0); return {};
     case Encoding::Decimal:
     case Encoding::DecimalBE: {
         qint64 n = 0;

@@ -310,6 +310,7 @@ TEST(OspreyLayout, EdgeCasesOfTheImageTable)
          {{"zones[0].partition", "1"}, {"zones[6].partition", "ERROR"}, {"outputs[5].definition", "ERROR"}}},
         {"silent or audible: medical, fire, panic", with({{"fireAlarm", 1}}), {{36, 0x02}},
          {{"medicalAlarm", 0}, {"fireAlarm", 1}, {"panicAlarm", 0}}},
+        {"a box with nothing selected is not silent", with({{"panicAlarm", -1}}), {{36, 0x04}}, {{"panicAlarm", 1}}},
         {"enable bits of byte 4 and 5", with({{"smsToCmsTel1Enable", true}, {"dialTel2Enable", true}, {"smsToUserTel5Enable", true}}),
          {{4, 0x81}, {5, 0x08}}, {{"smsToCmsTel2Enable", false}, {"dialTel2Enable", true}}},
         {"report classes of the dialed numbers", with({{"dialTel1AlarmsRestores", true}, {"dialTel2TestsMisc", true}}),

@@ -1,5 +1,6 @@
 #include "OspreyLayout.h"
 
+#include "AccessPoint.h"
 #include "Codec.h"
 #include "FieldBuilders.h"
 #include "OspreyModules.h"
@@ -61,9 +62,6 @@ QStringList osprey::partitionNumbers()
 namespace {
 
 using namespace osprey;
-
-// The GPRS access point a new window proposes; the Stork proposes the same.
-const QString kDefaultApn = QStringLiteral("internet");
 
 // Phone slots: 28 slots of 18 bytes from 4098, a number of at most 16 digits
 // and its NUL; a slot without a NUL in its first 17 bytes is not shown.
@@ -139,7 +137,7 @@ QVector<FieldDescriptor> ospreyFields()
     f << decimal(143, 1, "gprsConnectionRequests", "Edit26", "5")
              .withLabel("Number of GPRS connection requests:")
              .withMaxLength(3);
-    f << text(144, 56, "apn", "Edit6", kDefaultApn).withLabel("APN:").withMaxLength(49);
+    f << text(144, 56, "apn", "Edit6", defaultAccessPointName()).withLabel("APN:").withMaxLength(49);
     f << text(200, 36, "gprsLogin", "Edit7", QString()).withLabel("Login:").withMaxLength(29);
     f << text(236, 38, "gprsPassword", "Edit8", QString()).withLabel("Password:").withMaxLength(29);
     f << decimal(274, 2, "remotePort1", "Edit13", "1000").withLabel("Remote port 1").withMaxLength(5);
