@@ -4,6 +4,7 @@
 #include "FakeHost.h"
 #include "RecordingModalUi.h"
 #include "TPuffin_cfg.h"
+#include "TestPrinters.h"
 
 #include <QFile>
 #include <QFrame>
@@ -92,6 +93,14 @@ TEST_F(PuffinWindow, FirmwareTabOnly)
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 3000);
     EXPECT_FALSE(timer->isActive());
+}
+
+// Only a window with a configuration starts untitled.
+TEST_F(PuffinWindow, OpeningLeavesTheCurrentFileName)
+{
+    host->currentFileName = QStringLiteral("site.ncfg");
+    TPuffin_cfg another;
+    EXPECT_EQ(host->currentFileName, "site.ncfg");
 }
 
 TEST_F(PuffinWindow, OffersOnlyWhatAFirmwareWindowDoes)

@@ -188,7 +188,9 @@ void ConfiguratorWindow::finishSetUp()
     if (treeView1_)
         treeView1_->expandAll();
     loadDefaultConfiguration();
-    host_.setCurrentFileName(QStringLiteral("1"));
+    // A window without a configuration (Puffin) leaves the current file alone.
+    if (traits_.configurationTab)
+        host_.setCurrentFileName(QStringLiteral("1"));
 }
 
 void ConfiguratorWindow::loadDefaultConfiguration()
