@@ -209,9 +209,11 @@ TEST_F(MainWindowTest, DevicesMenuOpensOneConfiguratorAtATimeAndForwardsBytes)
     EXPECT_EQ(lark->received, QByteArray("CFG\x00", 4));
 
     QPointer<FakeConfigurator> old = lark;
+    window->setStatusText(3, QStringLiteral("2.07"));
     FakeConfigurator *plover = open(Model::Plover);
     ASSERT_TRUE(plover);
     EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(window->statusText(3), QString()) << "the Lark's version";
     EXPECT_EQ(window->mdiArea()->subWindowList().size(), 1);
     EXPECT_FALSE(window->deviceAction(Model::Lark)->isChecked());
     EXPECT_TRUE(window->deviceAction(Model::Lark)->isEnabled());
@@ -281,13 +283,19 @@ TEST_F(MainWindowTest, ReadCommandOpensThePortSendsTheRequestAndStartsTheRespons
     EXPECT_TRUE(ui.calls.isEmpty());
 }
 
-TEST_F(MainWindowTest, SwitchingPortsClosesTheOldOneFirst)
+TEST_F(MainWindowTest, SwitchingPortsClosesTheOldOneFirstAndSaysSo)
 {
     PtyPair first, second;
     ASSERT_TRUE(first.ok() && second.ok());
     ASSERT_TRUE(window->OpenComPort(first.slavePath()));
+    window->setStatusText(3, QStringLiteral("2.07"));
+    ASSERT_TRUE(window->OpenComPort(first.slavePath()));
+    EXPECT_EQ(window->statusText(3), QStringLiteral("2.07")) << "the same device";
     ASSERT_TRUE(window->OpenComPort(second.slavePath()));
     EXPECT_EQ(window->ComPort1().portName(), second.slavePath());
+    EXPECT_EQ(window->statusText(3), QString()) << "the old device's version";
+    EXPECT_EQ(logLines().mid(logLines().size() - 2),
+              (QStringList{first.slavePath() + " is closed", second.slavePath() + " is opened"}));
 
     window->SendBytes(QByteArray("hello"));
     EXPECT_EQ(second.read(5), QByteArray("hello"));
