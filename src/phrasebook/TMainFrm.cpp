@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -65,6 +66,7 @@ TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(central);
     buildToolPanel();
     buildGrid();
+    statusBar()->setObjectName(QStringLiteral("StatusBar1")); // notes of the searches
     resize(760, 520);
     if (const QByteArray geometry = preferences().value(QStringLiteral("Window/Geometry")).toByteArray();
         !geometry.isEmpty())
@@ -487,8 +489,16 @@ void TMainFrm::findUnknownFrom(int fromRow)
         setCurrentCell(std::max(currentRow(), 0), column);
     }
     const int row = Table->FindUnknown(fromRow, column);
-    if (row >= 0)
+    if (row >= 0) {
         setCurrentCell(row, column);
+        statusBar()->clearMessage();
+        return;
+    }
+    // A search that finds nothing says so; the current cell stays.
+    constexpr int kNoteMs = 5000;
+    statusBar()->showMessage(fromRow == 0 ? QStringLiteral("Neišverstų tekstų nėra")
+                                          : QStringLiteral("Toliau neišverstų tekstų nėra"),
+                             kNoteMs);
 }
 
 void TMainFrm::FirstUnknownBtnClick()

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -139,11 +140,22 @@ TEST_F(Phrasebook, NewLanguageIsUnknownEverywhereAndFoundFromTheFirstRow)
     window.NextUnknownBtn->click();
     EXPECT_EQ(window.currentRow(), 1);
 
-    // From the key column the search moves to the first language, which has no unknown text.
+    // From the key column the search moves to the first language, which has
+    // no unknown text: the status bar says so.
     window.setCurrentCell(2, 0);
     window.FirstUnknownBtn->click();
     EXPECT_EQ(window.currentColumn(), 1);
     EXPECT_EQ(window.currentRow(), 2);
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Neišverstų tekstų nėra"));
+
+    window.setCurrentCell(0, 2);
+    window.NextUnknownBtn->click();
+    EXPECT_EQ(window.currentRow(), 1);
+    EXPECT_EQ(window.statusBar()->currentMessage(), QString()) << "found: nothing to say";
+    window.setCurrentCell(2, 2);
+    window.NextUnknownBtn->click();
+    EXPECT_EQ(window.currentRow(), 2);
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Toliau neišverstų tekstų nėra"));
 }
 
 TEST_F(Phrasebook, SupplementAddsOnlyKeysNotPresentIgnoringCase)
