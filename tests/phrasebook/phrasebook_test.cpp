@@ -6,6 +6,7 @@
 #include "TMainFrm.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -156,6 +157,39 @@ TEST_F(Phrasebook, NewLanguageIsUnknownEverywhereAndFoundFromTheFirstRow)
     window.NextUnknownBtn->click();
     EXPECT_EQ(window.currentRow(), 2);
     EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Toliau neišverstų tekstų nėra"));
+}
+
+// The columns fill the window's width, the key column twice as wide as a
+// language's, as the window, the languages or the file change.
+TEST_F(Phrasebook, ColumnsShareTheWindowsWidth)
+{
+    window.resize(760, 520);
+    window.show();
+    const auto expectShared = [&] {
+        const int columns = window.Table->columnCount();
+        int total = 0;
+        for (int c = 0; c < columns; ++c)
+            total += window.ValuesGrid->columnWidth(c);
+        EXPECT_EQ(total, window.ValuesGrid->viewport()->width());
+        EXPECT_NEAR(window.ValuesGrid->columnWidth(0), 2 * window.ValuesGrid->columnWidth(1), 2 * columns);
+    };
+    {
+        SCOPED_TRACE("empty table");
+        expectShared();
+    }
+    load(threeEntries());
+    ui.inputAnswers = {QStringLiteral("Lietuvių")};
+    window.dtinaujkalb1->trigger();
+    {
+        SCOPED_TRACE("two languages");
+        expectShared();
+    }
+    window.resize(1000, 520);
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("wider window");
+        expectShared();
+    }
 }
 
 TEST_F(Phrasebook, SupplementAddsOnlyKeysNotPresentIgnoringCase)
