@@ -1,6 +1,7 @@
 #include "TMainFrm.h"
 
 #include "ModalUi.h"
+#include "QtTranslation.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -54,6 +55,8 @@ QAction *action(QObject *parent, const char *name, const QString &text, const QK
 
 TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent)
 {
+    // The interface is Lithuanian: so are the file dialogs and Yes/No buttons.
+    QtTranslation::use(QLocale::Lithuanian);
     setObjectName(QStringLiteral("MainFrm"));
     Table = new PhraseTable(this);
     Table->setObjectName(QStringLiteral("Table"));

@@ -69,6 +69,9 @@ protected:
 
 TEST_F(Phrasebook, StartsWithTheEmptyTable)
 {
+    // Qt's own dialogs and buttons speak Lithuanian too.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Ne"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Failo vardas:"));
     EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("Kalbos keitimas")));
     ASSERT_EQ(window.Table->columnCount(), 2);
     ASSERT_EQ(window.Table->rowCount(), 1);
