@@ -531,9 +531,6 @@ bool TMainForm::OpenComPort(const QString &name)
     if (name == comPort_->portName() && wasOpen) {
         addLogLine(name + QStringLiteral(" is allready opened"));
     } else {
-        // Another port is another device: its version no longer applies.
-        if (name != comPort_->portName())
-            setStatusText(3, QString());
         if (wasOpen) {
             const QString old = comPort_->portName();
             comPort_->close();

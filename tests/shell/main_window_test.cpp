@@ -288,12 +288,8 @@ TEST_F(MainWindowTest, SwitchingPortsClosesTheOldOneFirstAndSaysSo)
     PtyPair first, second;
     ASSERT_TRUE(first.ok() && second.ok());
     ASSERT_TRUE(window->OpenComPort(first.slavePath()));
-    window->setStatusText(3, QStringLiteral("2.07"));
-    ASSERT_TRUE(window->OpenComPort(first.slavePath()));
-    EXPECT_EQ(window->statusText(3), QStringLiteral("2.07")) << "the same device";
     ASSERT_TRUE(window->OpenComPort(second.slavePath()));
     EXPECT_EQ(window->ComPort1().portName(), second.slavePath());
-    EXPECT_EQ(window->statusText(3), QString()) << "the old device's version";
     EXPECT_EQ(logLines().mid(logLines().size() - 2),
               (QStringList{first.slavePath() + " is closed", second.slavePath() + " is opened"}));
 
@@ -490,6 +486,7 @@ TEST_F(MainWindowTest, SettingsDialogShowsLanguagesAndOkWithThePortClosedLogsIt)
     window->LanguageNames = QStringList{QStringLiteral("English"), QStringLiteral("Lietuviu")};
     window->CurrentLanguage = QStringLiteral("Lietuviu");
     WriteSetting(setting::Com, QStringLiteral("ttyUSB7"));
+    window->setStatusText(3, QStringLiteral("2.07"));
     QTimer::singleShot(0, [&] {
         EXPECT_EQ(window->Form2->ComboBox2->count(), 2);
         EXPECT_EQ(window->Form2->ComboBox2->currentText(), QStringLiteral("Lietuviu"));
@@ -502,6 +499,13 @@ TEST_F(MainWindowTest, SettingsDialogShowsLanguagesAndOkWithThePortClosedLogsIt)
     EXPECT_EQ(ReadSetting(setting::ComIndex), QStringLiteral("-1"));
     EXPECT_EQ(ReadSetting(setting::ComEnable), QStringLiteral("0"));
     EXPECT_EQ(logLines().last(), QStringLiteral("/dev/pts/99 is closed"));
+    EXPECT_EQ(window->statusText(3), QString()) << "the version of the device on ttyUSB7";
+
+    // The same port again: the same device, its version stays.
+    window->setStatusText(3, QStringLiteral("2.08"));
+    QTimer::singleShot(0, [&] { window->Form2->Button1->click(); });
+    window->Setup1->trigger();
+    EXPECT_EQ(window->statusText(3), QStringLiteral("2.08"));
 }
 
 TEST(PortComboBox, NamesThePortOfAListedEntryOrTheTypedPath)
