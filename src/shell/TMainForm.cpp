@@ -424,6 +424,7 @@ QWidget *TMainForm::openConfigurator(Model model)
         return nullptr;
     }
     CloseAllConfigurators();
+    setStatusText(3, QString()); // the version of the last configurator's device
 
     QWidget *window = entry->create();
     if (!window)
@@ -540,8 +541,11 @@ bool TMainForm::OpenComPort(const QString &name)
     if (name == comPort_->portName() && wasOpen) {
         addLogLine(name + QStringLiteral(" is allready opened"));
     } else {
-        if (wasOpen)
+        if (wasOpen) {
+            const QString old = comPort_->portName();
             comPort_->close();
+            addLogLine(old + QStringLiteral(" is closed"));
+        }
         bool opened = false;
         QString error;
         if (name.trimmed().isEmpty()) {

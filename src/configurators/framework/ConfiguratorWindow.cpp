@@ -189,7 +189,9 @@ void ConfiguratorWindow::finishSetUp()
     if (treeView1_)
         treeView1_->expandAll();
     loadDefaultConfiguration();
-    host_.setCurrentFileName(QStringLiteral("1"));
+    // A window without a configuration (Puffin) leaves the current file alone.
+    if (traits_.configurationTab)
+        host_.setCurrentFileName(QStringLiteral("1"));
 }
 
 void ConfiguratorWindow::loadDefaultConfiguration()
@@ -560,10 +562,29 @@ void ConfiguratorWindow::closePort() { host_.portOff(); }
 
 void ConfiguratorWindow::firmwareProgress(int sent) { progressBar1_->setValue(sent); }
 
-void ConfiguratorWindow::firmwareEnded(FirmwareEnd)
+void ConfiguratorWindow::firmwareEnded(FirmwareEnd reason)
 {
     host_.stopBootThread();
     setFirmwareTabShown(false);
+    // The result also where the installer looks, not only in the log. A
+    // cancelled or closed update has nobody waiting for its result.
+    constexpr int kResultMs = 5000;
+    switch (reason) {
+    case FirmwareEnd::Completed:
+        host_.showStatusMessage(QStringLiteral("Firmware update complete"), kResultMs);
+        break;
+    case FirmwareEnd::Refused:
+    case FirmwareEnd::Damaged:
+        host_.showStatusMessage(QStringLiteral("Update failure"), kResultMs);
+        break;
+    case FirmwareEnd::DeviceReset:
+        host_.showStatusMessage(QStringLiteral("Update failure: the device reset before the whole file was sent"),
+                                kResultMs);
+        break;
+    case FirmwareEnd::Closed:
+    case FirmwareEnd::Cancelled:
+        break;
+    }
 }
 
 } // namespace aviary

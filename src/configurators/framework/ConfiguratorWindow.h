@@ -118,7 +118,8 @@ protected:
     FixedTableModel *table(const QString &tableName) const;
 
     // Ends construction: first page shown, tree expanded, default
-    // configuration loaded, CurrentFileName "1", tab order fixed.
+    // configuration loaded, CurrentFileName "1" (windows with a
+    // configuration only), tab order fixed.
     void finishSetUp();
 
     // Model rules run after a value has been shown (e.g. a protocol choice

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace aviary {
@@ -41,6 +42,12 @@ void MainFormHost::addLogLine(const QString &line)
 }
 
 void MainFormHost::setVersionText(const QString &text) { form().setStatusText(3, text); }
+
+void MainFormHost::showStatusMessage(const QString &text, int ms)
+{
+    if (TMainForm *main = MainForm())
+        main->statusBar()->showMessage(text, ms);
+}
 
 void MainFormHost::showProgress(int maximum)
 {

@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -136,18 +135,6 @@ void TPlover_cfg::buildMainPage()
                                      repeat,
                                  },
                                  page);
-    zones->resizeColumnsToContents();
-    // Room for the widest value a column takes, not only the one it starts with.
-    const QFontMetrics metrics = zones->fontMetrics();
-    const struct {
-        const char *field;
-        const char *widest;
-    } widths[] = {{"Zone_Type", "ERROR  ▾"}, {"Zn_Speed", "65535ms"}, {"Zn_Repeat", "65535s"}};
-    for (const auto &w : widths) {
-        const int column = zones->tableModel()->columnOf(QString::fromLatin1(w.field));
-        zones->setColumnWidth(column, std::max(zones->columnWidth(column),
-                                               metrics.horizontalAdvance(QString::fromUtf8(w.widest)) + 16));
-    }
     // One row: the grid is as high as its header and that row.
     zones->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     zones->setFixedHeight(zones->horizontalHeader()->sizeHint().height() + zones->rowHeight(0) +
@@ -171,8 +158,6 @@ void TPlover_cfg::buildUsersPage()
                                  page);
     // The active flag is carried between the image and the table, not shown.
     users->setColumnHidden(users->tableModel()->columnOf(QStringLiteral("User_Active")), true);
-    users->setColumnWidth(users->tableModel()->columnOf(QStringLiteral("User_Tel")),
-                          users->fontMetrics().horizontalAdvance(QString(plover::kUserTelLength + 3, u'0')));
     box->addWidget(users);
 }
 
