@@ -434,14 +434,20 @@ void ConfiguratorWindow::startResponseTimer() { startResponseTimer(exchange_->pr
 
 void ConfiguratorWindow::WriteDevice()
 {
+    // Write Device has opened the port; a write refused before anything is
+    // sent closes it again, like every other ending of the exchange.
     const std::optional<QByteArray> image = FormToImage();
-    if (!image)
+    if (!image) {
+        closePort();
         return;
-    if (!exchange_->writeImage(*image))
+    }
+    if (!exchange_->writeImage(*image)) {
+        closePort();
         modalUi().message(this, QStringLiteral("Error"),
                           QStringLiteral("The configuration cannot be sent: the image key for %1 is missing.")
                               .arg(modelId(traits_.model)),
                           ModalUi::Icon::Error, ModalUi::Ok);
+    }
 }
 
 void ConfiguratorWindow::UpdateFirmware()

@@ -51,12 +51,7 @@ void MainFormHost::showStatusMessage(const QString &text, int ms)
 
 void MainFormHost::showProgress(int maximum)
 {
-    TForm1 *progress = form().Form1;
-    progress->ProgressBar1->setRange(0, maximum);
-    progress->ProgressBar1->setValue(0);
-    progress->ProgressBar1->setVisible(true);
-    progress->show();
-    progress->raise();
+    form().showProgressWindow(maximum);
 }
 
 void MainFormHost::closeProgress()
