@@ -713,12 +713,14 @@ TEST_F(FileCommandsTest, OpenHandsTheFileToTheConfiguratorWithoutTakingItsName)
     window->FileOpen1->trigger();
     EXPECT_EQ(ui.calls.last().dir, dir.path());
 
-    // A longer file is cut at the buffer's size.
+    // A longer file is not the model's: refused, nothing handed over.
     const QString big = path(QStringLiteral("big.ncfg"));
     put(big, QByteArray(TMainForm::kFileBufferSize + 100, 'b'));
     ui.fileAnswers << big;
+    plover->calls.clear();
     window->FileOpen1->trigger();
-    EXPECT_EQ(plover->loaded, QByteArray(TMainForm::kFileBufferSize, 'b'));
+    EXPECT_TRUE(plover->calls.isEmpty());
+    EXPECT_EQ(ui.messages().last(), QStringLiteral("Wrong configuration data"));
 }
 
 TEST_F(FileCommandsTest, OpenWithNoConfiguratorOrANonFileModelLoadsNothing)
