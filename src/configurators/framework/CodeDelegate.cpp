@@ -64,6 +64,8 @@ QWidget *CodeDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         setTypingLimit(editor, column.size > 0 ? column.size : 32767);
         if (column.kind == TableColumn::Kind::Digits)
             accepts = isDigitChar;
+        if (column.masked)
+            editor->setEchoMode(QLineEdit::Password);
     } else {
         setTypingLimit(editor, kEventCodeLength);
     }

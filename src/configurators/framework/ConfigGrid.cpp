@@ -95,4 +95,11 @@ void ConfigGrid::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+void ConfigGrid::fitColumn(const QString &field, const QString &widest)
+{
+    const int column = model_ ? model_->columnOf(field) : -1;
+    if (column >= 0)
+        setColumnWidth(column, std::max(columnWidth(column), fontMetrics().horizontalAdvance(widest) + 16));
+}
+
 } // namespace aviary

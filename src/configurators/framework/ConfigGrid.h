@@ -26,6 +26,9 @@ public:
     void commitOpenEditor();
     // Closes an open cell editor without keeping its text (new values are shown).
     void discardOpenEditor();
+    // Widens the column of field to hold widest (a value it may take later,
+    // not only the one it starts with).
+    void fitColumn(const QString &field, const QString &widest);
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
 protected:

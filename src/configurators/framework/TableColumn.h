@@ -30,6 +30,8 @@ struct TableColumn {
     QStringList items;   // PickList: the list, in image order
     QString suffix;      // shown after the value, not edited ("ms")
     int maximum = 0;     // Integer: the largest value a cell takes (0: no limit)
+    // Text, Digits: a secret (a user code), shown and edited as one "*" per character.
+    bool masked = false;
 };
 
 } // namespace aviary

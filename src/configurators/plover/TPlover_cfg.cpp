@@ -33,13 +33,6 @@ ConfiguratorTraits ploverTraits()
     return t;
 }
 
-QGroupBox *groupBox(int number, const QString &title, QWidget *parent)
-{
-    auto *box = new QGroupBox(title, parent);
-    box->setObjectName(QStringLiteral("GroupBox%1").arg(number));
-    return box;
-}
-
 } // namespace
 
 TPlover_cfg::TPlover_cfg(QWidget *parent) : ConfiguratorWindow(ploverTraits(), ploverLayout(), parent)
@@ -71,7 +64,7 @@ void TPlover_cfg::buildMainPage()
     pageLayout->addLayout(blocks);
 
     // Administrator numbers and the remote-control password.
-    QGroupBox *admin = groupBox(2, QStringLiteral("SMS To Admin Options"), page);
+    QGroupBox *admin = FormControls::groupBox(2, QStringLiteral("SMS To Admin Options"), page);
     auto *adminGrid = new QGridLayout(admin);
     const struct {
         int edit;
@@ -92,7 +85,7 @@ void TPlover_cfg::buildMainPage()
     blocks->addWidget(admin);
 
     // The output.
-    QGroupBox *output = groupBox(11, QStringLiteral("Output Options"), page);
+    QGroupBox *output = FormControls::groupBox(11, QStringLiteral("Output Options"), page);
     auto *outputGrid = new QGridLayout(output);
     QComboBox *mode = FormControls::comboBox(10, plover::switchModes(), output);
     mode->setPlaceholderText(QStringLiteral("Pulse mode")); // shown while no item is chosen
@@ -137,17 +130,9 @@ void TPlover_cfg::buildMainPage()
                                  },
                                  page);
     zones->resizeColumnsToContents();
-    // Room for the widest value a column takes, not only the one it starts with.
-    const QFontMetrics metrics = zones->fontMetrics();
-    const struct {
-        const char *field;
-        const char *widest;
-    } widths[] = {{"Zone_Type", "ERROR  ▾"}, {"Zn_Speed", "65535ms"}, {"Zn_Repeat", "65535s"}};
-    for (const auto &w : widths) {
-        const int column = zones->tableModel()->columnOf(QString::fromLatin1(w.field));
-        zones->setColumnWidth(column, std::max(zones->columnWidth(column),
-                                               metrics.horizontalAdvance(QString::fromUtf8(w.widest)) + 16));
-    }
+    zones->fitColumn(QStringLiteral("Zone_Type"), QStringLiteral("ERROR  ▾"));
+    zones->fitColumn(QStringLiteral("Zn_Speed"), QStringLiteral("65535ms"));
+    zones->fitColumn(QStringLiteral("Zn_Repeat"), QStringLiteral("65535s"));
     // One row: the grid is as high as its header and that row.
     zones->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     zones->setFixedHeight(zones->horizontalHeader()->sizeHint().height() + zones->rowHeight(0) +
