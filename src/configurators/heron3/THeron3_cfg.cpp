@@ -72,13 +72,6 @@ ConfiguratorTraits heron3Traits()
     return t;
 }
 
-QGroupBox *groupBox(int number, const QString &title, QWidget *parent)
-{
-    auto *box = new QGroupBox(title, parent);
-    box->setObjectName(QStringLiteral("GroupBox%1").arg(number));
-    return box;
-}
-
 // The access point name a new form starts with: an operator's placeholder
 // that the installer's settings may replace.
 QString defaultApn()
@@ -202,7 +195,7 @@ void THeron3_cfg::buildMainPage()
 
     auto *groups = new QHBoxLayout;
     column->addLayout(groups);
-    QGroupBox *arm = groupBox(8, QStringLiteral("ARM/DISARM"), page);
+    QGroupBox *arm = FormControls::groupBox(8, QStringLiteral("ARM/DISARM"), page);
     auto *armGrid = new QGridLayout(arm);
     QComboBox *switchMode = FormControls::comboBox(8, itemsOf(QStringLiteral("switchMode")), arm);
     armGrid->addWidget(controls_.label(QStringLiteral("ON/OFF switch mode:"), switchMode, arm), 0, 0);
@@ -210,7 +203,7 @@ void THeron3_cfg::buildMainPage()
     armGrid->addWidget(FormControls::checkBox(10, QStringLiteral("Auto ARM"), arm), 1, 0, 1, 2);
     groups->addWidget(arm);
 
-    QGroupBox *pgm = groupBox(10, QStringLiteral("Remote PGM Control"), page);
+    QGroupBox *pgm = FormControls::groupBox(10, QStringLiteral("Remote PGM Control"), page);
     auto *pgmGrid = new QGridLayout(pgm);
     pgmGrid->addWidget(FormControls::checkBox(14, QStringLiteral("Enable Remote Open/Close"), pgm), 0, 0, 1, 3);
     addEditRow(pgmGrid, 1, QStringLiteral("Pulse Time"), 34, QStringLiteral("s"), pgm);
@@ -230,7 +223,7 @@ void THeron3_cfg::buildCommunicationsPage()
     // defaults, a file or the device.
     QGroupBox *page = addPage(kPageEthernet, QStringLiteral("GroupBox2"), QStringLiteral("Communications"));
     auto *column = new QVBoxLayout(page);
-    QGroupBox *priorities = groupBox(11, QStringLiteral("Priorities of Chanels"), page);
+    QGroupBox *priorities = FormControls::groupBox(11, QStringLiteral("Priorities of Chanels"), page);
     auto *grid = new QGridLayout(priorities);
     const QStringList channels = itemsOf(QStringLiteral("priority1Channel"));
     const struct {
@@ -338,7 +331,7 @@ void THeron3_cfg::buildSystemOptionsPage()
 {
     QGroupBox *page = addPage(kPageSystemOptions, QStringLiteral("GroupBox15"), QStringLiteral("System Options"));
     auto *column = new QVBoxLayout(page);
-    QGroupBox *sounds = groupBox(14, QStringLiteral("Silent or Audible"), page);
+    QGroupBox *sounds = FormControls::groupBox(14, QStringLiteral("Silent or Audible"), page);
     auto *grid = new QGridLayout(sounds);
     const struct {
         int combo;
@@ -392,17 +385,10 @@ void THeron3_cfg::buildInputsPage()
                                  },
                                  page);
     zones->resizeColumnsToContents();
-    // Room for the widest value a column takes, not only the one it starts with.
-    const QFontMetrics metrics = zones->fontMetrics();
-    const struct {
-        const char *field;
-        const char *widest;
-    } widths[] = {{"Zn_Def", "interior STAY  ▾"}, {"Zone_Type", "ERROR  ▾"}, {"Zn_Speed", "65535ms"},
-                  {"Zn_Repeat", "65535s"}};
-    for (const auto &w : widths) {
-        const int c = zones->tableModel()->columnOf(QString::fromLatin1(w.field));
-        zones->setColumnWidth(c, std::max(zones->columnWidth(c), metrics.horizontalAdvance(QString::fromUtf8(w.widest)) + 16));
-    }
+    zones->fitColumn(QStringLiteral("Zn_Def"), QStringLiteral("interior STAY  ▾"));
+    zones->fitColumn(QStringLiteral("Zone_Type"), QStringLiteral("ERROR  ▾"));
+    zones->fitColumn(QStringLiteral("Zn_Speed"), QStringLiteral("65535ms"));
+    zones->fitColumn(QStringLiteral("Zn_Repeat"), QStringLiteral("65535s"));
     box->addWidget(zones);
 }
 
@@ -421,9 +407,7 @@ void THeron3_cfg::buildOutputsPage()
                                    },
                                    page);
     outputs->resizeColumnsToContents();
-    const int c = outputs->tableModel()->columnOf(QStringLiteral("Out_Def"));
-    outputs->setColumnWidth(c, std::max(outputs->columnWidth(c),
-                                        outputs->fontMetrics().horizontalAdvance(QStringLiteral("Battery OK  ▾")) + 16));
+    outputs->fitColumn(QStringLiteral("Out_Def"), QStringLiteral("Battery OK  ▾"));
     box->addWidget(outputs);
 }
 
