@@ -6,6 +6,8 @@
 #include "Heron3Layout.h"
 #include "MainWindowTestFixture.h"
 #include "PanelClock.h"
+#include "ReportPreview.h"
+#include "TLark_cfg.h"
 #include "SerialPort.h"
 #include "THeron3_cfg.h"
 
@@ -94,11 +96,25 @@ TEST_F(Heron3EndToEnd, ClockSetThenRead)
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
 }
 
-TEST_F(Heron3EndToEnd, StorkIsInTheDevicesMenu)
+// The report button answers only while the Stork window is the active one.
+TEST_F(Heron3EndToEnd, ReportButtonOpensThePreviewOnlyForStork)
 {
+    int opened = 0;
+    ReportPreview::setOpener([&](QWidget *, const Heron3Report &) { ++opened; });
+    registerLark();
+    main->ToolButton14Click();
+    EXPECT_EQ(opened, 0) << "no configurator";
+    ASSERT_NE(dynamic_cast<TLark_cfg *>(main->openConfigurator(Model::Lark)), nullptr);
+    main->ToolButton14Click();
+    EXPECT_EQ(opened, 0) << "Lark";
+
     THeron3_cfg *window = openWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Stork configuration");
+    main->ToolButton14Click();
+    EXPECT_EQ(opened, 1);
+    ReportPreview::setOpener({});
+    ConfiguratorRegistry::remove(Model::Lark);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "ConfiguratorRegistry.h"
 #include "FixedTableModel.h"
 #include "Heron3Layout.h"
+#include "Heron3Report.h"
 #include "PageTree.h"
 #include "PanelClock.h"
+#include "ReportPreview.h"
 #include "Settings.h"
 
 #include <QCheckBox>
@@ -498,6 +500,21 @@ void THeron3_cfg::afterShowValue()
     ComboBox9Click();
     if (toNext)
         toNext->setChecked(shown);
+}
+
+// ---- report ---------------------------------------------------------------------
+
+bool THeron3_cfg::offers(Operation op) const
+{
+    return op == Operation::PrintReport || ConfiguratorWindow::offers(op);
+}
+
+void THeron3_cfg::PrintReport()
+{
+    // What the window shows now, a cell being edited included.
+    for (ConfigGrid *grid : findChildren<ConfigGrid *>())
+        grid->commitOpenEditor();
+    ReportPreview::open(this, Heron3Report(collectValue()));
 }
 
 void registerHeron3()

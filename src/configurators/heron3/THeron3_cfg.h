@@ -20,6 +20,10 @@ public:
     // The data protocol choice (ComboBox9): what it forces, enables and disables.
     void ComboBox9Click();
 
+    // The configuration report of what the window shows, in a print preview.
+    bool offers(Operation op) const override;
+    void PrintReport() override;
+
     // The setting that holds the access point name a new form starts with.
     static const QString kApnSetting;
 
