@@ -216,6 +216,40 @@ TEST_F(Heron3WindowTest, EventCodesTakeThreeCharactersOrBecome000)
     EXPECT_EQ(image->mid(1280 + 4 * 2, 4), QByteArray("ABC", 4)) << "event 3's code";
 }
 
+// Typed into the code cells: only 0..9 and A..F; Backspace deletes in the
+// zone grid and is discarded in the event grid.
+TEST_F(Heron3WindowTest, TypingIntoTheCodeColumns)
+{
+    open();
+    const struct {
+        const char *node;
+        const char *grid;
+        const char *field;
+        int treeChild;
+        const char *expected;
+    } cases[] = {{"Inputs", "DBGrid1", "Code", 0, "1F0"}, {"Status Event Summary", "DBGrid2", "Event_Code", 8, "12F"}};
+    for (const auto &c : cases) {
+        auto *tree = child<QTreeWidget>("TreeView1");
+        tree->setCurrentItem(tree->topLevelItem(0)->child(c.treeChild));
+        window->TreeView1Click();
+        ConfigGrid *g = grid(QString::fromLatin1(c.grid));
+        const QModelIndex index = cell(QString::fromLatin1(c.grid), 1, QString::fromLatin1(c.field));
+        g->setFocus();
+        g->setCurrentIndex(index);
+        QTest::keyClicks(g, "1");
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : g->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_NE(editor, nullptr) << c.node;
+        QTest::keyClicks(editor, "g2");
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, "F0");
+        g->commitOpenEditor();
+        EXPECT_EQ(g->tableModel()->value(1, QString::fromLatin1(c.field)), c.expected) << c.node;
+    }
+}
+
 TEST_F(Heron3WindowTest, UserCodesAreDrawnAsAsterisks)
 {
     open();

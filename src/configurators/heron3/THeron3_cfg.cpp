@@ -370,6 +370,8 @@ void THeron3_cfg::buildInputsPage()
     TableColumn repeat{QStringLiteral("Zn_Repeat"), QStringLiteral("Repeat"), Kind::Integer};
     repeat.maximum = 65535;
     repeat.suffix = QStringLiteral("s");
+    TableColumn code{QStringLiteral("Code"), QStringLiteral("Code"), Kind::Code, heron3::kCodeLength};
+    code.backspace = true; // the event grid's code column discards it
     ConfigGrid *zones = addTable(QStringLiteral("ClientDataSet1"), QStringLiteral("DBGrid1"),
                                  {
                                      {QStringLiteral("Zone_ID"), QStringLiteral("Zn"), Kind::Integer, 0, true},
@@ -379,7 +381,7 @@ void THeron3_cfg::buildInputsPage()
                                      {QStringLiteral("BYP"), QStringLiteral("BYP"), Kind::Boolean},
                                      definition,
                                      type,
-                                     {QStringLiteral("Code"), QStringLiteral("Code"), Kind::Code, heron3::kCodeLength},
+                                     code,
                                      {QStringLiteral("Alarm_Text"), QStringLiteral("Alarm text"), Kind::Text, 20},
                                      {QStringLiteral("Restore_Text"), QStringLiteral("Restore Text"), Kind::Text, 20},
                                      speed,
