@@ -280,6 +280,23 @@ TEST_F(Heron3WindowTest, UserCodesAreDrawnAsAsterisks)
     g->commitOpenEditor();
     EXPECT_EQ(users->value(7, "User_Code"), "4567");
     EXPECT_EQ(users->data(users->index(7, code)).toString(), "****");
+
+    // Typing on the cell opens the hidden editor without taking the key;
+    // a click opens it too.
+    g->setFocus();
+    g->setCurrentIndex(users->index(0, code));
+    QTest::keyClicks(g, "5");
+    editor = nullptr;
+    for (QLineEdit *e : g->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "9046");
+    g->discardOpenEditor();
+    const QModelIndex other = users->index(2, code);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(other).center());
+    EXPECT_TRUE(g->isEditing());
+    EXPECT_EQ(g->currentIndex(), other);
 }
 
 // A text the image cannot take refuses the write and the save with a box

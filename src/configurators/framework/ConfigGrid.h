@@ -37,6 +37,7 @@ protected:
 
 private:
     void closeOpenEditors(bool keepText);
+    bool isMasked(const QModelIndex &index) const;
 
     FixedTableModel *model_ = nullptr;
     CheckBoxDelegate *checkBoxes_;
