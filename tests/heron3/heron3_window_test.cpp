@@ -1,6 +1,7 @@
 // The Heron3 (Stork) configurator window on a fake main window: its pages
 // and controls, the data protocol rule, the grids' cells, the refusals of a
 // write, the device clock, and read -> window -> write.
+#include "CheckBoxDelegate.h"
 #include "ConfigGrid.h"
 #include "FixedTableModel.h"
 #include "Heron3Layout.h"
@@ -248,6 +249,40 @@ TEST_F(Heron3WindowTest, TypingIntoTheCodeColumns)
         g->commitOpenEditor();
         EXPECT_EQ(g->tableModel()->value(1, QString::fromLatin1(c.field)), c.expected) << c.node;
     }
+}
+
+// Each grid has check boxes of its own: moving between the zone and the
+// event grid never costs a click (every click on a box flips it).
+TEST_F(Heron3WindowTest, EveryClickOnABooleanCellFlipsItAcrossTheTwoGrids)
+{
+    open();
+    auto *tree = child<QTreeWidget>("TreeView1");
+    const auto clickBox = [&](int treeChild, const char *gridName, int row, const char *field) {
+        tree->setCurrentItem(tree->topLevelItem(0)->child(treeChild));
+        window->TreeView1Click();
+        ConfigGrid *g = grid(QString::fromLatin1(gridName));
+        const QModelIndex index = cell(QString::fromLatin1(gridName), row, QString::fromLatin1(field));
+        g->scrollTo(index);
+        auto *delegate = qobject_cast<CheckBoxDelegate *>(g->itemDelegateForColumn(index.column()));
+        ASSERT_NE(delegate, nullptr);
+        QStyleOptionViewItem option;
+        option.initFrom(g->viewport());
+        option.widget = g;
+        option.rect = g->visualRect(index);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, delegate->toggleRect(option, index).center());
+    };
+    FixedTableModel *zones = table("DBGrid1");
+    FixedTableModel *events = table("DBGrid2");
+    clickBox(0, "DBGrid1", 0, "Alarm");
+    EXPECT_EQ(zones->value(0, "Alarm"), true);
+    clickBox(8, "DBGrid2", 0, "Enable");
+    EXPECT_EQ(events->value(0, "Enable"), false);
+    clickBox(0, "DBGrid1", 1, "BYP");
+    EXPECT_EQ(zones->value(1, "BYP"), true);
+    clickBox(8, "DBGrid2", 3, "Enable");
+    EXPECT_EQ(events->value(3, "Enable"), false);
+    clickBox(0, "DBGrid1", 0, "Alarm");
+    EXPECT_EQ(zones->value(0, "Alarm"), false);
 }
 
 TEST_F(Heron3WindowTest, UserCodesAreDrawnAsAsterisks)
