@@ -11,7 +11,13 @@
 #include "WindowTestFixture.h"
 
 #include <QCheckBox>
+#include <QAction>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTimer>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -156,6 +162,48 @@ TEST_F(Heron3ReportTest, SavesPdfOdfAndHtml)
             EXPECT_TRUE(f.readAll().contains("Heronv3 configuration report"));
     }
     EXPECT_FALSE(r.save(out.filePath("missing/folder/r.pdf")));
+}
+
+// The real preview: fitted to the page, its pages drawn from the report, and
+// a save action that writes the file the installer names (PDF by default).
+TEST_F(Heron3ReportTest, PreviewDialogShowsThePagesAndSaves)
+{
+    ReportPreview::setOpener({});
+    QTemporaryDir out;
+    ui.fileAnswers << out.filePath("saved.pdf");
+    open();
+    int pages = -1;
+    bool fitted = false;
+    bool saved = false;
+    bool wasPreview = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(modal)) {
+            wasPreview = true;
+            if (auto *preview = dialog->findChild<QPrintPreviewWidget *>()) {
+                preview->updatePreview();
+                pages = preview->pageCount();
+                fitted = preview->zoomMode() == QPrintPreviewWidget::FitInView;
+            }
+            if (auto *toolBar = dialog->findChild<QToolBar *>())
+                for (QAction *action : toolBar->actions())
+                    if (action->text() == "Save...") {
+                        action->trigger();
+                        saved = true;
+                    }
+        }
+        if (modal)
+            modal->close(); // never left waiting
+    });
+    window->PrintReport();
+    ASSERT_TRUE(wasPreview);
+    EXPECT_GE(pages, 2);
+    EXPECT_TRUE(fitted);
+    ASSERT_TRUE(saved) << "no save action";
+    QFile f(out.filePath("saved.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5).startsWith("%PDF-"));
+    EXPECT_EQ(ui.count(test::RecordingModalUi::Call::SaveFile), 1);
 }
 
 } // namespace
