@@ -31,6 +31,16 @@ ConfigGrid::ConfigGrid(QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSectionsMovable(false);
+    // A secret cell opens its hidden editor on a single click.
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (isMasked(index) && state() != QAbstractItemView::EditingState)
+            edit(index);
+    });
+}
+
+bool ConfigGrid::isMasked(const QModelIndex &index) const
+{
+    return model_ && index.isValid() && model_->column(index.column()).masked;
 }
 
 void ConfigGrid::setTableModel(FixedTableModel *model)
@@ -143,6 +153,14 @@ void ConfigGrid::keyPressEvent(QKeyEvent *event)
 {
     // Insert would append a record elsewhere; these tables have a fixed size.
     if (event->key() == Qt::Key_Insert) {
+        event->accept();
+        return;
+    }
+    // Typing on a secret cell opens its hidden editor; the key is not taken
+    // as the first character, which would show on screen for a moment.
+    if (isMasked(currentIndex()) && state() != QAbstractItemView::EditingState && !event->text().isEmpty() &&
+        event->text().at(0).isPrint()) {
+        edit(currentIndex());
         event->accept();
         return;
     }

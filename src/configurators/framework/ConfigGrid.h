@@ -42,6 +42,7 @@ private:
     void widenFor(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     // Width of a cell of column showing text.
     int cellWidth(int column, const QString &text) const;
+    bool isMasked(const QModelIndex &index) const;
 
     FixedTableModel *model_ = nullptr;
     CheckBoxDelegate *checkBoxes_;

@@ -9,6 +9,7 @@
 #include "FixedTableModel.h"
 #include "ModalUi.h"
 #include "PageTree.h"
+#include "PanelClock.h"
 #include "TypingLimit.h"
 
 #include <QApplication>
@@ -173,6 +174,13 @@ ConfigGrid *ConfiguratorWindow::addTable(const QString &tableName, const QString
     grid->setObjectName(gridName);
     grid->setTableModel(model);
     return grid;
+}
+
+PanelClock *ConfiguratorWindow::addPanelClock()
+{
+    if (!clock_)
+        clock_ = new PanelClock(host_, *exchange_, this);
+    return clock_;
 }
 
 FixedTableModel *ConfiguratorWindow::table(const QString &tableName) const
@@ -565,6 +573,24 @@ void ConfiguratorWindow::restartResponseTimer()
 void ConfiguratorWindow::startPortCloseTimer() { host_.startPortCloseTimer(); }
 
 void ConfiguratorWindow::closePort() { host_.portOff(); }
+
+void ConfiguratorWindow::clockReceived(const QByteArray &record)
+{
+    if (clock_)
+        clock_->showReply(record);
+}
+
+void ConfiguratorWindow::startClockTimer(int ms)
+{
+    if (clock_)
+        clock_->startTimer(ms);
+}
+
+void ConfiguratorWindow::stopClockTimer()
+{
+    if (clock_)
+        clock_->stopTimer();
+}
 
 void ConfiguratorWindow::firmwareProgress(int sent) { progressBar1_->setValue(sent); }
 

@@ -38,6 +38,7 @@ class ConfigGrid;
 class ConfiguratorHost;
 class FixedTableModel;
 class PageTree;
+class PanelClock;
 
 struct ConfiguratorTraits {
     Model model = Model::Lark;
@@ -84,6 +85,8 @@ public:
     ConfigExchange &exchange() { return *exchange_; }
     PageTree &pageTree() { return *pages_; }
     bool closedFlag() const { return ClosedFlag; }
+    // The device clock of a model that has one (null otherwise).
+    PanelClock *panelClock() const { return clock_; }
 
     // TreeView1Click and Timer1Timer, as the controls call them.
     void TreeView1Click();
@@ -101,6 +104,9 @@ public:
     void restartResponseTimer() override;
     void startPortCloseTimer() override;
     void closePort() override;
+    void clockReceived(const QByteArray &record) override;
+    void startClockTimer(int ms) override;
+    void stopClockTimer() override;
     void firmwareProgress(int sent) override;
     void firmwareEnded(FirmwareEnd reason) override;
 
@@ -116,6 +122,9 @@ protected:
     ConfigGrid *addTable(const QString &tableName, const QString &gridName, const QList<TableColumn> &columns,
                          QWidget *parent);
     FixedTableModel *table(const QString &tableName) const;
+    // The device clock (Timer2 starts running now); its controls are placed
+    // with PanelClock::createControls.
+    PanelClock *addPanelClock();
 
     // Ends construction: first page shown, tree expanded, default
     // configuration loaded, CurrentFileName "1" (windows with a
@@ -162,6 +171,7 @@ private:
     QVBoxLayout *pageLayout_ = nullptr;
     QTimer *timer1_ = nullptr;
     PageTree *pages_ = nullptr;
+    PanelClock *clock_ = nullptr;
     QList<QWidget *> pageOrder_;
 
     bool ClosedFlag = false;

@@ -81,6 +81,8 @@ QVariant FixedTableModel::data(const QModelIndex &index, int role) const
     }
     switch (role) {
     case Qt::DisplayRole:
+        if (column.masked)
+            return QString(v.toString().size(), u'*');
         return column.suffix.isEmpty() ? v : QVariant(v.toString() + column.suffix);
     case Qt::EditRole:
         return v;
