@@ -1,5 +1,7 @@
 #include "CliCommand.h"
 
+#include "AtomicFile.h"
+
 #include <QTextStream>
 
 #include <algorithm>
@@ -100,10 +102,13 @@ std::optional<QString> requiredPort(const QCommandLineParser &parser, const QStr
     return port;
 }
 
-void printOut(const QByteArray &text)
+bool printOut(const QByteArray &text)
 {
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fflush(stdout);
+    QString error;
+    if (writeStandardOutput(text, &error))
+        return true;
+    printError(error);
+    return false;
 }
 
 int runCli(const QStringList &arguments)
@@ -116,15 +121,13 @@ int runCli(const QStringList &arguments)
     const QString name = arguments.first();
     if (name == QLatin1String("-h") || name == QLatin1String("--help")
         || (name == QLatin1String("help") && arguments.size() == 1)) {
-        printOut(generalHelp().toLocal8Bit());
-        return kSuccess;
+        return printOut(generalHelp().toLocal8Bit()) ? kSuccess : kFailure;
     }
     if (name == QLatin1String("help")) {
         const CliCommand *c = CliCommands::find(arguments.at(1));
         if (!c)
             return usageError(QString(), QStringLiteral("unknown command '%1'").arg(arguments.at(1)));
-        printOut(commandHelp(*c).toLocal8Bit());
-        return kSuccess;
+        return printOut(commandHelp(*c).toLocal8Bit()) ? kSuccess : kFailure;
     }
     const CliCommand *command = CliCommands::find(name);
     if (!command)
@@ -138,8 +141,7 @@ int runCli(const QStringList &arguments)
     if (!parser.parse(QStringList{QStringLiteral("aviary-cli")} + arguments.mid(1)))
         return usageError(name, parser.errorText());
     if (parser.isSet(help)) {
-        printOut(commandHelp(*command).toLocal8Bit());
-        return kSuccess;
+        return printOut(commandHelp(*command).toLocal8Bit()) ? kSuccess : kFailure;
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() < command->minPositional)

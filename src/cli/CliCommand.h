@@ -40,8 +40,9 @@ int runCli(const QStringList &arguments);
 void printError(const QString &text);
 // A usage error: the message, a hint to --help, and kUsage.
 int usageError(const QString &command, const QString &text);
-// Text to standard output as it is.
-void printOut(const QByteArray &text);
+// Text to standard output as it is, flushed; false after printing the
+// system's reason when it could not be written.
+[[nodiscard]] bool printOut(const QByteArray &text);
 
 // The --port option of the device commands, and its value; nullopt after
 // the usage error for a missing port has been printed.

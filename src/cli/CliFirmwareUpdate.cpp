@@ -44,7 +44,10 @@ int CliFirmwareUpdate::run(const QString &portName, const QByteArray &file)
     firmware.load(file);
     progressMaximum_ = firmware.progressMaximum();
     fileBytes_ = file.size();
-    printOut("Please connect and reset your hardware\n");
+    if (!printOut("Please connect and reset your hardware\n")) {
+        port_.close();
+        return kFailure;
+    }
 
     timeout_.start(options_.timeoutMs);
     thread_ = BootThread::start(*this, this);
@@ -68,8 +71,7 @@ int CliFirmwareUpdate::report()
                            .arg(blocks_)
                            .arg(fileBytes_)
                            .arg(transferMs_ / 1000.0, 0, 'f', 3));
-        printOut("Firmware file has been sent\n");
-        return kSuccess;
+        return printOut("Firmware file has been sent\n") ? kSuccess : kFailure;
     }
     progress_.finish();
     if (failureLines_.isEmpty()) {

@@ -105,7 +105,8 @@ int ports(const QCommandLineParser &, const QStringList &)
                    .arg(info.portName(), info.systemLocation(), about.join(QStringLiteral(", ")))
                    .toLocal8Bit();
     }
-    printOut(out);
+    if (!printOut(out))
+        return kFailure;
     if (list.isEmpty())
         printError(QStringLiteral("no serial ports found"));
     return kSuccess;

@@ -57,8 +57,10 @@ int update(const QCommandLineParser &parser, const QStringList &args)
     }
 
     const QString path = args.at(0);
-    const std::optional<QByteArray> file = FirmwareSender::readFile(path);
+    QString reason;
+    const std::optional<QByteArray> file = FirmwareSender::readFile(path, &reason);
     if (!file) {
+        printError(reason);
         printError(QStringLiteral("%1: Can't perform one of the following file operations: Open, Seek, Read, Close.")
                        .arg(path));
         return kFailure;
