@@ -5,6 +5,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace aviary::cli {
@@ -100,6 +101,24 @@ std::optional<QString> requiredPort(const QCommandLineParser &parser, const QStr
         return std::nullopt;
     }
     return port;
+}
+
+std::optional<int> secondsOption(const QCommandLineParser &parser, const QString &name, const QString &command,
+                                 int defaultMs)
+{
+    constexpr double kMaxSeconds = 24 * 3600;
+    if (!parser.isSet(name))
+        return defaultMs;
+    bool ok = false;
+    const double seconds = parser.value(name).toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > kMaxSeconds) {
+        usageError(command, QStringLiteral("--%1 wants seconds above 0 and up to %2, not '%3'")
+                                .arg(name)
+                                .arg(kMaxSeconds)
+                                .arg(parser.value(name)));
+        return std::nullopt;
+    }
+    return std::max(1, int(std::lround(seconds * 1000)));
 }
 
 bool printOut(const QByteArray &text)

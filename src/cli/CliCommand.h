@@ -49,4 +49,10 @@ int usageError(const QString &command, const QString &text);
 QCommandLineOption portOption();
 std::optional<QString> requiredPort(const QCommandLineParser &parser, const QString &command);
 
+// An option of seconds (above 0, up to a day, fractions allowed) in
+// milliseconds: defaultMs when it is not given, nullopt after the usage
+// error for a bad value.
+std::optional<int> secondsOption(const QCommandLineParser &parser, const QString &name, const QString &command,
+                                 int defaultMs);
+
 } // namespace aviary::cli

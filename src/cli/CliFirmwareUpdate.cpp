@@ -18,6 +18,11 @@ CliFirmwareUpdate::CliFirmwareUpdate(Model model, Options options)
 {
     timeout_.setSingleShot(true);
     connect(&timeout_, &QTimer::timeout, this, &CliFirmwareUpdate::timedOut);
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+        abort(QStringLiteral("the update did not end within its deadline (%1 s, --deadline)")
+                  .arg(options_.deadlineMs / 1000.0));
+    });
     connect(&port_, &SerialPort::vanished, this,
             [this] { abort(QStringLiteral("the port %1 went away").arg(port_.portName())); });
     port_.setErrorCallback([this](const QString &text) {
@@ -50,12 +55,14 @@ int CliFirmwareUpdate::run(const QString &portName, const QByteArray &file)
     }
 
     timeout_.start(options_.timeoutMs);
+    deadline_.start(options_.deadlineMs);
     thread_ = BootThread::start(*this, this);
     connect(thread_.data(), &QThread::finished, &loop_, &QEventLoop::quit);
     loop_.exec();
     if (thread_)
         thread_->wait();
     timeout_.stop();
+    deadline_.stop();
     // As the end of the BootThread does in the window.
     port_.close();
     return report();
