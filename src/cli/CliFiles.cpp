@@ -12,7 +12,7 @@ namespace aviary::cli {
 bool readInput(const QString &path, QByteArray *data)
 {
     QString error;
-    if (readFileWithin(path, kMaxInputBytes, data, &error, true))
+    if (readFileWithin(path, ConfigFile::kMaxReadBytes, data, &error, true))
         return true;
     printError(error);
     return false;

@@ -10,11 +10,7 @@
 
 namespace aviary::cli {
 
-// Configuration files and JSON are a few KiB; anything above this is not one
-// and is refused before it fills the memory.
-constexpr qint64 kMaxInputBytes = 1024 * 1024;
-
-// "-" reads standard input; either is refused above kMaxInputBytes.
+// "-" reads standard input; either is refused above ConfigFile::kMaxReadBytes.
 bool readInput(const QString &path, QByteArray *data);
 // "-" writes standard output; anything else is replaced atomically.
 bool writeOutput(const QString &path, const QByteArray &data);
