@@ -6,16 +6,32 @@
 
 #include <cerrno>
 #include <cstdio>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace aviary {
 
+namespace {
+
+QString diskFull(const QString &systemText) { return QStringLiteral("disk full (%1)").arg(systemText); }
+
+// The system's text for an errno value, said plainly when the disk is full.
+QString systemReason(int code)
+{
+    const QString text = code ? qt_error_string(code) : QStringLiteral("write error");
+    return code == ENOSPC ? diskFull(text) : text;
+}
+
+// Why a write to file failed. Qt files ENOSPC as a resource error.
 QString writeFailureReason(const QFileDevice &file)
 {
-    // Qt files ENOSPC as a resource error; the system's own text follows.
     if (file.error() == QFileDevice::ResourceError)
-        return QStringLiteral("disk full (%1)").arg(file.errorString());
+        return diskFull(file.errorString());
     return file.errorString();
 }
+
+} // namespace
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, QString *reasonOnly)
 {
@@ -42,6 +58,12 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     }
     if (!file.flush() || file.error() != QFileDevice::NoError)
         return fail(writeFailureReason(file));
+#ifdef Q_OS_UNIX
+    // A file system that reserves space late (network, quotas) reports a
+    // full disk here; commit() syncs too but does not look at the result.
+    if (::fsync(file.handle()) != 0)
+        return fail(systemReason(errno));
+#endif
     if (!file.commit())
         return fail(writeFailureReason(file));
     return true;
@@ -114,11 +136,8 @@ bool writeStandardOutput(const QByteArray &bytes, QString *error)
         return true;
     const int code = errno;
     std::clearerr(stdout);
-    if (error) {
-        const QString system = code ? qt_error_string(code) : QStringLiteral("write error");
-        *error = QStringLiteral("cannot write to standard output: %1")
-                     .arg(code == ENOSPC ? QStringLiteral("disk full (%1)").arg(system) : system);
-    }
+    if (error)
+        *error = QStringLiteral("cannot write to standard output: %1").arg(systemReason(code));
     return false;
 }
 

@@ -5,8 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-class QFileDevice;
-
 namespace aviary {
 
 // Returns false and a readable reason (naming the file, "disk full" when the
@@ -14,9 +12,6 @@ namespace aviary {
 // any, is then unchanged. reason gets the reason alone.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr,
                          QString *reason = nullptr);
-
-// Why a write to file failed: "disk full (the system's text)" or the system's text.
-QString writeFailureReason(const QFileDevice &file);
 
 // Reads a whole file; returns false with a readable reason when it cannot.
 bool readWholeFile(const QString &path, QByteArray *data, QString *error = nullptr, qint64 maxBytes = -1);
