@@ -1,8 +1,11 @@
 #include "CliCommand.h"
 
+#include "AtomicFile.h"
+
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace aviary::cli {
@@ -100,10 +103,31 @@ std::optional<QString> requiredPort(const QCommandLineParser &parser, const QStr
     return port;
 }
 
-void printOut(const QByteArray &text)
+std::optional<int> secondsOption(const QCommandLineParser &parser, const QString &name, const QString &command,
+                                 int defaultMs)
 {
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fflush(stdout);
+    constexpr double kMaxSeconds = 24 * 3600;
+    if (!parser.isSet(name))
+        return defaultMs;
+    bool ok = false;
+    const double seconds = parser.value(name).toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > kMaxSeconds) {
+        usageError(command, QStringLiteral("--%1 wants seconds above 0 and up to %2, not '%3'")
+                                .arg(name)
+                                .arg(kMaxSeconds)
+                                .arg(parser.value(name)));
+        return std::nullopt;
+    }
+    return std::max(1, int(std::lround(seconds * 1000)));
+}
+
+bool printOut(const QByteArray &text)
+{
+    QString error;
+    if (writeStandardOutput(text, &error))
+        return true;
+    printError(error);
+    return false;
 }
 
 int runCli(const QStringList &arguments)
@@ -116,15 +140,13 @@ int runCli(const QStringList &arguments)
     const QString name = arguments.first();
     if (name == QLatin1String("-h") || name == QLatin1String("--help")
         || (name == QLatin1String("help") && arguments.size() == 1)) {
-        printOut(generalHelp().toLocal8Bit());
-        return kSuccess;
+        return printOut(generalHelp().toLocal8Bit()) ? kSuccess : kFailure;
     }
     if (name == QLatin1String("help")) {
         const CliCommand *c = CliCommands::find(arguments.at(1));
         if (!c)
             return usageError(QString(), QStringLiteral("unknown command '%1'").arg(arguments.at(1)));
-        printOut(commandHelp(*c).toLocal8Bit());
-        return kSuccess;
+        return printOut(commandHelp(*c).toLocal8Bit()) ? kSuccess : kFailure;
     }
     const CliCommand *command = CliCommands::find(name);
     if (!command)
@@ -138,8 +160,7 @@ int runCli(const QStringList &arguments)
     if (!parser.parse(QStringList{QStringLiteral("aviary-cli")} + arguments.mid(1)))
         return usageError(name, parser.errorText());
     if (parser.isSet(help)) {
-        printOut(commandHelp(*command).toLocal8Bit());
-        return kSuccess;
+        return printOut(commandHelp(*command).toLocal8Bit()) ? kSuccess : kFailure;
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() < command->minPositional)

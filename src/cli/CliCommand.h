@@ -40,12 +40,19 @@ int runCli(const QStringList &arguments);
 void printError(const QString &text);
 // A usage error: the message, a hint to --help, and kUsage.
 int usageError(const QString &command, const QString &text);
-// Text to standard output as it is.
-void printOut(const QByteArray &text);
+// Text to standard output as it is, flushed; false after printing the
+// system's reason when it could not be written.
+[[nodiscard]] bool printOut(const QByteArray &text);
 
 // The --port option of the device commands, and its value; nullopt after
 // the usage error for a missing port has been printed.
 QCommandLineOption portOption();
 std::optional<QString> requiredPort(const QCommandLineParser &parser, const QString &command);
+
+// An option of seconds (above 0, up to a day, fractions allowed) in
+// milliseconds: defaultMs when it is not given, nullopt after the usage
+// error for a bad value.
+std::optional<int> secondsOption(const QCommandLineParser &parser, const QString &name, const QString &command,
+                                 int defaultMs);
 
 } // namespace aviary::cli

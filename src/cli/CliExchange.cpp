@@ -15,9 +15,13 @@ CliExchange::CliExchange(Model model, const QByteArray &key, Options options)
     responseTimer_.setSingleShot(true);
     silenceTimer_.setSingleShot(true);
     connect(&responseTimer_, &QTimer::timeout, this, [this] {
+        endedBy_ = QStringLiteral("no answer within the device's response time (%1 ms)")
+                       .arg(responseTimer_.interval());
         exchange_.responseTimeout();
         finish();
     });
+    deadlineTimer_.setSingleShot(true);
+    connect(&deadlineTimer_, &QTimer::timeout, this, &CliExchange::onDeadline);
     connect(&silenceTimer_, &QTimer::timeout, this, &CliExchange::onSilence);
     clockTimer_.setSingleShot(true);
     clockTimer_.setTimerType(Qt::PreciseTimer); // a coarse timer may end up to 5 % early
@@ -42,8 +46,10 @@ CliExchange::~CliExchange() { port_.close(); }
 
 bool CliExchange::openPort(const QString &portName)
 {
-    if (port_.open(portName))
+    if (port_.open(portName)) {
+        deadlineTimer_.start(options_.deadlineMs);
         return true;
+    }
     printError(QStringLiteral("cannot open %1: %2").arg(portName, port_.errorString()));
     return false;
 }
@@ -116,7 +122,9 @@ int CliExchange::writeInAcknowledgedParts(const QByteArray &plainImage)
     progress_.start(QStringLiteral("Writing"), exchange_.profile().acknowledgedWrite->progressMaximum);
     QElapsedTimer clock;
     clock.start();
-    const AcknowledgedWrite::Waiting waiting{[&clock] { return clock.elapsed(); },
+    // Once the command has ended (its deadline, a port gone) every wait is over.
+    constexpr qint64 kPastEveryWait = qint64(1) << 40;
+    const AcknowledgedWrite::Waiting waiting{[this, &clock] { return clock.elapsed() + (finished_ ? kPastEveryWait : 0); },
                                              [this](int ms) {
                                                  QEventLoop wait;
                                                  QTimer::singleShot(ms, &wait, &QEventLoop::quit);
@@ -134,7 +142,9 @@ int CliExchange::writeInAcknowledgedParts(const QByteArray &plainImage)
         printError(AcknowledgedWrite::message(result.outcome));
         return kSuccess;
     }
-    if (!failure_.isEmpty()) // "Write ERROR" from the device, or a port that went away
+    if (!endedBy_.isEmpty())
+        printError(endedBy_);
+    if (!failure_.isEmpty() && failure_ != AcknowledgedWrite::message(result.outcome)) // "Write ERROR", a port gone
         printError(failure_);
     printError(AcknowledgedWrite::failureLogLine(result));
     printError(AcknowledgedWrite::message(result.outcome));
@@ -153,6 +163,8 @@ int CliExchange::run(Goal goal)
     port_.close();
     if (succeeded_ && failure_.isEmpty())
         return kSuccess;
+    if (!endedBy_.isEmpty())
+        printError(endedBy_);
     printError(failure_.isEmpty() ? QStringLiteral("the exchange ended without an answer") : failure_);
     return kFailure;
 }
@@ -175,6 +187,17 @@ void CliExchange::onReadyRead()
 
 void CliExchange::onSilence()
 {
+    endedBy_ = QStringLiteral("nothing received for the device's response time (%1 ms)").arg(silenceTimer_.interval());
+    exchange_.responseTimeout();
+    finish();
+}
+
+void CliExchange::onDeadline()
+{
+    if (finished_)
+        return;
+    endedBy_ = QStringLiteral("not done within the command's deadline (%1 s, --timeout)").arg(options_.deadlineMs / 1000.0);
+    // As the device's response time ends it: the port closes, nothing is kept.
     exchange_.responseTimeout();
     finish();
 }
@@ -187,6 +210,7 @@ void CliExchange::finish()
     responseTimer_.stop();
     silenceTimer_.stop();
     clockTimer_.stop();
+    deadlineTimer_.stop();
     if (!failure_.isEmpty())
         succeeded_ = false;
     loop_.quit();

@@ -19,7 +19,12 @@ public:
     struct Options {
         bool progress = true; // the bar on standard error
         bool verbose = false; // the log pane's lines on standard error
+        // The whole command, from opening the port, besides the device's
+        // response time: a line that keeps sending bytes that are never an
+        // answer would otherwise hold it for ever.
+        int deadlineMs = kDefaultDeadlineMs;
     };
+    static constexpr int kDefaultDeadlineMs = 30000;
 
     CliExchange(Model model, const QByteArray &key, Options options);
     ~CliExchange() override;
@@ -40,6 +45,7 @@ private:
     int run(Goal goal);
     void onReadyRead();
     void onSilence();
+    void onDeadline();
     void finish();
 
     // ExchangeObserver
@@ -68,12 +74,14 @@ private:
     QTimer responseTimer_;
     QTimer silenceTimer_;
     QTimer clockTimer_;
+    QTimer deadlineTimer_;
     QEventLoop loop_;
 
     Goal goal_ = Goal::Read;
     bool finished_ = false;
     bool succeeded_ = false;
     QString failure_;
+    QString endedBy_; // which rule ended a command that got no answer
     QByteArray image_;
     QString clockText_;
 };

@@ -6,23 +6,13 @@
 #include "ImageKeys.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace aviary::cli {
 
 bool readInput(const QString &path, QByteArray *data)
 {
     QString error;
-    if (path == QLatin1String("-")) {
-        QFile in;
-        if (in.open(stdin, QIODevice::ReadOnly)) {
-            *data = in.readAll();
-            return true;
-        }
-        printError(QStringLiteral("cannot read standard input: %1").arg(in.errorString()));
-        return false;
-    }
-    if (readWholeFile(path, data, &error))
+    if (readFileWithin(path, ConfigFile::kMaxReadBytes, data, &error, true))
         return true;
     printError(error);
     return false;
@@ -30,10 +20,8 @@ bool readInput(const QString &path, QByteArray *data)
 
 bool writeOutput(const QString &path, const QByteArray &data)
 {
-    if (path == QLatin1String("-")) {
-        printOut(data);
-        return true;
-    }
+    if (path == QLatin1String("-"))
+        return printOut(data);
     QString error;
     if (writeFileAtomically(path, data, &error))
         return true;

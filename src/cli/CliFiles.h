@@ -10,7 +10,7 @@
 
 namespace aviary::cli {
 
-// "-" reads standard input.
+// "-" reads standard input; either is refused above ConfigFile::kMaxReadBytes.
 bool readInput(const QString &path, QByteArray *data);
 // "-" writes standard output; anything else is replaced atomically.
 bool writeOutput(const QString &path, const QByteArray &data);

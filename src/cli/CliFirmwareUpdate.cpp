@@ -18,6 +18,11 @@ CliFirmwareUpdate::CliFirmwareUpdate(Model model, Options options)
 {
     timeout_.setSingleShot(true);
     connect(&timeout_, &QTimer::timeout, this, &CliFirmwareUpdate::timedOut);
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+        abort(QStringLiteral("the update did not end within its deadline (%1 s, --deadline)")
+                  .arg(options_.deadlineMs / 1000.0));
+    });
     connect(&port_, &SerialPort::vanished, this,
             [this] { abort(QStringLiteral("the port %1 went away").arg(port_.portName())); });
     port_.setErrorCallback([this](const QString &text) {
@@ -44,15 +49,20 @@ int CliFirmwareUpdate::run(const QString &portName, const QByteArray &file)
     firmware.load(file);
     progressMaximum_ = firmware.progressMaximum();
     fileBytes_ = file.size();
-    printOut("Please connect and reset your hardware\n");
+    if (!printOut("Please connect and reset your hardware\n")) {
+        port_.close();
+        return kFailure;
+    }
 
     timeout_.start(options_.timeoutMs);
+    deadline_.start(options_.deadlineMs);
     thread_ = BootThread::start(*this, this);
     connect(thread_.data(), &QThread::finished, &loop_, &QEventLoop::quit);
     loop_.exec();
     if (thread_)
         thread_->wait();
     timeout_.stop();
+    deadline_.stop();
     // As the end of the BootThread does in the window.
     port_.close();
     return report();
@@ -68,8 +78,7 @@ int CliFirmwareUpdate::report()
                            .arg(blocks_)
                            .arg(fileBytes_)
                            .arg(transferMs_ / 1000.0, 0, 'f', 3));
-        printOut("Firmware file has been sent\n");
-        return kSuccess;
+        return printOut("Firmware file has been sent\n") ? kSuccess : kFailure;
     }
     progress_.finish();
     if (failureLines_.isEmpty()) {

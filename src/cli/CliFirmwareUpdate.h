@@ -31,6 +31,9 @@ public:
         bool progress = true;  // the bar on standard error
         bool verbose = false;  // the log pane's lines on standard error
         int timeoutMs = 60000; // for the bootloader, and then for each "ACK"
+        // The whole update: a device that starts over again and again, or
+        // keeps acknowledging, is not waited for beyond it.
+        int deadlineMs = 3600 * 1000;
     };
 
     CliFirmwareUpdate(Model model, Options options);
@@ -67,6 +70,7 @@ private:
     ProgressBar progress_;
     QPointer<BootThread> thread_;
     QTimer timeout_;
+    QTimer deadline_;
     QEventLoop loop_;
     QElapsedTimer transferClock_;
 

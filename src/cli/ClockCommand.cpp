@@ -48,8 +48,8 @@ int clock(const QCommandLineParser &parser, const QStringList &args)
     if (action == QLatin1String("get")) {
         QString text;
         const int status = exchange.readClock(*port, &text);
-        if (status == kSuccess)
-            printOut((text + QLatin1Char('\n')).toLatin1());
+        if (status == kSuccess && !printOut((text + QLatin1Char('\n')).toLatin1()))
+            return kFailure;
         return status;
     }
 
@@ -65,8 +65,8 @@ int clock(const QCommandLineParser &parser, const QStringList &args)
         return kFailure;
     }
     const int status = exchange.setClock(*port, record.bytes);
-    if (status == kSuccess)
-        printOut((ClockRecord::text(record.bytes) + QLatin1Char('\n')).toLatin1());
+    if (status == kSuccess && !printOut((ClockRecord::text(record.bytes) + QLatin1Char('\n')).toLatin1()))
+        return kFailure;
     return status;
 }
 

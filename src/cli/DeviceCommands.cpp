@@ -14,13 +14,18 @@ namespace {
 const QString kOutput = QStringLiteral("output");
 const QString kQuiet = QStringLiteral("quiet");
 const QString kVerbose = QStringLiteral("verbose");
+const QString kTimeout = QStringLiteral("timeout");
 
 QList<QCommandLineOption> exchangeOptions()
 {
     return {CliModels::option(),
             portOption(),
             QCommandLineOption({QStringLiteral("q"), kQuiet}, QStringLiteral("No progress bar.")),
-            QCommandLineOption({QStringLiteral("v"), kVerbose}, QStringLiteral("Show the exchange's log lines."))};
+            QCommandLineOption({QStringLiteral("v"), kVerbose}, QStringLiteral("Show the exchange's log lines.")),
+            QCommandLineOption(kTimeout,
+                               QStringLiteral("Seconds the whole command may take (default %1).")
+                                   .arg(CliExchange::kDefaultDeadlineMs / 1000),
+                               QStringLiteral("SECONDS"))};
 }
 
 // The model and port of a device command, or nullptr after a usage error.
@@ -36,9 +41,14 @@ const CliModel *deviceTarget(const QCommandLineParser &parser, const QString &co
     return model;
 }
 
-CliExchange::Options exchangeOptionsFrom(const QCommandLineParser &parser)
+// nullopt after the usage error for a bad --timeout.
+std::optional<CliExchange::Options> exchangeOptionsFrom(const QCommandLineParser &parser, const QString &command)
 {
-    return {!parser.isSet(kQuiet), parser.isSet(kVerbose)};
+    const std::optional<int> deadlineMs =
+        secondsOption(parser, kTimeout, command, CliExchange::kDefaultDeadlineMs);
+    if (!deadlineMs)
+        return std::nullopt;
+    return CliExchange::Options{!parser.isSet(kQuiet), parser.isSet(kVerbose), *deadlineMs};
 }
 
 int read(const QCommandLineParser &parser, const QStringList &)
@@ -49,12 +59,15 @@ int read(const QCommandLineParser &parser, const QStringList &)
         return kUsage;
     if (!parser.isSet(kOutput))
         return usageError(QStringLiteral("read"), QStringLiteral("-o OUT.ncfg is required"));
+    const std::optional<CliExchange::Options> options = exchangeOptionsFrom(parser, QStringLiteral("read"));
+    if (!options)
+        return kUsage;
     QByteArray key;
     if (!installedKey(model->model, &key))
         return kFailure;
 
     QByteArray image;
-    CliExchange exchange(model->model, key, exchangeOptionsFrom(parser));
+    CliExchange exchange(model->model, key, *options);
     const int status = exchange.read(port, &image);
     if (status != kSuccess)
         return status;
@@ -73,6 +86,9 @@ int write(const QCommandLineParser &parser, const QStringList &args)
     const CliModel *model = deviceTarget(parser, QStringLiteral("write"), &port);
     if (!model)
         return kUsage;
+    const std::optional<CliExchange::Options> options = exchangeOptionsFrom(parser, QStringLiteral("write"));
+    if (!options)
+        return kUsage;
     QByteArray key;
     QByteArray fileImage;
     if (!installedKey(model->model, &key) || !readConfigFile(*model, args.at(0), &fileImage))
@@ -85,7 +101,7 @@ int write(const QCommandLineParser &parser, const QStringList &args)
             printError(e.text());
         return kFailure;
     }
-    CliExchange exchange(model->model, key, exchangeOptionsFrom(parser));
+    CliExchange exchange(model->model, key, *options);
     return exchange.write(port, encoded.image);
 }
 
@@ -105,7 +121,8 @@ int ports(const QCommandLineParser &, const QStringList &)
                    .arg(info.portName(), info.systemLocation(), about.join(QStringLiteral(", ")))
                    .toLocal8Bit();
     }
-    printOut(out);
+    if (!printOut(out))
+        return kFailure;
     if (list.isEmpty())
         printError(QStringLiteral("no serial ports found"));
     return kSuccess;
@@ -118,21 +135,23 @@ const bool registered = [] {
     CliCommands::add({
         QStringLiteral("read"),
         QStringLiteral("Read the configuration of a device into a file."),
-        QStringLiteral("read --model MODEL --port PORT -o OUT.ncfg [-q] [-v]"),
+        QStringLiteral("read --model MODEL --port PORT -o OUT.ncfg [--timeout SECONDS] [-q] [-v]"),
         QStringLiteral("Sends the read request as Aviary's \"Read Device\" does, checks the image that\n"
                        "comes back and writes it as a configuration file. A progress bar is drawn on\n"
                        "standard error. Fails with \"Invalid Data\" when the image fails its checks,\n"
                        "and with \"Device Not Responding\" when the device does not answer within\n"
-                       "the model's response time, or stops in the middle of the image for that long."),
+                       "the model's response time, or stops in the middle of the image for that long.\n"
+                       "Whatever the line sends, the command ends within --timeout seconds."),
         readOptions, 0, 0, read});
     CliCommands::add({
         QStringLiteral("write"),
         QStringLiteral("Write a configuration file to a device."),
-        QStringLiteral("write --model MODEL --port PORT IN.ncfg [-q] [-v]"),
+        QStringLiteral("write --model MODEL --port PORT IN.ncfg [--timeout SECONDS] [-q] [-v]"),
         QStringLiteral("Checks the file, builds the image from it as the configurator window does and\n"
                        "sends it as \"Write Device\" does, with the same waits. Succeeds when the device\n"
                        "confirms; fails with \"Device Not Responding\" when it does not within the\n"
-                       "model's response time."),
+                       "model's response time. Whatever the line sends, the command ends within\n"
+                       "--timeout seconds."),
         exchangeOptions(), 1, 1, write});
     CliCommands::add({
         QStringLiteral("ports"),

@@ -4,7 +4,6 @@
 #include "CliModels.h"
 #include "FirmwareSender.h"
 
-#include <cmath>
 
 namespace aviary::cli {
 
@@ -16,8 +15,11 @@ const QString kQuiet = QStringLiteral("quiet");
 const QString kVerbose = QStringLiteral("verbose");
 const QString kCommand = QStringLiteral("update");
 
-constexpr double kDefaultTimeoutSeconds = 60;
-constexpr double kMaxTimeoutSeconds = 24 * 3600;
+const QString kDeadline = QStringLiteral("deadline");
+
+constexpr int kDefaultTimeoutSeconds = 60;
+// A 16 MiB file takes about 25 minutes of line time at 115200 baud.
+constexpr int kDefaultDeadlineSeconds = 3600;
 
 // The models whose bootloader listens on the serial line (Finchv2's is reached over USB).
 QList<Model> serialBootloaderModels()
@@ -42,25 +44,25 @@ int update(const QCommandLineParser &parser, const QStringList &args)
     if (!port)
         return kUsage;
 
+    const std::optional<int> timeoutMs = secondsOption(parser, kTimeout, kCommand, kDefaultTimeoutSeconds * 1000);
+    if (!timeoutMs)
+        return kUsage;
+    const std::optional<int> deadlineMs = secondsOption(parser, kDeadline, kCommand, kDefaultDeadlineSeconds * 1000);
+    if (!deadlineMs)
+        return kUsage;
     CliFirmwareUpdate::Options options;
-    options.timeoutMs = int(kDefaultTimeoutSeconds * 1000);
+    options.timeoutMs = *timeoutMs;
+    options.deadlineMs = *deadlineMs;
     options.progress = !parser.isSet(kQuiet);
     options.verbose = parser.isSet(kVerbose);
-    if (parser.isSet(kTimeout)) {
-        bool ok = false;
-        const double seconds = parser.value(kTimeout).toDouble(&ok);
-        if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > kMaxTimeoutSeconds)
-            return usageError(kCommand, QStringLiteral("--timeout wants seconds above 0 and up to %1, not '%2'")
-                                            .arg(kMaxTimeoutSeconds)
-                                            .arg(parser.value(kTimeout)));
-        options.timeoutMs = std::max(1, int(std::lround(seconds * 1000)));
-    }
 
     const QString path = args.at(0);
-    const std::optional<QByteArray> file = FirmwareSender::readFile(path);
+    QString reason;
+    const std::optional<QByteArray> file = FirmwareSender::readFile(path, &reason);
     if (!file) {
         printError(QStringLiteral("%1: Can't perform one of the following file operations: Open, Seek, Read, Close.")
                        .arg(path));
+        printError(reason);
         return kFailure;
     }
     if (file->isEmpty()) {
@@ -76,7 +78,7 @@ const bool registered = [] {
     CliCommands::add({
         kCommand,
         QStringLiteral("Update the firmware of a device through its bootloader."),
-        QStringLiteral("update --model MODEL --port PORT FILE.enc [--timeout SECONDS] [-q] [-v]"),
+        QStringLiteral("update --model MODEL --port PORT FILE.enc [--timeout SECONDS] [--deadline SECONDS] [-q] [-v]"),
         QStringLiteral(
             "Sends a firmware file as Aviary's \"Update\" does. Prints \"Please connect and\n"
             "reset your hardware\" and waits for the bootloader to announce itself after the\n"
@@ -84,14 +86,18 @@ const bool registered = [] {
             "\"ACK\", with a progress bar on standard error. Succeeds at the end of the file\n"
             "(\"Firmware file has been sent\"). Fails with the window's texts (\"Update file\n"
             "is damaged, CRC ERROR...\", \"Update failure\") when the device refuses the\n"
-            "file or a block runs past the end of the file, and when the bootloader does not\n"
-            "answer within the time-out, or an \"ACK\" does not come within it."),
+            "file or a block runs past the end of the file, when the bootloader does not\n"
+            "answer within the time-out, or an \"ACK\" does not come within it, and when the\n"
+            "whole update has not ended within the deadline."),
         {QCommandLineOption(kModel, QStringLiteral("Device model: %1.").arg(modelList()), QStringLiteral("MODEL")),
          portOption(),
          QCommandLineOption(kTimeout,
                             QStringLiteral("Seconds to wait for the bootloader, and then for each \"ACK\" "
                                            "(default %1).")
                                 .arg(kDefaultTimeoutSeconds),
+                            QStringLiteral("SECONDS")),
+         QCommandLineOption(kDeadline,
+                            QStringLiteral("Seconds the whole update may take (default %1).").arg(kDefaultDeadlineSeconds),
                             QStringLiteral("SECONDS")),
          QCommandLineOption({QStringLiteral("q"), kQuiet}, QStringLiteral("No progress bar.")),
          QCommandLineOption({QStringLiteral("v"), kVerbose}, QStringLiteral("Show the exchange's log lines."))},

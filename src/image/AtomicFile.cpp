@@ -4,23 +4,68 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstdio>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace aviary {
 
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
+namespace {
+
+QString diskFull(const QString &systemText) { return QStringLiteral("disk full (%1)").arg(systemText); }
+
+// The system's text for an errno value, said plainly when the disk is full.
+QString systemReason(int code)
+{
+    const QString text = code ? qt_error_string(code) : QStringLiteral("write error");
+    return code == ENOSPC ? diskFull(text) : text;
+}
+
+// Why a write to file failed. Qt files ENOSPC as a resource error.
+QString writeFailureReason(const QFileDevice &file)
+{
+    if (file.error() == QFileDevice::ResourceError)
+        return diskFull(file.errorString());
+    return file.errorString();
+}
+
+} // namespace
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, QString *reasonOnly)
 {
     QSaveFile file(path);
     const auto fail = [&](const QString &reason) {
         if (error)
             *error = QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+        if (reasonOnly)
+            *reasonOnly = reason;
         file.cancelWriting();
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, and every byte checked before commit(): with a buffer,
+    // QSaveFile::commit() renames the temporary file over the old one even
+    // when its final flush could not be written (a full disk).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
-    if (file.write(data) != data.size())
-        return fail(file.errorString());
+    qint64 done = 0;
+    while (done < data.size()) {
+        const qint64 n = file.write(data.constData() + done, data.size() - done);
+        if (n <= 0)
+            return fail(writeFailureReason(file));
+        done += n;
+    }
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return fail(writeFailureReason(file));
+#ifdef Q_OS_UNIX
+    // A file system that reserves space late (network, quotas) reports a
+    // full disk here; commit() syncs too but does not look at the result.
+    if (::fsync(file.handle()) != 0)
+        return fail(systemReason(errno));
+#endif
     if (!file.commit())
-        return fail(file.errorString());
+        return fail(writeFailureReason(file));
     return true;
 }
 
@@ -39,6 +84,61 @@ bool readWholeFile(const QString &path, QByteArray *data, QString *error, qint64
         return false;
     }
     return true;
+}
+
+QString byteLimitText(qint64 limit)
+{
+    constexpr qint64 kMiB = 1024 * 1024;
+    if (limit >= kMiB && limit % kMiB == 0)
+        return QStringLiteral("%1 MiB").arg(limit / kMiB);
+    return QStringLiteral("%1 bytes").arg(limit);
+}
+
+bool readFileWithin(const QString &path, qint64 limit, QByteArray *data, QString *error, bool allowStdin)
+{
+    const bool standardInput = allowStdin && path == QLatin1String("-");
+    const QString name = standardInput ? QStringLiteral("standard input")
+                                       : QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path));
+    QFile file;
+    const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly)
+                                      : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    // One byte past the limit tells a file at the limit from a longer one
+    // without reading an endless device to its end. A pipe gives what it has
+    // at each read.
+    data->clear();
+    while (opened && data->size() <= limit) {
+        const QByteArray chunk = file.read(limit + 1 - data->size());
+        if (chunk.isEmpty())
+            break;
+        data->append(chunk);
+    }
+    if (!opened || file.error() != QFileDevice::NoError) {
+        data->clear();
+        if (error)
+            *error = QStringLiteral("Cannot read %1: %2").arg(name, file.errorString());
+        return false;
+    }
+    if (data->size() > limit) {
+        data->clear();
+        if (error)
+            *error = QStringLiteral("Cannot read %1: it is larger than %2").arg(name, byteLimitText(limit));
+        return false;
+    }
+    return true;
+}
+
+bool writeStandardOutput(const QByteArray &bytes, QString *error)
+{
+    errno = 0;
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+    const bool flushed = std::fflush(stdout) == 0;
+    if (written && flushed)
+        return true;
+    const int code = errno;
+    std::clearerr(stdout);
+    if (error)
+        *error = QStringLiteral("cannot write to standard output: %1").arg(systemReason(code));
+    return false;
 }
 
 } // namespace aviary

@@ -57,6 +57,10 @@ public:
     // not this model's configuration.
     static bool openableSize(Model model, qint64 size);
 
+    // Configuration files (and their JSON form) are a few KiB; readers refuse
+    // anything above this before it fills the memory.
+    static constexpr qint64 kMaxReadBytes = 1024 * 1024;
+
     // The 32-bit image checksum stored at 4092 (little-endian).
     static constexpr int kInnerChecksumOffset = 4092;
     static void setInnerChecksum(QByteArray &image);

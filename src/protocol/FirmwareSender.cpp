@@ -1,6 +1,6 @@
 #include "FirmwareSender.h"
 
-#include <QFile>
+#include "AtomicFile.h"
 
 namespace aviary {
 namespace {
@@ -17,14 +17,10 @@ FirmwareSender::FirmwareSender(ExchangeState &state, Transport &transport, Excha
 {
 }
 
-std::optional<QByteArray> FirmwareSender::readFile(const QString &path)
+std::optional<QByteArray> FirmwareSender::readFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 size = file.size();
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError || data.size() != size)
+    QByteArray data;
+    if (!readFileWithin(path, kMaxFileBytes, &data, error))
         return std::nullopt;
     return data;
 }
@@ -33,6 +29,10 @@ void FirmwareSender::load(const QByteArray &file)
 {
     if (state_.FirmwareLoaded)
         end(FirmwareEnd::Cancelled);
+    if (file.size() > kMaxFileBytes) {
+        observer_.logLine(QStringLiteral("The firmware file is larger than %1").arg(byteLimitText(kMaxFileBytes)));
+        return;
+    }
     ++generation_;
     state_.FirmwareData = file;
     state_.FirmwareData.append('\0'); // the spare byte sent after the last block

@@ -23,11 +23,17 @@ class FirmwareSender
 public:
     FirmwareSender(ExchangeState &state, Transport &transport, ExchangeObserver &observer, LengthOrder order);
 
-    // The whole file, or nullopt when it cannot be opened or read (the
-    // caller shows the "File Error" box and arms nothing).
-    static std::optional<QByteArray> readFile(const QString &path);
+    // Firmware files are a few hundred KiB; a larger one is not one, and the
+    // block arithmetic counts in int.
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
-    // Arms an update with the file's bytes, ending an armed one first.
+    // The whole file, or nullopt when it cannot be opened or read or is
+    // larger than kMaxFileBytes, with the reason in error (the caller shows
+    // the "File Error" box and arms nothing).
+    static std::optional<QByteArray> readFile(const QString &path, QString *error = nullptr);
+
+    // Arms an update with the file's bytes, ending an armed one first. A file
+    // above kMaxFileBytes arms nothing.
     void load(const QByteArray &file);
     bool armed() const { return state_.FirmwareLoaded; }
     // Range of the firmware progress bar for the armed file.

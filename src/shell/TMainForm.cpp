@@ -1,5 +1,6 @@
 #include "TMainForm.h"
 
+#include "AtomicFile.h"
 #include "ConfigFile.h"
 
 #include "BootThread.h"
@@ -27,7 +28,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
@@ -900,18 +900,10 @@ bool TMainForm::saveConfiguration(bool askName)
         size = c->model() == Model::Osprey ? kOspreyFileSize : kFileSize;
 
     // Written beside the old file and renamed over it, so a failed save
-    // leaves the old file as it was.
-    QSaveFile file(name);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = file.write(FileBuffer.constData(), size) == size;
-    if (ok)
-        ok = file.commit();
-    else
-        file.cancelWriting();
-    if (!ok) {
-        modalUi().message(this, QString(),
-                          QStringLiteral("Cannot save %1: %2\nThe file was not changed.").arg(name, file.errorString()),
+    // (a full disk too) leaves the old file as it was.
+    QString error, reason;
+    if (!writeFileAtomically(name, FileBuffer.left(size), &error, &reason)) {
+        modalUi().message(this, QString(), QStringLiteral("Cannot save %1: %2\nThe file was not changed.").arg(name, reason),
                           ModalUi::Icon::Error, ModalUi::Ok);
         return false;
     }

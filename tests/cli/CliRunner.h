@@ -13,9 +13,13 @@ struct CliRun {
 
 inline QString cliPath() { return QStringLiteral(AVIARY_BIN_DIR "/aviary-cli"); }
 
-inline CliRun runCli(const QStringList &args, const QByteArray &input = {}, int timeoutMs = 30000)
+// standardOutput: a file to send standard output to ("/dev/full") instead of collecting it.
+inline CliRun runCli(const QStringList &args, const QByteArray &input = {}, int timeoutMs = 30000,
+                     const QString &standardOutput = {})
 {
     QProcess p;
+    if (!standardOutput.isEmpty())
+        p.setStandardOutputFile(standardOutput);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("AVIARY_DATA_DIR"), QStringLiteral(AVIARY_BIN_DIR));
     p.setProcessEnvironment(env);

@@ -6,6 +6,7 @@
 #include "DevsimProcess.h"
 #include "ImageKeys.h"
 #include "LarkLayout.h"
+#include "../support/SmallFilesystem.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -57,6 +58,23 @@ TEST_F(CliDevice, ReadGivesTheDevicesConfiguration)
     EXPECT_TRUE(run.err.contains("Configuration was received"));
     EXPECT_TRUE(run.err.contains("100%")) << "progress bar on standard error";
     EXPECT_EQ(shown(read(path("read.ncfg"))), shown(read(stored)));
+}
+
+TEST_F(CliDevice, AReadOntoAFullDiskKeepsTheOldFile)
+{
+    SmallFilesystem fs;
+    if (!fs.mounted())
+        GTEST_SKIP() << "cannot mount a 4 KiB tmpfs here (" << qPrintable(fs.reason()) << ")";
+    DevsimProcess device({"--model", "lark"});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    const QString target = fs.filePath(QStringLiteral("read.ncfg"));
+    write(target, "old");
+
+    const CliRun run = runCli({"read", "-q", "--model", "lark", "--port", device.port(), "-o", target});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("Configuration was received")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("disk full")) << run.err.toStdString();
+    EXPECT_EQ(read(target), "old");
 }
 
 TEST_F(CliDevice, WriteStoresWhatTheFileHolds)

@@ -5,6 +5,11 @@
 #include "ConfigJson.h"
 #include "ImageKeys.h"
 #include "LarkLayout.h"
+#include "../support/SmallFilesystem.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <QFile>
 #include <QJsonArray>
@@ -184,4 +189,74 @@ TEST_F(CliFiles, EveryCommandHasHelp)
         EXPECT_TRUE(run.out.startsWith("Usage: aviary-cli " + c.toLatin1())) << run.out.toStdString();
         EXPECT_EQ(runCli({"help", c}).out, run.out);
     }
+}
+
+TEST_F(CliFiles, AFullDiskFailsTheCommandAndKeepsTheOldFile)
+{
+    const QString good = path("good.ncfg");
+    ASSERT_EQ(runCli({"defaults", "--model", "lark", "-o", good}).exitCode, 0);
+    write(path("in.json"), "{}");
+
+    SmallFilesystem fs;
+    if (!fs.mounted())
+        GTEST_SKIP() << "cannot mount a 4 KiB tmpfs here (" << qPrintable(fs.reason()) << ")";
+    const QString target = fs.filePath(QStringLiteral("target"));
+    const QStringList commands[] = {
+        {"defaults", "--model", "lark", "-o", target},
+        {"defaults", "--model", "lark", "--json", "-o", target},
+        {"decode", "--model", "lark", good, "-o", target},
+        {"encode", "--model", "lark", path("in.json"), "-o", target},
+    };
+    for (const QStringList &command : commands) {
+        write(target, "old");
+        const CliRun run = runCli(command);
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(command.join(' '));
+        EXPECT_TRUE(run.err.contains("disk full")) << run.err.toStdString();
+        EXPECT_EQ(read(target), "old") << qPrintable(command.join(' '));
+        EXPECT_EQ(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target"});
+    }
+}
+
+TEST_F(CliFiles, AStandardOutputThatCannotBeWrittenFailsTheCommand)
+{
+    const QString good = path("good.ncfg");
+    ASSERT_EQ(runCli({"defaults", "--model", "lark", "-o", good}).exitCode, 0);
+    const QStringList commands[] = {
+        {"decode", "--model", "lark", good},
+        {"defaults", "--model", "lark", "--json"},
+        {"--help"},
+        {"decode", "--help"},
+    };
+    for (const QStringList &command : commands) {
+        const CliRun run = runCli(command, {}, 30000, QStringLiteral("/dev/full"));
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(command.join(' '));
+        EXPECT_TRUE(run.err.contains("aviary-cli: cannot write to standard output: disk full (No space left on device)"))
+            << run.err.toStdString();
+    }
+}
+
+TEST_F(CliFiles, InputsAboveTheirLimitAreRefusedAtOnce)
+{
+    write(path("big.json"), "{" + QByteArray(1024 * 1024, ' ') + "}");
+    struct Case {
+        QStringList command;
+        QByteArray input;
+        const char *says;
+    } cases[] = {
+        {{"decode", "--model", "lark", "/dev/zero"}, {}, "Cannot read \"/dev/zero\": it is larger than 1 MiB"},
+        {{"decode", "--model", "lark", "-"}, QByteArray(1024 * 1024 + 1, 'x'),
+         "Cannot read standard input: it is larger than 1 MiB"},
+        {{"encode", "--model", "lark", path("big.json"), "-o", path("out.ncfg")}, {}, "it is larger than 1 MiB"},
+        {{"update", "--model", "lark", "--port", path("no-such-port"), "/dev/zero"}, {},
+         "Cannot read \"/dev/zero\": it is larger than 16 MiB"},
+    };
+    for (const Case &c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        const CliRun run = runCli(c.command, c.input);
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(c.command.join(' '));
+        EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
+        EXPECT_LT(clock.elapsed(), 20000) << "reading stops at the limit";
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("out.ncfg")));
 }

@@ -5,6 +5,8 @@
 #include "FirmwareFile.h"
 #include "ExchangeRig.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -76,3 +78,32 @@ TEST(BootloaderAnswer, NothingWithoutAnArmedUpdate)
 }
 
 } // namespace
+
+// A firmware file is a few hundred KiB; the sender counts in int.
+TEST(FirmwareFileLimit, ALargerFileIsRefusedAndArmsNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString atLimit = dir.filePath(QStringLiteral("at.enc"));
+    const QString above = dir.filePath(QStringLiteral("above.enc"));
+    for (const auto &[path, size] : {std::pair{atLimit, FirmwareSender::kMaxFileBytes},
+                                     std::pair{above, FirmwareSender::kMaxFileBytes + 1}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+    }
+    QString error;
+    EXPECT_EQ(FirmwareSender::readFile(atLimit, &error).value_or(QByteArray()).size(), FirmwareSender::kMaxFileBytes)
+        << qPrintable(error);
+    for (const QString &path : {above, QStringLiteral("/dev/zero")}) {
+        EXPECT_FALSE(FirmwareSender::readFile(path, &error).has_value()) << qPrintable(path);
+        EXPECT_TRUE(error.endsWith(QStringLiteral("it is larger than 16 MiB"))) << qPrintable(error);
+    }
+
+    Rig rig(Model::Lark);
+    rig.exchange.firmware().load(QByteArray(int(FirmwareSender::kMaxFileBytes + 1), '\0'));
+    EXPECT_FALSE(rig.exchange.firmware().armed());
+    EXPECT_EQ(rig.observer.events, QStringList({"log:The firmware file is larger than 16 MiB"}));
+    rig.feed("Lark_070125\r");
+    EXPECT_TRUE(rig.transport.sent().isEmpty());
+}

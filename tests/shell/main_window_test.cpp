@@ -14,6 +14,7 @@
 #include "RecordingModalUi.h"
 #include "SerialPort.h"
 #include "Settings.h"
+#include "SmallFilesystem.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TForm2.h"
@@ -692,6 +693,24 @@ TEST_F(FileCommandsTest, AFailedSaveSaysSoAndKeepsTheName)
     EXPECT_TRUE(ui.messages()[0].startsWith(QStringLiteral("Cannot save"))) << qPrintable(ui.messages()[0]);
     EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
     EXPECT_EQ(contents(path(QStringLiteral("plain-file"))), QByteArray("x"));
+}
+
+TEST_F(FileCommandsTest, ASaveOnAFullDiskKeepsTheOldFileAndSaysSo)
+{
+    SmallFilesystem fs;
+    if (!fs.mounted())
+        GTEST_SKIP() << "cannot mount a 4 KiB tmpfs here (" << qPrintable(fs.reason()) << ")";
+    open(Model::Lark);
+    const QString name = fs.filePath(QStringLiteral("full.ncfg"));
+    put(name, "old contents");
+    ui.fileAnswers << name;
+    window->FileSaveAs1->trigger(); // "Save owerwrite?" is answered Yes
+    ASSERT_FALSE(ui.calls.isEmpty());
+    EXPECT_TRUE(ui.calls.last().text.startsWith(QStringLiteral("Cannot save %1: disk full (").arg(name)))
+        << qPrintable(ui.calls.last().text);
+    EXPECT_TRUE(ui.calls.last().text.endsWith(QStringLiteral("\nThe file was not changed.")));
+    EXPECT_EQ(contents(name), QByteArray("old contents"));
+    EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
 }
 
 TEST_F(FileCommandsTest, OpenHandsTheFileToTheConfiguratorWithoutTakingItsName)

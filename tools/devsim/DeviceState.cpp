@@ -45,7 +45,7 @@ bool DeviceState::load(QString &error)
     const DeviceTraits &traits = traitsFor(options_.model);
     if (!options_.configPath.isEmpty()) {
         QByteArray bytes;
-        if (!readWholeFile(options_.configPath, &bytes, &error))
+        if (!readFileWithin(options_.configPath, ConfigFile::kMaxReadBytes, &bytes, &error))
             return false;
         const ConfigFile::Decoded decoded = ConfigFile::decode(options_.model, bytes, key_);
         if (!decoded.ok()) {
@@ -56,7 +56,7 @@ bool DeviceState::load(QString &error)
         return true;
     }
     if (!options_.imagePath.isEmpty()) {
-        if (!readWholeFile(options_.imagePath, &image_, &error))
+        if (!readFileWithin(options_.imagePath, ConfigFile::kMaxReadBytes, &image_, &error))
             return false;
         if (image_.size() != traits.imageSize) {
             error = QStringLiteral("%1 holds %2 bytes; a %3 image has %4")
@@ -86,7 +86,7 @@ bool DeviceState::loadDefaultConfiguration()
         return false;
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("DefaultConfig/") + name);
     QByteArray bytes;
-    if (!QFileInfo::exists(path) || !readWholeFile(path, &bytes))
+    if (!QFileInfo::exists(path) || !readFileWithin(path, ConfigFile::kMaxReadBytes, &bytes, nullptr))
         return false;
     const ConfigFile::Decoded decoded = ConfigFile::decode(options_.model, bytes, key_, FilePurpose::Default);
     if (!decoded.ok()) {

@@ -63,7 +63,8 @@ int text(const QString &file)
     QString error;
     if (!LanguageFile::read(file, &table, &error))
         return fail(error);
-    std::fputs(LanguageSource::format(table).toUtf8().constData(), stdout);
+    if (!writeStandardOutput(LanguageSource::format(table).toUtf8(), &error))
+        return fail(error);
     return 0;
 }
 
