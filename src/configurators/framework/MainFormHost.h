@@ -23,6 +23,13 @@ public:
     void runBootThread() override;
     void stopBootThread() override;
     void awaitBootThreadEnd() override;
+    void runCfgThread() override;
+    void stopCfgThread() override;
+    bool cfgThreadStopping() const override;
+    void runOnUiThread(const std::function<void()> &f) override;
+    MsClock &clock() override;
+    void clearReceived() override;
+    void advanceProgress(int value) override;
     QByteArray &fileBuffer() override;
     void setCurrentFileName(const QString &name) override;
     void resetDevicesMenu() override;
