@@ -36,6 +36,7 @@ private:
     enum class Goal { Read, Write, ClockSet, ClockGet };
 
     bool openPort(const QString &portName);
+    int writeSealed(const QByteArray &plainImage);
     int run(Goal goal);
     void onReadyRead();
     void onSilence();
@@ -59,6 +60,7 @@ private:
     void closePort() override;
 
     Options options_;
+    QByteArray key_;
     SerialPort port_;
     ExchangeState state_;
     ConfigExchange exchange_;

@@ -1,0 +1,355 @@
+// The Wren (Finch) configurator window on a fake main window: its pages and
+// rules, the reported and the custom MAC address, the panel code, the
+// default configuration, and the write that waits on the write thread.
+#include "Codec.h"
+#include "ConfigFile.h"
+#include "FinchLayout.h"
+#include "ImageFrame.h"
+#include "LayoutTesting.h"
+#include "PageTree.h"
+#include "SealedWrite.h"
+#include "TFinch_cfg.h"
+#include "TestPrinters.h"
+#include "WindowTestFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+using namespace aviary;
+using aviary::test::FakeClock;
+using aviary::test::RecordingModalUi;
+using aviary::test::WindowTestFixture;
+
+namespace {
+
+constexpr int kAnnouncement = 9; // "\n\rCFGDATA"
+
+class FinchWindowTest : public WindowTestFixture<TFinch_cfg>
+{
+protected:
+    FinchWindowTest() : WindowTestFixture(Model::Finch, QSize(900, 600)) {}
+
+    static QByteArray imageOf(const ConfigValue &value) { return WindowTestFixture::imageOf(finchLayout(), value); }
+    QComboBox *combo(int n) { return child<QComboBox>(QStringLiteral("ComboBox%1").arg(n)); }
+    QCheckBox *checkBox(int n) { return child<QCheckBox>(QStringLiteral("CheckBox%1").arg(n)); }
+    void showImage(const QByteArray &image)
+    {
+        feed("\r\nCFGDATASEND");
+        feed(frameOf(image));
+    }
+
+    // Write Device as the program runs it: the send sequence on a thread of
+    // its own, the byte handler on this one. `answer` is what the device
+    // says once the whole frame is in (nothing when empty).
+    void writeAndWait(const QByteArray &answer)
+    {
+        std::atomic<int> sent{0};
+        host->line.onWrite = [this, &sent, answer](const QByteArray &bytes) {
+            sent += int(bytes.size());
+            if (sent == kAnnouncement + SealedWrite::kFrameSize && !answer.isEmpty())
+                QMetaObject::invokeMethod(window.get(), [this, answer] { feed(answer); }, Qt::QueuedConnection);
+        };
+        window->WriteDevice();
+        ASSERT_EQ(host->cfgThreadStarts, 1) << ui.messages().join('|').toStdString();
+        EXPECT_TRUE(window->offers(ConfiguratorInterface::Operation::ConfigSendStep));
+        EXPECT_FALSE(host->transferCommandsEnabled);
+        EXPECT_TRUE(host->progressShown);
+        EXPECT_EQ(host->progressMaximum, SealedWrite::kProgressMaximum);
+        // Nothing goes out on the UI thread: the window stays free meanwhile.
+        EXPECT_TRUE(host->line.writes.isEmpty());
+
+        QThread *thread = QThread::create([this] { window->ConfigSendStep(); });
+        thread->start();
+        QElapsedTimer clock;
+        clock.start();
+        while (!thread->isFinished() && clock.elapsed() < 20000)
+            QTest::qWait(5);
+        ASSERT_TRUE(thread->wait(1000));
+        delete thread;
+        host->line.onWrite = nullptr;
+        EXPECT_TRUE(host->cfgStop) << "the step ends its thread";
+        EXPECT_FALSE(host->progressShown);
+    }
+
+    // The frame on the line, descrambled.
+    QByteArray plainFrame()
+    {
+        const QByteArray sent = host->line.sent();
+        EXPECT_EQ(sent.size(), kAnnouncement + SealedWrite::kFrameSize);
+        EXPECT_EQ(sent.left(kAnnouncement), QByteArray("\n\rCFGDATA"));
+        QByteArray frame = sent.mid(kAnnouncement);
+        DescrambleImage(reinterpret_cast<uint8_t *>(frame.data()), int(frame.size()), key().constData(),
+                        int(key().size()));
+        return frame;
+    }
+};
+
+TEST_F(FinchWindowTest, CaptionPagesAndControls)
+{
+    open();
+    EXPECT_EQ(window->windowTitle(), "Wren configuration");
+    EXPECT_EQ(child<QGroupBox>("GroupBox1")->title(), "System Settings");
+    EXPECT_EQ(child<QGroupBox>("GroupBox12")->title(), "Module Events  Summary");
+    EXPECT_TRUE(child<QGroupBox>("GroupBox1")->isVisible());
+    EXPECT_FALSE(child<QGroupBox>("GroupBox6")->isVisible());
+    window->pageTree().selectKey(kPageEthernet);
+    EXPECT_TRUE(child<QGroupBox>("GroupBox6")->isVisible());
+    EXPECT_FALSE(child<QGroupBox>("GroupBox1")->isVisible());
+    EXPECT_EQ(combo(3)->count(), 13);
+    EXPECT_EQ(combo(3)->maxVisibleItems(), 14);
+    EXPECT_TRUE(edit(19)->isReadOnly());
+    EXPECT_EQ(edit(37)->echoMode(), QLineEdit::Password);
+    // Form defaults.
+    EXPECT_EQ(text(2), "0000");
+    EXPECT_EQ(text(16), "20");
+    EXPECT_EQ(text(17), "01");
+    EXPECT_EQ(text(18), "5");
+    EXPECT_EQ(text(20), "");
+    EXPECT_EQ(combo(4)->currentText(), "Level");
+    EXPECT_EQ(combo(3)->currentIndex(), 0);
+    EXPECT_FALSE(edit(1)->isEnabled()); // NRV 03: no EBS serial number
+}
+
+TEST_F(FinchWindowTest, ReportedMacAfterMacsend)
+{
+    open();
+    feed(QByteArray("\r\nMACSEND") + QByteArray::fromHex("001B2C3D4E5F"));
+    EXPECT_EQ(text(19), "00:1B:2C:3D:4E:5F");
+    // Whatever the bytes are: a CR, printable bytes, 0xFF.
+    feed(QByteArray("\rMACSEND") + QByteArray::fromHex("0D41FF7A0000"));
+    EXPECT_EQ(text(19), "0D:41:FF:7A:00:00");
+}
+
+TEST_F(FinchWindowTest, UncheckingCustomMacEmptiesTheBoxesAndStoresZeros)
+{
+    open();
+    edit(20)->setText("3");
+    checkBox(3)->setChecked(true);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(edit(31 + i)->isEnabled());
+        edit(31 + i)->setText(QStringLiteral("%1F").arg(i + 1));
+    }
+    std::optional<QByteArray> image = window->FormToImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->mid(24, 6).toHex(), "1f2f3f4f5f6f");
+    EXPECT_EQ(uint8_t(image->at(4)), 1);
+
+    checkBox(3)->setChecked(false);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FALSE(edit(31 + i)->isEnabled());
+        EXPECT_EQ(text(31 + i), "");
+    }
+    image = window->FormToImage();
+    ASSERT_TRUE(image) << ui.messages().join('|').toStdString();
+    EXPECT_EQ(image->mid(24, 6), QByteArray(6, '\0'));
+    EXPECT_EQ(uint8_t(image->at(4)), 0);
+}
+
+TEST_F(FinchWindowTest, ReceivedImageShowsMacBytesOnlyWithCustomMac)
+{
+    open();
+    ConfigValue v = finchDefaultConfiguration();
+    v.setField("useCustomMac", true);
+    for (int i = 1; i <= 6; ++i)
+        v.setField(QStringLiteral("customMacByte%1").arg(i), QStringLiteral("0%1").arg(i));
+    v.setField("customMacByte1", QStringLiteral("AB"));
+    showImage(imageOf(v));
+    EXPECT_TRUE(edit(31)->isEnabled());
+    EXPECT_EQ(text(31), "AB");
+    v.setField("useCustomMac", false);
+    showImage(imageOf(v));
+    EXPECT_FALSE(edit(31)->isEnabled());
+    EXPECT_EQ(text(31), "");
+}
+
+TEST_F(FinchWindowTest, PanelTypeByItsCodeAndAnUnknownCodeKept)
+{
+    open();
+    QByteArray image = imageOf(finchDefaultConfiguration());
+    image[68] = char(0x26);
+    ImageFrame::storeImageChecksum(image);
+    showImage(image);
+    EXPECT_EQ(combo(3)->currentText(), "PARADOX DIGIPLEX NE96, EVO96");
+    EXPECT_EQ(uint8_t(window->FormToImage()->at(68)), 0x26);
+
+    image[68] = char(0x5A);
+    ImageFrame::storeImageChecksum(image);
+    showImage(image);
+    EXPECT_EQ(combo(3)->count(), 14);
+    EXPECT_EQ(combo(3)->currentText(), "Unknown panel (0x5A)");
+    std::optional<QByteArray> written = window->FormToImage();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(uint8_t(written->at(68)), 0x5A);
+    EXPECT_EQ(*written, image);
+
+    // Choosing a panel stores its code; a known code shown again drops the extra item.
+    combo(3)->setCurrentIndex(1);
+    EXPECT_EQ(uint8_t(window->FormToImage()->at(68)), 0x11);
+    image[68] = char(0x41);
+    ImageFrame::storeImageChecksum(image);
+    showImage(image);
+    EXPECT_EQ(combo(3)->count(), 13);
+    EXPECT_EQ(combo(3)->currentText(), "GE CADDX NX-4, NX-6, NX-8");
+}
+
+TEST_F(FinchWindowTest, ZoneTypeBeyondTheListShowsError)
+{
+    open();
+    QByteArray image = imageOf(finchDefaultConfiguration());
+    image[288] = 3;
+    image[289] = 2;
+    ImageFrame::storeImageChecksum(image);
+    showImage(image);
+    FixedTableModel *inputs = grid("DBGrid1")->tableModel();
+    EXPECT_EQ(inputs->value(0, "Zone_Type").toString(), "ERROR");
+    EXPECT_EQ(inputs->value(1, "Zone_Type").toString(), "EOL");
+    EXPECT_EQ(uint8_t(window->FormToImage()->at(288)), 0xFF);
+}
+
+TEST_F(FinchWindowTest, PingTimeIsRoundedToTensWhenLeft)
+{
+    open();
+    const struct {
+        const char *typed;
+        const char *shown;
+    } cases[] = {{"25", "30"}, {"24", "20"}, {"3", "10"}, {"0", "10"}, {"", "10"}, {"995", "1000"}};
+    for (const auto &c : cases) {
+        edit(16)->setText(QString::fromLatin1(c.typed));
+        edit(16)->setModified(true); // typed, not put there by the program
+        leave(edit(16));
+        EXPECT_EQ(text(16), c.shown) << c.typed;
+    }
+}
+
+TEST_F(FinchWindowTest, DefaultConfigurationCheckedByItsTrailingChecksum)
+{
+    ConfigValue v = finchDefaultConfiguration();
+    v.setField("accountNumber", QStringLiteral("AB12"));
+    QByteArray file = ConfigFile::encode(Model::Finch, imageOf(v));
+    ASSERT_FALSE(file.isEmpty());
+    writeDefaultFile("Finch_Default.ncfg", file);
+    open();
+    EXPECT_EQ(text(2), "AB12");
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+    window.reset();
+
+    file[4097] = char(file[4097] ^ 0x01); // the clear checksum after the image
+    writeDefaultFile("Finch_Default.ncfg", file);
+    open();
+    EXPECT_EQ(ui.messages(), QStringList{"Wrong Default configuration data"});
+    EXPECT_EQ(text(2), "0000");
+    EXPECT_EQ(window->collectValue(), finchLayout().normalized(finchLayout().defaults()));
+}
+
+TEST_F(FinchWindowTest, EmptyOrNonNumericBoxesRefuseWriteAndSave)
+{
+    open();
+    const struct {
+        int box;
+        const char *text;
+        const char *caption;
+    } cases[] = {{20, "", "Pulse Time"}, {18, "", "Time Return to Primary IP"}, {18, "5m", "Time Return to Primary IP"}};
+    for (const auto &c : cases) {
+        edit(20)->setText("2");
+        edit(18)->setText("5");
+        edit(c.box)->setText(QString::fromLatin1(c.text));
+        ui.calls.clear();
+        EXPECT_FALSE(window->StoreToFileBuffer());
+        ASSERT_EQ(ui.messages().size(), 1);
+        EXPECT_TRUE(ui.messages()[0].contains(QString::fromLatin1(c.caption))) << ui.messages()[0].toStdString();
+        ui.calls.clear();
+        window->WriteDevice();
+        ASSERT_EQ(ui.messages().size(), 1);
+        EXPECT_TRUE(ui.messages()[0].contains(QString::fromLatin1(c.caption)));
+    }
+    EXPECT_EQ(host->cfgThreadStarts, 0);
+    EXPECT_TRUE(host->line.writes.isEmpty());
+    EXPECT_TRUE(host->transferCommandsEnabled);
+}
+
+TEST_F(FinchWindowTest, WriteSendsTheSealedFrameAndCfgOkCompletesIt)
+{
+    open();
+    edit(20)->setText("7");
+    edit(2)->setText("12AB");
+    const std::optional<QByteArray> shown = window->FormToImage();
+    ASSERT_TRUE(shown);
+    writeAndWait("\r\nCfgOK\r\n");
+    EXPECT_EQ(ui.messages(), QStringList{"Configuration was sent"});
+    EXPECT_EQ(host->receiveClears, 1);
+    EXPECT_EQ(host->progressAdvanced, SealedWrite::kProgressAfterFrame + SealedWrite::kProgressOnAnswer);
+
+    const QByteArray frame = plainFrame();
+    ASSERT_EQ(frame.size(), 4104);
+    EXPECT_EQ(frame.left(4096), *shown);
+    EXPECT_TRUE(ImageFrame::imageChecksumMatches(frame.left(4096)));
+    EXPECT_EQ(uint8_t(frame[4096]), 0x02);
+    EXPECT_EQ(ImageFrame::readLe16(frame.constData() + 4097),
+              Crc16(reinterpret_cast<const uint8_t *>(frame.constData()), 4097));
+    EXPECT_EQ(frame.mid(4099), QByteArray(5, '\0'));
+}
+
+TEST_F(FinchWindowTest, SilentDeviceIsNotResponding)
+{
+    open();
+    edit(20)->setText("7");
+    FakeClock clock(1000, 25); // the 4000 ms pass in a moment
+    host->writeClock = &clock;
+    writeAndWait({});
+    EXPECT_EQ(ui.messages(), QStringList{"Device Not Responding"});
+    EXPECT_GE(clock.time - 1000, uint32_t(SealedWrite::kAnswerTimeoutMs));
+    EXPECT_EQ(host->progressAdvanced, SealedWrite::kProgressAfterFrame);
+}
+
+TEST_F(FinchWindowTest, WriteErrorShowsBothBoxes)
+{
+    open();
+    edit(20)->setText("7");
+    writeAndWait("\r\nWRITEERROR\r\n");
+    EXPECT_EQ(ui.messages(), (QStringList{"Write ERROR", "Write Error"}));
+    EXPECT_EQ(ui.calls.first().buttons, RecordingModalUi::Abort);
+    EXPECT_TRUE(host->log.contains("Write ERROR..."));
+}
+
+TEST_F(FinchWindowTest, ClosingWindowEndsAWaitingWrite)
+{
+    open();
+    edit(20)->setText("7");
+    host->windowGoing = true; // as the main window does when the window closes
+    writeAndWait({});
+    // The wait was given up: no message about a device that was not asked.
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+}
+
+TEST_F(FinchWindowTest, FileBufferCarriesTheTrailingChecksum)
+{
+    open();
+    edit(20)->setText("9");
+    edit(3)->setText("60");
+    ASSERT_TRUE(window->StoreToFileBuffer());
+    const QByteArray file = host->buffer.left(4100);
+    const ConfigFile::Decoded back = ConfigFile::decode(Model::Finch, file, FilePurpose::Default);
+    ASSERT_TRUE(back.ok()) << ConfigFile::describe(back.check).toStdString();
+    window->showValue(finchLayout().defaults());
+    window->LoadFromFileBuffer();
+    EXPECT_EQ(text(3), "60");
+    EXPECT_EQ(text(20), "9");
+}
+
+TEST_F(FinchWindowTest, EveryFieldAtTheTopOfItsWidthSurvivesReadAndWrite)
+{
+    open();
+    expectWindowKeepsImage(finchLayout(), imageOf(aviary::testing::topOfWidth(finchLayout())));
+}
+
+} // namespace
