@@ -353,3 +353,62 @@ TEST_F(FinchWindowTest, EveryFieldAtTheTopOfItsWidthSurvivesReadAndWrite)
 }
 
 } // namespace
+
+namespace {
+
+class Finchv2WindowTest : public WindowTestFixture<TFinchv2_cfg>
+{
+protected:
+    Finchv2WindowTest() : WindowTestFixture(Model::Finchv2, QSize(900, 600)) {}
+};
+
+TEST_F(Finchv2WindowTest, ShowsAReceivedImageWithItsMacBytesWhateverTheCustomMacByteSays)
+{
+    open();
+    EXPECT_EQ(window->windowTitle(), "Finch cconfiguration");
+    EXPECT_EQ(window->findChild<QCheckBox *>("CheckBox3"), nullptr);
+    EXPECT_EQ(window->findChild<QLineEdit *>("Edit20"), nullptr);
+    EXPECT_EQ(window->findChild<QComboBox *>("ComboBox4"), nullptr);
+    EXPECT_EQ(child<QComboBox>("ComboBox3")->itemText(0), "INTERFACE  Kestrel,Robin,Siskin,Thrush");
+
+    ConfigValue v = finchDefaultConfiguration();
+    v.setField("accountNumber", QStringLiteral("BEEF"));
+    for (int i = 1; i <= 6; ++i)
+        v.setField(QStringLiteral("customMacByte%1").arg(i), QStringLiteral("A%1").arg(i));
+    v.setField("panelType", 0x26);
+    for (bool customMac : {false, true}) {
+        v.setField("useCustomMac", customMac);
+        QByteArray image = finchLayout().encode(v).image;
+        // A Finch image stores no MAC bytes while its switch is off; a device may.
+        image.replace(24, 6, QByteArray::fromHex("A1A2A3A4A5A6"));
+        ImageFrame::storeImageChecksum(image);
+        feed("\r\nCFGDATASEND");
+        feed(frameOf(image));
+        ASSERT_TRUE(ui.messages().contains("Configuration was received")) << ui.messages().join('|').toStdString();
+        EXPECT_TRUE(host->log.contains("Receiving Finch configuration data..."));
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_TRUE(edit(31 + i)->isEnabled());
+            EXPECT_EQ(text(31 + i), QStringLiteral("A%1").arg(i + 1)) << customMac;
+        }
+        EXPECT_EQ(text(2), "BEEF");
+        EXPECT_EQ(child<QComboBox>("ComboBox3")->currentText(), "PARADOX DIGIPLEX NE96, EVO96");
+        ui.calls.clear();
+    }
+}
+
+TEST_F(Finchv2WindowTest, NeitherWritesNorSavesAndItsBootloaderTokenWritesNothing)
+{
+    open();
+    using Op = ConfiguratorInterface::Operation;
+    for (Op op : {Op::WriteDevice, Op::StoreToFileBuffer}) {
+        EXPECT_FALSE(window->offers(op));
+        EXPECT_FALSE(window->unavailableReason(op).isEmpty());
+    }
+    EXPECT_FALSE(window->offers(Op::LoadFromFileBuffer));
+    EXPECT_FALSE(window->offers(Op::ConfigSendStep));
+    feed("\r\nFinchv2_boot_1v0\r\n");
+    EXPECT_TRUE(host->line.writes.isEmpty());
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+} // namespace

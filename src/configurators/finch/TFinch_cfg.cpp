@@ -55,6 +55,17 @@ ConfiguratorTraits finchTraits()
     return t;
 }
 
+ConfiguratorTraits finchv2Traits()
+{
+    ConfiguratorTraits t = finchTraits();
+    t.model = Model::Finchv2;
+    t.formName = QStringLiteral("Finchv2_cfg");
+    t.caption = QStringLiteral("Finch cconfiguration");
+    t.configTabCaption = QStringLiteral("Finch Configuration");
+    t.writesOnThread = false;
+    return t;
+}
+
 // A box and a unit after it, as one cell.
 QHBoxLayout *withUnit(QWidget *box, QLabel *unit)
 {
@@ -75,7 +86,10 @@ QString macText(const QByteArray &mac)
     return pairs.join(QLatin1Char(':'));
 }
 
-TFinch_cfg::TFinch_cfg(QWidget *parent) : ConfiguratorWindow(finchTraits(), finchLayout(), parent)
+TFinch_cfg::TFinch_cfg(QWidget *parent) : TFinch_cfg(finchTraits(), finchLayout(), false, parent) {}
+
+TFinch_cfg::TFinch_cfg(const ConfiguratorTraits &traits, const Layout &imageLayout, bool secondVersion, QWidget *parent)
+    : ConfiguratorWindow(traits, imageLayout, parent), secondVersion_(secondVersion)
 {
     addTreeNode(QStringLiteral("System Settings"), kPageMain);
     addTreeNode(QStringLiteral("Ethernet TCP/IP options"), kPageEthernet);
@@ -147,12 +161,14 @@ void TFinch_cfg::buildSystemPage()
     outputGrid->addWidget(controls_.label(QStringLiteral("PGM1"), pgm1, output), 0, 0);
     outputGrid->addWidget(pgm1, 0, 1);
     outputGrid->addWidget(FormControls::checkBox(5, QStringLiteral("PGM1 invert"), output), 0, 2);
-    QComboBox *mode = FormControls::comboBox(4, itemsOf(QStringLiteral("pgmMode")), output);
-    outputGrid->addWidget(controls_.label(QStringLiteral("PGM Mode"), mode, output), 1, 0);
-    outputGrid->addWidget(mode, 1, 1);
-    QLineEdit *pulse = FormControls::edit(20, output);
-    outputGrid->addWidget(controls_.label(QStringLiteral("Pulse Time"), pulse, output), 2, 0);
-    outputGrid->addLayout(withUnit(pulse, controls_.label(QStringLiteral("sec"), nullptr, output)), 2, 1);
+    if (!secondVersion_) {
+        QComboBox *mode = FormControls::comboBox(4, itemsOf(QStringLiteral("pgmMode")), output);
+        outputGrid->addWidget(controls_.label(QStringLiteral("PGM Mode"), mode, output), 1, 0);
+        outputGrid->addWidget(mode, 1, 1);
+        QLineEdit *pulse = FormControls::edit(20, output);
+        outputGrid->addWidget(controls_.label(QStringLiteral("Pulse Time"), pulse, output), 2, 0);
+        outputGrid->addLayout(withUnit(pulse, controls_.label(QStringLiteral("sec"), nullptr, output)), 2, 1);
+    }
     outputGrid->setColumnStretch(3, 1);
     pageLayout->addWidget(output);
 
@@ -166,7 +182,9 @@ void TFinch_cfg::buildSystemPage()
                         QStringLiteral("Restore Enable"), QStringLiteral("Restore Disable")};
     alarm.captionOnToggle = restore.captionOnToggle = true;
     TableColumn type{QStringLiteral("Zone_Type"), QStringLiteral("Type"), Kind::PickList, 10};
-    type.items = finchLayout().table(QStringLiteral("inputs"))->column(QStringLiteral("type"))->items;
+    // The Finchv2 offers the list but stores no zone type.
+    type.items = secondVersion_ ? QStringList{QStringLiteral("NO"), QStringLiteral("NC")}
+                                : finchLayout().table(QStringLiteral("inputs"))->column(QStringLiteral("type"))->items;
     ConfigGrid *inputs = addTable(QStringLiteral("ClientDataSet1"), QStringLiteral("DBGrid1"),
                                   {
                                       {QStringLiteral("Zone_ID"), QStringLiteral("ID"), Kind::Integer, 0, true},
@@ -190,8 +208,11 @@ void TFinch_cfg::buildEthernetPage()
 
     auto *addresses = new QGridLayout;
     int row = controls_.ownAddressRows(addresses, 0, page);
-    QCheckBox *customMac = FormControls::checkBox(3, QStringLiteral("Use Custom MAC"), page);
-    addresses->addWidget(customMac, row++, 0, 1, 2);
+    QCheckBox *customMac = nullptr; // the Finchv2 always uses and shows its MAC bytes
+    if (!secondVersion_) {
+        customMac = FormControls::checkBox(3, QStringLiteral("Use Custom MAC"), page);
+        addresses->addWidget(customMac, row++, 0, 1, 2);
+    }
     controls_.byteBoxes(addresses, row++, QStringLiteral("MAC Address"), kFirstMacBox, kMacBoxes, QStringLiteral(":"),
                         page);
     QLineEdit *ownMac = FormControls::edit(19, page);
@@ -244,7 +265,8 @@ void TFinch_cfg::buildEthernetPage()
     columns->addStretch(1);
 
     connect(protocol, &QComboBox::currentIndexChanged, this, &TFinch_cfg::ComboBox1Click);
-    connect(customMac, &QCheckBox::toggled, this, &TFinch_cfg::CheckBox3Click);
+    if (customMac)
+        connect(customMac, &QCheckBox::toggled, this, &TFinch_cfg::CheckBox3Click);
 }
 
 void TFinch_cfg::buildEventsPage()
@@ -324,9 +346,37 @@ std::optional<ConfiguratorWindow::ThreadedWrite> TFinch_cfg::threadedWrite(const
     return write;
 }
 
+// ---- Finchv2 ---------------------------------------------------------------------
+
+TFinchv2_cfg::TFinchv2_cfg(QWidget *parent) : TFinch_cfg(finchv2Traits(), finchv2Layout(), true, parent) {}
+
+bool TFinchv2_cfg::offers(Operation op) const
+{
+    switch (op) {
+    case Operation::WriteDevice:
+    case Operation::StoreToFileBuffer:
+    case Operation::LoadFromFileBuffer:
+        return false;
+    default:
+        return TFinch_cfg::offers(op);
+    }
+}
+
+QString TFinchv2_cfg::unavailableReason(Operation op) const
+{
+    if (op == Operation::WriteDevice || op == Operation::StoreToFileBuffer)
+        return QStringLiteral("Aviary cannot write or save a Finchv2 configuration; it can read and show one");
+    return {};
+}
+
 void registerFinch()
 {
     ConfiguratorRegistry::add({Model::Finch, [] { return static_cast<QWidget *>(new TFinch_cfg); }, {}});
+}
+
+void registerFinchv2()
+{
+    ConfiguratorRegistry::add({Model::Finchv2, [] { return static_cast<QWidget *>(new TFinchv2_cfg); }, {}});
 }
 
 } // namespace aviary

@@ -23,6 +23,10 @@ public:
     void macReceived(const QByteArray &mac) override;
 
 protected:
+    // The second hardware version shares the window without the controls
+    // its image lacks.
+    TFinch_cfg(const ConfiguratorTraits &traits, const Layout &layout, bool secondVersion, QWidget *parent);
+
     void afterShowValue() override;
     std::optional<ThreadedWrite> threadedWrite(const QByteArray &plainImage) override;
     QString unknownCodeText(const FieldDescriptor &field, int code) const override;
@@ -36,12 +40,26 @@ private:
 
     FormControls controls_;
     int nextGroup_ = 0;
+    bool secondVersion_ = false;
+};
+
+// Finchv2: reads and shows a configuration; it cannot build one from its
+// controls, so Write Device and Save are not offered while it is active.
+class TFinchv2_cfg : public TFinch_cfg
+{
+    Q_OBJECT
+public:
+    explicit TFinchv2_cfg(QWidget *parent = nullptr);
+
+    bool offers(Operation op) const override;
+    QString unavailableReason(Operation op) const override;
 };
 
 // "00:1B:2C:3D:4E:5F" for six bytes.
 QString macText(const QByteArray &mac);
 
-// Adds Wren to the Devices menu (called at start-up).
+// Add Wren and Finchv2 to the Devices menu (called at start-up).
 void registerFinch();
+void registerFinchv2();
 
 } // namespace aviary
