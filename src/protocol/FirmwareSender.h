@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace aviary {
@@ -22,6 +23,19 @@ class FirmwareSender
 {
 public:
     FirmwareSender(ExchangeState &state, Transport &transport, ExchangeObserver &observer, LengthOrder order);
+
+    // A bootloader reached over USB HID (Finchv2): its identification is
+    // answered by the text "CON", each block (its two length bytes as in the
+    // file, then its data) goes out as output reports, "RESET" completes the
+    // update, and an update without progress for kUsbSilenceMs ends with
+    // "Updating Timeout". nowMs is the clock of that wait.
+    struct UsbLine {
+        std::function<bool(const QByteArray &)> writeReports;
+        std::function<bool(const QByteArray &)> writeText;
+        std::function<qint64()> nowMs;
+    };
+    static constexpr int kUsbSilenceMs = 20000;
+    void useUsb(UsbLine line);
 
     // The whole file, or nullopt when it cannot be opened or read (the
     // caller shows the "File Error" box and arms nothing).
@@ -67,6 +81,9 @@ private:
     void fail(const QString &reasonLine);
     int blockLength(int at) const;
 
+    bool stepUsb();
+    bool usbTimedOut();
+
     ExchangeState &state_;
     Transport &transport_;
     ExchangeObserver &observer_;
@@ -76,6 +93,10 @@ private:
     QByteArray answeredToken_; // the identification last answered, and when
     QElapsedTimer answeredAt_;
     unsigned generation_ = 0; // changes whenever an update is armed or ended
+
+    std::optional<UsbLine> usb_;
+    enum class UsbStep { Idle, Connect, SendBlock } usbStep_ = UsbStep::Idle;
+    qint64 usbProgressAt_ = 0; // the start, or the last "ACK"
 };
 
 } // namespace aviary

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -409,6 +410,136 @@ TEST_F(Finchv2WindowTest, NeitherWritesNorSavesAndItsBootloaderTokenWritesNothin
     feed("\r\nFinchv2_boot_1v0\r\n");
     EXPECT_TRUE(host->line.writes.isEmpty());
     EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A firmware file of blocks with the given data lengths, each length low byte first.
+QByteArray usbFirmware(std::initializer_list<int> lengths)
+{
+    QByteArray file;
+    int value = 1;
+    for (int n : lengths) {
+        file.append(char(n & 0xFF)).append(char(n >> 8));
+        for (int i = 0; i < n; ++i)
+            file.append(char(value++ & 0xFF));
+    }
+    return file;
+}
+
+class Finchv2UpdateTest : public Finchv2WindowTest
+{
+protected:
+    void arm(const QByteArray &file)
+    {
+        const QString path = dataDir.filePath("finchv2.enc");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        ui.fileAnswers << path;
+        window->UpdateFirmware();
+        ASSERT_TRUE(host->bootThreadRunning);
+        EXPECT_EQ(host->portOns, 0) << "the update needs no serial port";
+        EXPECT_EQ(ui.messages(), QStringList{"Please connect and reset your hardware..."});
+        EXPECT_TRUE(host->log.contains("Firmware file have been loaded"));
+        ui.calls.clear();
+    }
+    void step() { window->SendFirmwareBlock(); }
+};
+
+TEST_F(Finchv2UpdateTest, WholeFileGoesOutBlockByBlockAndResetEndsIt)
+{
+    open();
+    const QByteArray file = usbFirmware({3, 70, 1});
+    arm(file);
+    step();
+    EXPECT_TRUE(host->usbWrites.isEmpty()) << "nothing before the bootloader announces itself";
+    feed("\r\nFinchv2_boot_1v0\r\n");
+    step();
+    ASSERT_EQ(host->usbWrites, QList<QByteArray>{"CON"});
+    step();
+    EXPECT_EQ(host->usbWrites.size(), 1) << "CON once";
+
+    feed("\r\nBOOT\r\n");
+    step();
+    ASSERT_EQ(host->usbWrites.size(), 2);
+    EXPECT_EQ(host->usbWrites[1], file.left(5));
+    step();
+    EXPECT_EQ(host->usbWrites.size(), 2) << "the next block waits for ACK";
+    feed("\r\nACK\r\n");
+    step();
+    ASSERT_EQ(host->usbWrites.size(), 3);
+    EXPECT_EQ(host->usbWrites[2], file.mid(5, 72));
+    feed("\r\nACK\r\n");
+    step();
+    ASSERT_EQ(host->usbWrites.size(), 4);
+    EXPECT_EQ(host->usbWrites[3], file.mid(77));
+    feed("\r\nACK\r\n");
+    step(); // the whole file is out: nothing more to send
+    EXPECT_EQ(host->usbWrites.size(), 4);
+    EXPECT_TRUE(host->bootThreadRunning);
+
+    feed("\r\nRESET\r\n");
+    EXPECT_EQ(ui.messages(), QStringList{"Update successful. Reset module to continue..."});
+    EXPECT_TRUE(host->log.contains("Update successful"));
+    EXPECT_FALSE(host->bootThreadRunning);
+    EXPECT_FALSE(host->state.FirmwareLoaded);
+    EXPECT_TRUE(host->line.writes.isEmpty()) << "nothing on the serial line";
+}
+
+TEST_F(Finchv2UpdateTest, NoAckForTwentySecondsIsATimeout)
+{
+    FakeClock clock(5000);
+    host->writeClock = &clock;
+    open();
+    arm(usbFirmware({4, 4}));
+    feed("\r\nFinchv2_boot_1v0\r\n");
+    step();
+    feed("\r\nBOOT\r\n");
+    step();
+    ASSERT_EQ(host->usbWrites.size(), 2);
+    clock.time += 15000;
+    feed("\r\nACK\r\n"); // progress: the wait starts again
+    clock.time += 15000;
+    step();
+    ASSERT_EQ(host->usbWrites.size(), 3);
+    EXPECT_TRUE(ui.messages().isEmpty());
+    clock.time += 5000; // 20000 ms since the ACK: not yet more
+    step();
+    EXPECT_TRUE(host->bootThreadRunning);
+    clock.time += 1;
+    step();
+    EXPECT_EQ(ui.messages(), QStringList{"Updating Timeout"});
+    EXPECT_FALSE(host->bootThreadRunning);
+    EXPECT_FALSE(host->state.FirmwareLoaded);
+    EXPECT_EQ(host->usbWrites.size(), 3);
+}
+
+TEST_F(Finchv2UpdateTest, ABlockRunningPastTheFileEndsTheUpdate)
+{
+    open();
+    QByteArray file = usbFirmware({4});
+    file[0] = char(40); // says 40 bytes, holds 4
+    arm(file);
+    feed("\r\nFinchv2_boot_1v0\r\n");
+    step();
+    feed("\r\nBOOT\r\n");
+    step();
+    EXPECT_EQ(host->usbWrites, QList<QByteArray>{"CON"});
+    EXPECT_EQ(ui.messages(), QStringList{"Update failure"});
+    EXPECT_FALSE(host->state.FirmwareLoaded);
+}
+
+TEST_F(Finchv2WindowTest, BootloaderTokenWithoutAnArmedUpdateWritesNothingOverUsb)
+{
+    open();
+    feed("\r\nFinchv2_boot_1v0\r\n");
+    window->SendFirmwareBlock();
+    EXPECT_TRUE(host->usbWrites.isEmpty());
+    EXPECT_TRUE(host->line.writes.isEmpty());
 }
 
 } // namespace

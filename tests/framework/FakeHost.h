@@ -53,6 +53,16 @@ public:
     MsClock &clock() override { return writeClock ? *writeClock : ConfiguratorHost::clock(); }
     void clearReceived() override { ++receiveClears; }
     void advanceProgress(int value) override { progressAdvanced += value; }
+    bool writeUsbReports(const QByteArray &bytes) override
+    {
+        usbWrites << bytes;
+        return true;
+    }
+    bool writeUsbText(const QByteArray &text) override
+    {
+        usbWrites << text;
+        return true;
+    }
     QByteArray &fileBuffer() override { return buffer; }
     void setCurrentFileName(const QString &name) override { currentFileName = name; }
     void resetDevicesMenu() override { ++devicesMenuResets; }
@@ -78,6 +88,7 @@ public:
     std::atomic<bool> windowGoing{false}; // as while the window closes during a write
     MsClock *writeClock = nullptr; // the system clock unless set
     int receiveClears = 0;
+    QList<QByteArray> usbWrites; // what went to the USB link, call by call
     int progressAdvanced = 0;
     QString currentFileName;
     int devicesMenuResets = 0;

@@ -6,6 +6,7 @@
 #include "FinchLayout.h"
 #include "FixedTableModel.h"
 #include "ImageKeys.h"
+#include "MsClock.h"
 #include "PageTree.h"
 #include "SealedWrite.h"
 
@@ -63,6 +64,7 @@ ConfiguratorTraits finchv2Traits()
     t.caption = QStringLiteral("Finch cconfiguration");
     t.configTabCaption = QStringLiteral("Finch Configuration");
     t.writesOnThread = false;
+    t.firmwareOverUsb = true;
     return t;
 }
 
@@ -348,7 +350,15 @@ std::optional<ConfiguratorWindow::ThreadedWrite> TFinch_cfg::threadedWrite(const
 
 // ---- Finchv2 ---------------------------------------------------------------------
 
-TFinchv2_cfg::TFinchv2_cfg(QWidget *parent) : TFinch_cfg(finchv2Traits(), finchv2Layout(), true, parent) {}
+TFinchv2_cfg::TFinchv2_cfg(QWidget *parent) : TFinch_cfg(finchv2Traits(), finchv2Layout(), true, parent)
+{
+    ConfiguratorHost &usbHost = host();
+    exchange().firmware().useUsb({
+        [&usbHost](const QByteArray &bytes) { return usbHost.writeUsbReports(bytes); },
+        [&usbHost](const QByteArray &text) { return usbHost.writeUsbText(text); },
+        [&usbHost, start = usbHost.clock().now()] { return qint64(ElapsedMs(start, usbHost.clock().now())); },
+    });
+}
 
 bool TFinchv2_cfg::offers(Operation op) const
 {

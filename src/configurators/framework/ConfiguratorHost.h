@@ -68,6 +68,11 @@ public:
     // Adds value to the progress window's bar (UI thread).
     virtual void advanceProgress(int value) { Q_UNUSED(value) }
 
+    // The USB HID link of the Finchv2's firmware update: output
+    // reports of a byte run, or a text; false when nothing could be written.
+    virtual bool writeUsbReports(const QByteArray &bytes) { Q_UNUSED(bytes) return false; }
+    virtual bool writeUsbText(const QByteArray &text) { Q_UNUSED(text) return false; }
+
     // FileBuffer and CurrentFileName.
     virtual QByteArray &fileBuffer() = 0;
     virtual void setCurrentFileName(const QString &name) = 0;

@@ -565,7 +565,7 @@ void ConfiguratorWindow::UpdateFirmware()
     setFirmwareTabShown(true);
     progressBar1_->setRange(0, firmware.progressMaximum());
     progressBar1_->setValue(0);
-    if (!host_.tryPortOn()) {
+    if (!traits_.firmwareOverUsb && !host_.tryPortOn()) {
         // Nothing can reach the device: the update is not left armed without a line.
         EndFirmwareUpdate();
         return;

@@ -55,6 +55,8 @@ struct ConfiguratorTraits {
     // The write waits for the device's answer on the write thread (Finch,
     // Osprey): the window supplies its send sequence (threadedWrite).
     bool writesOnThread = false;
+    // The bootloader is reached over USB (Finchv2): an update needs no serial port.
+    bool firmwareOverUsb = false;
 };
 
 // What a send sequence may use on the write thread. Every window operation

@@ -4,6 +4,7 @@
 #include "TMainForm.h"
 #include "BootThread.h"
 #include "CfgThread.h"
+#include "HidLink.h"
 #include "LineTransport.h"
 #include "UiHandOver.h"
 
@@ -145,6 +146,19 @@ void MainFormHost::advanceProgress(int value)
 {
     if (TMainForm *main = MainForm(); main && main->Form1)
         main->Form1->advance(value);
+}
+
+bool MainFormHost::writeUsbReports(const QByteArray &bytes)
+{
+    TMainForm *main = MainForm();
+    return main && main->HidDevice
+           && main->HidDevice->WriteReports(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
+}
+
+bool MainFormHost::writeUsbText(const QByteArray &text)
+{
+    TMainForm *main = MainForm();
+    return main && main->HidDevice && main->HidDevice->WriteText(text);
 }
 
 QByteArray &MainFormHost::fileBuffer() { return form().FileBuffer; }

@@ -30,6 +30,8 @@ public:
     MsClock &clock() override;
     void clearReceived() override;
     void advanceProgress(int value) override;
+    bool writeUsbReports(const QByteArray &bytes) override;
+    bool writeUsbText(const QByteArray &text) override;
     QByteArray &fileBuffer() override;
     void setCurrentFileName(const QString &name) override;
     void resetDevicesMenu() override;
