@@ -153,7 +153,6 @@ bool FirmwareSender::usbTimedOut()
     if (usb_->nowMs() - usbProgressAt_ <= kUsbSilenceMs)
         return false;
     end(FirmwareEnd::Cancelled);
-    observer_.logLine(QStringLiteral("Updating Timeout"));
     observer_.showMessage(QStringLiteral("Updating Timeout"), MessageKind::Information);
     return true;
 }
