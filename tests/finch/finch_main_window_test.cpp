@@ -6,6 +6,7 @@
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
 #include "TFinch_cfg.h"
+#include "UsbBootloader.h"
 
 #include <QAction>
 #include <QFile>
@@ -48,63 +49,31 @@ TEST_F(Finchv2MainWindow, WriteAndSaveAreDisabledWithAToolTipWhileItIsActive)
     EXPECT_EQ(main->ToolButton13->toolTip(), usualTip);
 }
 
-// The bootloader on the other side of the fake USB device: it announces
-// itself, starts on "CON", acknowledges each block once its bytes are in
-// and resets after the last. It runs on the test's thread between waits.
-class Finchv2Bootloader
+// The simulated bootloader on the other side of the fake USB device: it
+// hears the output reports and answers with input reports.
+class UsbDeviceSide
 {
 public:
-    Finchv2Bootloader(std::shared_ptr<test::FakeHidHandle> device, QByteArray file)
-        : device_(std::move(device)), file_(std::move(file))
+    UsbDeviceSide(std::shared_ptr<test::FakeHidHandle> device, int fileSize)
+        : device_(device), bootloader([device](const QByteArray &report) { device->pushInput(report); }, fileSize)
     {
     }
-
-    void announce() { say("\r\nFinchv2_boot_1v0\r\n"); }
-
-    // Looks at the output reports that arrived since the last call.
+    // Hands the output reports written since the last call to the bootloader.
     void serve()
     {
         const QList<QByteArray> outputs = device_->outputs();
         for (; seen_ < outputs.size(); ++seen_) {
-            const QByteArray &report = outputs[seen_];
-            const QByteArray payload = report.mid(2, uint8_t(report[1]));
-            reports.append(report);
-            if (!started_) {
-                if (payload == "CON") {
-                    started_ = true;
-                    say("\r\nBOOT\r\n");
-                }
-                continue;
-            }
-            received.append(payload);
-            blockBytes_ += payload;
-            while (blockBytes_.size() >= 2) {
-                const int n = uint8_t(blockBytes_[0]) | uint8_t(blockBytes_[1]) << 8;
-                if (blockBytes_.size() < n + 2)
-                    break;
-                blockBytes_.remove(0, n + 2);
-                say(received.size() == file_.size() ? "\r\nRESET\r\n" : "\r\nACK\r\n");
-            }
+            reports.append(outputs[seen_]);
+            bootloader.outputReport(outputs[seen_]);
         }
     }
 
-    QList<QByteArray> reports; // as written, identifier and count included
-    QByteArray received;       // the payloads after "CON"
+    std::shared_ptr<test::FakeHidHandle> device_;
+    devsim::UsbBootloader bootloader;
+    QList<QByteArray> reports;
 
 private:
-    void say(const QByteArray &text)
-    {
-        QByteArray report(65, '\0');
-        report[1] = char(text.size());
-        report.replace(2, text.size(), text);
-        device_->pushInput(report);
-    }
-
-    std::shared_ptr<test::FakeHidHandle> device_;
-    QByteArray file_;
     int seen_ = 0;
-    bool started_ = false;
-    QByteArray blockBytes_;
 };
 
 TEST_F(Finchv2MainWindow, FirmwareUpdateOverUsb)
@@ -133,25 +102,27 @@ TEST_F(Finchv2MainWindow, FirmwareUpdateOverUsb)
     ASSERT_TRUE(main->Exchange.FirmwareLoaded);
     ASSERT_TRUE(waitForMessage("Please connect and reset your hardware...", 2000));
 
-    Finchv2Bootloader bootloader(device, file);
-    bootloader.announce();
+    UsbDeviceSide side(device, int(file.size()));
+    side.bootloader.announce();
     QElapsedTimer clock;
     clock.start();
     while (!ui.messages().contains("Update successful. Reset module to continue...") && clock.elapsed() < 15000) {
-        bootloader.serve();
+        side.serve();
         QTest::qWait(5);
     }
     ASSERT_TRUE(ui.messages().contains("Update successful. Reset module to continue..."))
         << ui.messages().join('|').toStdString();
-    EXPECT_EQ(bootloader.received, file);
+    EXPECT_EQ(side.bootloader.received(), file);
+    EXPECT_EQ(side.bootloader.blocks(), 3);
+    EXPECT_EQ(side.bootloader.badReports(), 0);
     // Every report: identifier 0, the payload count, 63 bytes of room.
-    ASSERT_FALSE(bootloader.reports.isEmpty());
-    for (const QByteArray &report : bootloader.reports) {
+    ASSERT_FALSE(side.reports.isEmpty());
+    for (const QByteArray &report : side.reports) {
         EXPECT_EQ(report.size(), 65);
         EXPECT_EQ(report[0], '\0');
         EXPECT_LE(uint8_t(report[1]), 63);
     }
-    EXPECT_EQ(bootloader.reports[0].mid(1, 4), QByteArray("\x03" "CON", 4));
+    EXPECT_EQ(side.reports[0].mid(1, 4), QByteArray("\x03" "CON", 4));
     EXPECT_TRUE(main->RichEdit1->toPlainText().contains("Update successful"));
     QTRY_VERIFY_WITH_TIMEOUT(!main->Exchange.FirmwareLoaded, 2000);
     QTRY_VERIFY_WITH_TIMEOUT(main->TransferThreads == 0, 3000);
