@@ -1,5 +1,6 @@
 #include "CliExchange.h"
 
+#include "AcknowledgedWrite.h"
 #include "CliCommand.h"
 #include "SealedWrite.h"
 
@@ -71,6 +72,8 @@ int CliExchange::write(const QString &portName, const QByteArray &plainImage)
         return kFailure;
     goal_ = Goal::Write;
     port_.WaitMs(100);
+    if (exchange_.profile().acknowledgedWrite)
+        return writeInAcknowledgedParts(plainImage);
     if (SealedWrite::usedBy(exchange_.profile().model))
         return writeSealed(plainImage);
     if (!exchange_.writeImage(plainImage)) {
@@ -146,6 +149,38 @@ int CliExchange::readClock(const QString &portName, QString *text)
     if (status == kSuccess)
         *text = clockText_;
     return status;
+}
+
+// The window runs this on its write thread while the UI thread handles the
+// received bytes; here the waits between two looks at the flags handle them.
+int CliExchange::writeInAcknowledgedParts(const QByteArray &plainImage)
+{
+    progress_.start(QStringLiteral("Writing"), exchange_.profile().acknowledgedWrite->progressMaximum);
+    QElapsedTimer clock;
+    clock.start();
+    const AcknowledgedWrite::Waiting waiting{[&clock] { return clock.elapsed(); },
+                                             [this](int ms) {
+                                                 QEventLoop wait;
+                                                 QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+                                                 wait.exec();
+                                                 onReadyRead();
+                                             }};
+    const AcknowledgedWrite::Result result = AcknowledgedWrite::run(exchange_, port_, key_, plainImage, waiting);
+    progress_.finish();
+    port_.close();
+    if (result.outcome == AcknowledgedWrite::Outcome::NotWritten) {
+        printError(QStringLiteral("the %1 is not written on this line").arg(modelId(exchange_.profile().model)));
+        return kFailure;
+    }
+    if (result.outcome == AcknowledgedWrite::Outcome::Sent) {
+        printError(AcknowledgedWrite::message(result.outcome));
+        return kSuccess;
+    }
+    if (!failure_.isEmpty()) // "Write ERROR" from the device, or a port that went away
+        printError(failure_);
+    printError(AcknowledgedWrite::failureLogLine(result));
+    printError(AcknowledgedWrite::message(result.outcome));
+    return kFailure;
 }
 
 int CliExchange::run(Goal goal)

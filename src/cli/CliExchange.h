@@ -37,6 +37,7 @@ private:
 
     bool openPort(const QString &portName);
     int writeSealed(const QByteArray &plainImage);
+    int writeInAcknowledgedParts(const QByteArray &plainImage);
     int run(Goal goal);
     void onReadyRead();
     void onSilence();

@@ -4,6 +4,8 @@
 #include "FinchLayout.h"
 #include "Heron3Layout.h"
 #include "LarkLayout.h"
+#include "OspreyLayout.h"
+#include "OspreyModules.h"
 #include "PloverLayout.h"
 
 namespace aviary::cli {
@@ -15,6 +17,7 @@ const QList<CliModel> &CliModels::all()
         {Model::Finch, &finchLayout, QStringLiteral("Finch_Default.ncfg"), &finchDefaultConfiguration},
         {Model::Plover, &ploverLayout, QStringLiteral("Plover_Default.ncfg")},
         {Model::Heron3, &heron3Layout, QStringLiteral("Heronv3_Default.ncfg")},
+        {Model::Osprey, &ospreyLayout, QStringLiteral("Osprey_Default.ncfg"), nullptr, &osprey::unknownModuleNotes},
     };
     return models;
 }

@@ -15,6 +15,8 @@ struct CliModel {
     QString defaultFileName; // in DefaultConfig beside the program
     // What the default file holds, where it is not the form defaults.
     ConfigValue (*defaultConfiguration)() = nullptr;
+    // Lines worth telling about an image that decodes (bindings it cannot show); may be null.
+    QStringList (*imageNotes)(const QByteArray &plainImage) = nullptr;
 
     ConfigValue startingValue() const { return defaultConfiguration ? defaultConfiguration() : layout().defaults(); }
 };

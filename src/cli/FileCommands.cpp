@@ -24,6 +24,9 @@ int decode(const QCommandLineParser &parser, const QStringList &args)
     if (!readConfigFile(*model, args.at(0), &image))
         return kFailure;
     const Layout &layout = model->layout();
+    if (model->imageNotes)
+        for (const QString &note : model->imageNotes(image))
+            printError(note);
     const QByteArray json = ConfigJson::toJson(layout, layout.decode(image));
     return writeOutput(parser.isSet(kOutput) ? parser.value(kOutput) : QStringLiteral("-"), json) ? kSuccess : kFailure;
 }

@@ -29,15 +29,26 @@ uint32_t crc32Of(const QByteArray &bytes, int count)
 std::optional<FileForm> ConfigFile::formFor(Model model)
 {
     switch (model) {
-    case Model::Lark: return FileForm{4096, 8192, 4096, true, false};
+    case Model::Lark: return FileForm{4096, 8192, true, false};
     case Model::Finch:
-    case Model::Finchv2: return FileForm{4096, 8192, 4100, true, true};
+    case Model::Finchv2: return FileForm{4096, 8192, true, true};
     case Model::Plover:
-    case Model::Heron3: return FileForm{8192, 8192, 8192, true, false};
-    case Model::Osprey: return FileForm{12288, 12292, 12292, false, true};
+    case Model::Heron3: return FileForm{8192, 8192, true, false};
+    case Model::Osprey: return FileForm{12288, 12292, false, true};
     case Model::Puffin: return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool ConfigFile::openableSize(Model model, qint64 size)
+{
+    const auto form = formFor(model);
+    if (!form)
+        return false;
+    if (size == form->fileSize)
+        return true;
+    const bool innerSuffices = form->innerChecksum && form->trailingChecksum;
+    return innerSuffices && (size == form->imageSize || size == form->imageSize + 4);
 }
 
 void ConfigFile::setInnerChecksum(QByteArray &image)
@@ -97,17 +108,17 @@ ConfigFile::Decoded ConfigFile::decode(Model model, const QByteArray &fileBytes,
         return {Check::NoFileForm, {}};
     if (key.isEmpty())
         return {Check::NoKey, {}};
-    if (fileBytes.size() < form->meaningfulSize)
+    // Finch files carry both checksums: an opened file is checked by the inner
+    // one, a default configuration by the trailing one. Osprey has only the
+    // trailing one; the others only the inner one.
+    const bool useTrailing = form->trailingChecksum && (!form->innerChecksum || purpose == FilePurpose::Default);
+    if (fileBytes.size() < form->imageSize + (useTrailing ? 4 : 0))
         return {Check::TooShort, {}};
 
     QByteArray image = fileBytes.left(form->imageSize);
     image.detach();
     DescrambleImage(reinterpret_cast<uint8_t *>(image.data()), form->imageSize, key.constData(), int(key.size()));
 
-    // Finch files carry both checksums: an opened file is checked by the inner
-    // one, a default configuration by the trailing one. Osprey has only the
-    // trailing one; the others only the inner one.
-    const bool useTrailing = form->trailingChecksum && (!form->innerChecksum || purpose == FilePurpose::Default);
     if (useTrailing) {
         if (readLe32(fileBytes, form->imageSize) != crc32Of(image, form->imageSize))
             return {Check::TrailingChecksum, {}};

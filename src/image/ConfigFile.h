@@ -21,7 +21,6 @@ namespace aviary {
 struct FileForm {
     int imageSize = 0;       // plain image bytes, all scrambled
     int fileSize = 0;        // bytes written to a file (padding included)
-    int meaningfulSize = 0;  // bytes a reader needs: image plus a trailing checksum
     bool innerChecksum = false;    // Crc32 of 0..4091 stored in the image at 4092
     bool trailingChecksum = false; // Crc32 of the whole plain image, in clear after it
 };
@@ -52,6 +51,12 @@ public:
 
     static std::optional<FileForm> formFor(Model model);
 
+    // Whether a file of this length can be opened as the model's file: the
+    // whole form, or (Finch family) its image alone, with or without the
+    // clear checksum an open does not need. Anything shorter or longer is
+    // not this model's configuration.
+    static bool openableSize(Model model, qint64 size);
+
     // The 32-bit image checksum stored at 4092 (little-endian).
     static constexpr int kInnerChecksumOffset = 4092;
     static void setInnerChecksum(QByteArray &image);
@@ -63,7 +68,8 @@ public:
     static QByteArray encode(Model model, const QByteArray &plainImage, const QByteArray &key, Check *check = nullptr);
     static QByteArray encode(Model model, const QByteArray &plainImage, Check *check = nullptr); // installed key
 
-    // File bytes -> plain image. Bytes past meaningfulSize are ignored.
+    // File bytes -> plain image. Bytes past the image and the checksum that
+    // is checked are ignored.
     static Decoded decode(Model model, const QByteArray &fileBytes, const QByteArray &key,
                           FilePurpose purpose = FilePurpose::Open);
     static Decoded decode(Model model, const QByteArray &fileBytes, FilePurpose purpose = FilePurpose::Open);

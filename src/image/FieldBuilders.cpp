@@ -222,6 +222,13 @@ FieldDescriptor codeColumn(int offset, int stride, int length, const QString &ke
     return textColumn(offset, stride, length + 1, key, control);
 }
 
+FieldDescriptor hexWordColumn(int offset, int stride, const QString &key, const QString &control)
+{
+    FieldDescriptor f = hexWord(offset, key, control, QStringLiteral("0000"));
+    f.stride = stride;
+    return f;
+}
+
 FieldDescriptor pickColumn(int offset, int stride, const QString &key, const QString &control, const QStringList &items)
 {
     FieldDescriptor f = make(Encoding::PickText, ValueKind::Text, offset, 1, key, control, QString());

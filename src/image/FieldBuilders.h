@@ -55,6 +55,7 @@ FieldDescriptor fixedTextColumn(int offset, int stride, int width, const QString
 FieldDescriptor integerColumn(int offset, int stride, int width, const QString &key, const QString &control);
 // An event code of `length` characters 0-9, A-F and a NUL.
 FieldDescriptor codeColumn(int offset, int stride, int length, const QString &key, const QString &control);
+FieldDescriptor hexWordColumn(int offset, int stride, const QString &key, const QString &control);
 FieldDescriptor pickColumn(int offset, int stride, const QString &key, const QString &control, const QStringList &items);
 // An event code: nine characters 0..9, A..F and a NUL in 10 bytes.
 FieldDescriptor eventCodeColumn(int offset, int stride, const QString &key, const QString &control);

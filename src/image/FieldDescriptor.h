@@ -21,7 +21,7 @@ enum class Encoding {
     Bit,       // check state as bit `bit` of the byte at offset (other bits kept)
     RowBit,    // table Boolean: bit (bit + row) of a little-endian mask of `width` bytes
     ItemIndex, // item index as one byte; -1 (none) is stored as 0xFF; read back signed
-    IndexBit,  // item index: bit `bit` of the byte set when the index is not 0
+    IndexBit,  // item index: bit `bit` of the byte set when the index is not 0 (none, -1, sets it too)
     Decimal,   // decimal text (or integer) as unsigned little-endian, cut to `width`
     DecimalBE, // as Decimal, high byte first
     HexWord,   // four hexadecimal digits as a 16-bit little-endian number ("ABCD" -> CD AB)
@@ -35,6 +35,14 @@ enum class Encoding {
     Custom,    // the model's own conversion (encodeCustom / decodeCustom)
 };
 
+// When a stored text (Text, FixedText) is taken from an image; otherwise the
+// value keeps what it held before the image was read.
+enum class TextRead {
+    Always,
+    UnlessEmpty,  // an empty slot leaves the value
+    IfTerminated, // only with a NUL within the first width - 1 bytes
+};
+
 struct FieldDescriptor {
     QString key;     // readable name: JSON key and value key ("accountNumber")
     QString control; // window object name or table field name ("Edit2", "Alarm_Code")
@@ -46,6 +54,7 @@ struct FieldDescriptor {
     int bit = 0;
     int stride = 0; // table columns: bytes between consecutive rows (0 for RowBit)
     bool signedRead = false; // Decimal of one byte shown as a signed number
+    TextRead textRead = TextRead::Always;
     FieldValue defaultValue;
 
     // Decimal numbers a text may hold: the builders set what the width can
@@ -74,6 +83,14 @@ struct FieldDescriptor {
     FieldDescriptor &withLabel(const QString &text) { label = text; return *this; }
     FieldDescriptor &withRange(qint64 lo, qint64 hi) { minimum = lo; maximum = hi; return *this; }
     FieldDescriptor &withEnabledBy(const QString &checkBoxKey) { enabledBy = checkBoxKey; return *this; }
+    FieldDescriptor &readWhen(TextRead rule) { textRead = rule; return *this; }
+    // A one-byte number shown signed takes its minus sign back.
+    FieldDescriptor &readSigned()
+    {
+        signedRead = true;
+        minimum = -(qint64(1) << (8 * width - 1));
+        return *this;
+    }
 };
 
 // The first element whose member (a QString) equals name, or nullptr.

@@ -19,37 +19,40 @@ QString kindName(ValueKind kind)
     return {};
 }
 
-// A decimal text: digits only. Numbers too long for any field count as out
-// of range rather than as no number at all.
+// A decimal text: digits only, after a minus sign where the field shows a
+// signed number. Numbers too long for any field count as out of range
+// rather than as no number at all.
 struct ParsedDecimal {
     bool isNumber = false;
     std::optional<qint64> value; // unset: more digits than any field holds
 };
 
-ParsedDecimal parseDecimal(const QString &text)
+ParsedDecimal parseDecimal(const QString &text, bool allowMinus)
 {
     ParsedDecimal parsed;
-    if (text.isEmpty())
+    const bool negative = allowMinus && text.startsWith(QLatin1Char('-'));
+    const QStringView digits = QStringView(text).mid(negative ? 1 : 0);
+    if (digits.isEmpty())
         return parsed;
     qint64 value = 0;
-    for (QChar c : text) {
+    for (QChar c : digits) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return parsed;
-        if (value <= (std::numeric_limits<qint64>::max() - 9) / 10)
+        if (value >= 0 && value <= (std::numeric_limits<qint64>::max() - 9) / 10)
             value = value * 10 + (c.unicode() - '0');
         else
             value = -1; // overflow: keep reading, the text may still not be a number
     }
     parsed.isNumber = true;
     if (value >= 0)
-        parsed.value = value;
+        parsed.value = negative ? -value : value;
     return parsed;
 }
 
 // The number a decimal text holds within the field's range, or why not.
 QString decimalError(const FieldDescriptor &spec, const QString &text, qint64 *number = nullptr)
 {
-    const ParsedDecimal parsed = parseDecimal(text);
+    const ParsedDecimal parsed = parseDecimal(text, spec.signedRead);
     if (!parsed.isNumber)
         return QStringLiteral("\"%1\" is not a decimal number").arg(text);
     if (!parsed.value || *parsed.value < spec.minimum || *parsed.value > spec.maximum)
@@ -132,7 +135,7 @@ QString encodeOne(const FieldDescriptor &spec, const FieldValue &v, QByteArray &
         return {};
     }
     case Encoding::ItemIndex: image[base] = char(std::get<int>(v) & 0xFF); return {};
-    case Encoding::IndexBit: writeBit(image, base, spec.bit, std::get<int>(v) > 0); return {};
+    case Encoding::IndexBit: writeBit(image, base, spec.bit, std::get<int>(v) != 0); return {};
     case Encoding::Decimal:
     case Encoding::DecimalBE: {
         qint64 n = 0;
@@ -208,7 +211,14 @@ std::optional<FieldValue> decodeOne(const FieldDescriptor &spec, const QByteArra
         return FieldValue(QString::fromLatin1(hex.constData(), 2 * spec.width));
     }
     case Encoding::Text:
-    case Encoding::FixedText: return FieldValue(readText(image, base, spec.width));
+    case Encoding::FixedText: {
+        const QString text = readText(image, base, spec.width);
+        if (spec.textRead == TextRead::UnlessEmpty && text.isEmpty())
+            return std::nullopt;
+        if (spec.textRead == TextRead::IfTerminated && text.size() >= spec.width - 1)
+            return std::nullopt;
+        return FieldValue(text);
+    }
     case Encoding::PickText: {
         const int pos = uint8_t(image[base]);
         return FieldValue(pos < spec.items.size() ? spec.items[pos] : spec.outOfRangeText);
@@ -354,13 +364,14 @@ ConfigValue Layout::normalized(const ConfigValue &value) const
     return v;
 }
 
-ConfigValue Layout::decode(const QByteArray &source) const
+ConfigValue Layout::decode(const QByteArray &source) const { return decodeOnto(source, defaults()); }
+
+ConfigValue Layout::decodeOnto(const QByteArray &source, ConfigValue value) const
 {
     QByteArray image = source.left(imageSize_);
     if (image.size() < imageSize_)
         image.append(QByteArray(imageSize_ - image.size(), '\0'));
 
-    ConfigValue value = defaults();
     for (const FieldDescriptor &f : fields_)
         if (const auto v = decodeOne(f, image, f.offset, 0))
             value.setField(f.key, *v);

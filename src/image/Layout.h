@@ -62,6 +62,10 @@ public:
     // and cell read from the image, then the model's rules. A short image
     // reads as if padded with zero bytes.
     ConfigValue decode(const QByteArray &image) const;
+    // The same shown over a value the window already holds: what the image
+    // does not set (a text read only when present, a cell the model keeps)
+    // stays as it is in base.
+    ConfigValue decodeOnto(const QByteArray &image, ConfigValue base) const;
 
     // The image for a value: cleared, every field written (a field or row
     // missing from the value takes its default), the model's rules, the image

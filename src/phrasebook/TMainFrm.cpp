@@ -1,6 +1,7 @@
 #include "TMainFrm.h"
 
 #include "ModalUi.h"
+#include "QtTranslation.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -53,6 +55,8 @@ QAction *action(QObject *parent, const char *name, const QString &text, const QK
 
 TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent)
 {
+    // The interface is Lithuanian: so are the file dialogs and Yes/No buttons.
+    QtTranslation::use(QLocale::Lithuanian);
     setObjectName(QStringLiteral("MainFrm"));
     Table = new PhraseTable(this);
     Table->setObjectName(QStringLiteral("Table"));
@@ -65,6 +69,7 @@ TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(central);
     buildToolPanel();
     buildGrid();
+    statusBar()->setObjectName(QStringLiteral("StatusBar1")); // notes of the searches
     resize(760, 520);
     if (const QByteArray geometry = preferences().value(QStringLiteral("Window/Geometry")).toByteArray();
         !geometry.isEmpty())
@@ -198,15 +203,43 @@ void TMainFrm::buildGrid()
     ValuesGrid->addActions({Delete1, dtinauj1});
     centralWidget()->layout()->addWidget(ValuesGrid);
 
-    // Keys are long; the key column starts wider than the language columns.
-    connect(Table, &QAbstractItemModel::modelReset, this,
-            [this] { ValuesGrid->horizontalHeader()->resizeSection(0, 2 * kColumnWidth); });
-    ValuesGrid->horizontalHeader()->resizeSection(0, 2 * kColumnWidth);
+    // The columns share the grid's width whenever the table or the window changes.
+    connect(Table, &QAbstractItemModel::modelReset, this, &TMainFrm::shareColumnWidths);
+    connect(Table, &QAbstractItemModel::columnsInserted, this, &TMainFrm::shareColumnWidths);
+    connect(Table, &QAbstractItemModel::columnsRemoved, this, &TMainFrm::shareColumnWidths);
+    connect(Table, &QAbstractItemModel::columnsMoved, this, &TMainFrm::shareColumnWidths);
+    ValuesGrid->viewport()->installEventFilter(this);
+    shareColumnWidths();
     connect(ValuesGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(ValuesGrid->viewport()->mapToGlobal(pos)); });
     connect(ValuesGrid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             &TMainFrm::ValuesGridHeaderDblClick);
     connect(ValuesGrid->horizontalHeader(), &QHeaderView::sectionMoved, this, &TMainFrm::headerMoved);
+}
+
+void TMainFrm::shareColumnWidths()
+{
+    // Keys are long: the key column takes two shares, each language one,
+    // and no column gets narrower than the default width.
+    QHeaderView *header = ValuesGrid->horizontalHeader();
+    const int columns = Table->columnCount();
+    const int width = ValuesGrid->viewport()->width();
+    const int share = std::max(kColumnWidth, width / (columns + 1));
+    int used = 0;
+    for (int c = 0; c < columns; ++c) {
+        int size = c == 0 ? 2 * share : share;
+        if (c == columns - 1 && width - used > size)
+            size = width - used; // the rounding's remainder
+        header->resizeSection(c, size);
+        used += size;
+    }
+}
+
+bool TMainFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched == ValuesGrid->viewport())
+        shareColumnWidths();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainFrm::setModified(bool modified)
@@ -487,8 +520,16 @@ void TMainFrm::findUnknownFrom(int fromRow)
         setCurrentCell(std::max(currentRow(), 0), column);
     }
     const int row = Table->FindUnknown(fromRow, column);
-    if (row >= 0)
+    if (row >= 0) {
         setCurrentCell(row, column);
+        statusBar()->clearMessage();
+        return;
+    }
+    // A search that finds nothing says so; the current cell stays.
+    constexpr int kNoteMs = 5000;
+    statusBar()->showMessage(fromRow == 0 ? QStringLiteral("Neišverstų tekstų nėra")
+                                          : QStringLiteral("Toliau neišverstų tekstų nėra"),
+                             kNoteMs);
 }
 
 void TMainFrm::FirstUnknownBtnClick()

@@ -71,12 +71,14 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override; // FormCloseQuery
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildActions();
     void buildMenus();
     void buildToolPanel();
     void buildGrid();
+    void shareColumnWidths();
     void setModified(bool modified);
     void updateTitle();
     bool confirm(const QString &question);

@@ -177,6 +177,11 @@ ExchangeProfile osprey()
     p.receivingLog = receivingData();
     p.frame = {3, true, false};
     p.configOk = ConfigOkStyle::Acknowledge;
+    AcknowledgedWriteFormat w;
+    w.announcement = QByteArrayLiteral("\n\rCFGDATA");
+    w.firstPartByte = 0x02;
+    w.progressMaximum = 12336;
+    p.acknowledgedWrite = w;
     return p;
 }
 

@@ -62,6 +62,18 @@ struct WriteFormat {
     int progressMaximum = 0;
 };
 
+// A write in announced parts, each answered by "CfgOK" before the next goes
+// out, carried out on a write thread (AcknowledgedWrite).
+struct AcknowledgedWriteFormat {
+    QByteArray leaveTerminal = QByteArrayLiteral("\n\rexit\n\r"); // before part 1
+    QByteArray announcement;   // before each part, followed by the part's byte
+    uint8_t firstPartByte = 0; // part k announces firstPartByte + k - 1 (a binary byte)
+    int waitBeforeFrameMs = 50;
+    int answerTimeoutMs = 2000; // from the part's last byte
+    int pollMs = 10;
+    int progressMaximum = 0;
+};
+
 enum class ConfigOkStyle {
     Complete,             // "Configuration was sent" (main-thread writers)
     Acknowledge,          // only set the acknowledgement a write thread polls
@@ -81,6 +93,7 @@ struct ExchangeProfile {
     int responseTimeoutMs = 3000;
     bool readStartsResponseTimer = true;  // Read Device starts the response timer
     std::optional<WriteFormat> write;     // absent: the model writes on its write thread, or not at all
+    std::optional<AcknowledgedWriteFormat> acknowledgedWrite; // the write thread's parts (Osprey)
     LengthOrder firmwareLengthOrder = LengthOrder::HighFirst;
 
     // The model answers "SystemTime": it has the device clock.

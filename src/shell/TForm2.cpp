@@ -121,6 +121,9 @@ void TForm2::ComboBox2Change()
 void TForm2::Button1Click()
 {
     const QString name = ComboBox1->portName();
+    // Another port is another device: the version shown is no longer its own.
+    if (name != comPortName())
+        main_.setStatusText(3, QString());
     if (portOverride_.isEmpty() || name != portOverride_) {
         // A port chosen here replaces the one given on the command line.
         portOverride_.clear();

@@ -1,5 +1,7 @@
 #include "TMainForm.h"
 
+#include "ConfigFile.h"
+
 #include "BootThread.h"
 #include "CfgThread.h"
 #include "ConfiguratorRegistry.h"
@@ -24,7 +26,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -425,6 +429,7 @@ QWidget *TMainForm::openConfigurator(Model model)
         return nullptr;
     }
     CloseAllConfigurators();
+    setStatusText(3, QString()); // the version of the last configurator's device
 
     QWidget *window = entry->create();
     if (!window)
@@ -459,6 +464,8 @@ QWidget *TMainForm::openConfigurator(Model model)
 
 void TMainForm::DispatchReceived()
 {
+    if (PaintOnly)
+        return; // the bytes stay queued for the next dispatch
     pipeline_.DispatchReceived([this](uint8_t byte) {
         if (ConfiguratorInterface *c = activeConfigurator())
             c->ReceiveByte(byte);
@@ -541,8 +548,11 @@ bool TMainForm::OpenComPort(const QString &name)
     if (name == comPort_->portName() && wasOpen) {
         addLogLine(name + QStringLiteral(" is allready opened"));
     } else {
-        if (wasOpen)
+        if (wasOpen) {
+            const QString old = comPort_->portName();
             comPort_->close();
+            addLogLine(old + QStringLiteral(" is closed"));
+        }
         bool opened = false;
         QString error;
         if (name.trimmed().isEmpty()) {
@@ -682,6 +692,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TMainForm::FirmwareStep()
 {
+    if (PaintOnly)
+        return;
     ConfiguratorInterface *c = activeConfigurator();
     if (c && c->offers(ConfiguratorInterface::Operation::FirmwareStep))
         c->SendFirmwareBlock();
@@ -689,6 +701,8 @@ void TMainForm::FirmwareStep()
 
 void TMainForm::ConfigSendStep()
 {
+    if (PaintOnly)
+        return;
     // The MDI area belongs to the UI thread: look the configurator up there,
     // run its step here.
     ConfiguratorInterface *c = nullptr;
@@ -704,6 +718,24 @@ void TMainForm::ConfigSendStep()
 void TMainForm::showTransferMessage(const QString &text)
 {
     modalUi().message(this, QString(), text, ModalUi::Icon::Information, ModalUi::Ok);
+}
+
+void TMainForm::showProgressWindow(int maximum)
+{
+    Form1->ProgressBar1->setRange(0, maximum);
+    Form1->ProgressBar1->setValue(0);
+    Form1->ProgressBar1->setVisible(true);
+    Form1->show();
+    Form1->raise();
+    // A window just shown is painted once the window system has exposed it,
+    // which needs the event loop; the sends and waits that follow keep it
+    // away. Let only window-system and paint events through now: no input,
+    // timers or port notifications, and no byte reaches a handler. Later
+    // positions paint themselves (the bar repaints at once when shown).
+    const QScopedValueRollback paintOnly(PaintOnly, true);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
+    Form1->repaint();
 }
 
 void TMainForm::advanceTransferProgress(int value)
@@ -828,17 +860,25 @@ void TMainForm::FileOpen1Execute()
                           ModalUi::Icon::Error, ModalUi::Ok);
         return;
     }
-    const QByteArray data = file.read(FileBuffer.size());
+    // One byte more than the buffer holds tells a longer file from one that fits.
+    const QByteArray data = file.read(FileBuffer.size() + 1);
     if (file.error() != QFileDevice::NoError) {
         modalUi().message(this, QString(), QStringLiteral("Cannot read %1: %2").arg(name, file.errorString()),
                           ModalUi::Icon::Error, ModalUi::Ok);
         return;
     }
-    // Bytes past the file's end keep what the buffer held.
-    std::copy(data.cbegin(), data.cend(), FileBuffer.begin());
-
     ConfiguratorInterface *c = activeConfigurator();
-    if (c && c->offers(ConfiguratorInterface::Operation::LoadFromFileBuffer))
+    const bool loads = c && c->offers(ConfiguratorInterface::Operation::LoadFromFileBuffer);
+    // A file of another length is not this model's configuration: the rest
+    // of the buffer would otherwise stand in for what the file lacks, and
+    // the window would show the previous configuration as if opened.
+    if (loads && !ConfigFile::openableSize(c->model(), data.size())) {
+        modalUi().showMessage(this, QStringLiteral("Wrong configuration data"));
+        return;
+    }
+    // Bytes past the file's end keep what the buffer held.
+    std::copy(data.cbegin(), data.cbegin() + std::min(data.size(), FileBuffer.size()), FileBuffer.begin());
+    if (loads)
         c->LoadFromFileBuffer();
 }
 

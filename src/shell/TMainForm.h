@@ -83,6 +83,9 @@ public:
     QByteArray FileBuffer;
     QString CurrentFileName; // "1" when there is none
     bool InRxChar = false;
+    // Set while only window-system events run (showProgressWindow): no byte
+    // reaches a handler and no transfer step runs meanwhile.
+    bool PaintOnly = false;
     QStringList LanguageNames;
     QString CurrentLanguage;
 
@@ -150,6 +153,9 @@ public:
     QPointer<CfgThread> CfgThreadRef;
     void RunBootThread();
     void RunCfgThread();
+    // Shows the progress window at 0 of maximum, painted before the caller
+    // goes on: a write that follows keeps the event loop away until it ends.
+    void showProgressWindow(int maximum);
     void FirmwareStep() override;
     void ConfigSendStep() override;
     // "Update", "Read Device", "Write Device" and their tool buttons; a

@@ -1,7 +1,9 @@
 // Translation of the main window and of the configurators from the language
 // files in "Language" beside the program. Whatever goes wrong there (a
 // missing or damaged file, a folder that cannot be written) keeps the
-// built-in texts and is reported as a line in the log pane.
+// built-in texts and is reported as a line in the log pane. Qt's own texts
+// (dialog buttons, file dialogs) follow the main window's language.
+#include "QtTranslation.h"
 #include "TMainForm.h"
 #include "WidgetWindow.h"
 
@@ -12,6 +14,8 @@ void TMainForm::TranslateMainWindow(const QString &fileName)
     const TranslationResult result = translateWidget(this, fileName);
     LanguageNames = result.languages;
     CurrentLanguage = result.languageName;
+    // Qt's own dialogs and buttons in the same language (none: Qt's English).
+    QtTranslation::use(QtTranslation::languageNamed(CurrentLanguage));
     for (const QString &problem : result.problems)
         addLogLine(problem);
 }

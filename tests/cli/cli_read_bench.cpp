@@ -4,13 +4,11 @@
 // of 10 bits at 115200 baud). A bare client with the same waits but without
 // the program (no process start, no byte machine) shows what the simulator
 // itself takes for the same exchange on this machine.
+#include "CliAgainstFloor.h"
 #include "DevsimProcess.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,9 +18,8 @@
 
 namespace {
 
-constexpr double kLineBytesPerSecond = 115200.0 / 10.0;
 constexpr int kAnswerBytes = 11 + 4098; // "CFGDATASEND" + frame
-constexpr double kFloorMs = 50.0 + 100.0 + kAnswerBytes * 1000.0 / kLineBytesPerSecond;
+constexpr double kFloorMs = 50.0 + 100.0 + lineMs(kAnswerBytes);
 
 DevsimProcess &device()
 {
@@ -40,32 +37,9 @@ void reportAgainstFloor(benchmark::State &state, double totalMs, int runs)
 
 void CliReadLark(benchmark::State &state)
 {
-    if (device().port().isEmpty()) {
-        state.SkipWithError("aviary-devsim did not start");
-        return;
-    }
     QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("read.ncfg"));
-    double totalMs = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        QProcess cli;
-        cli.start(QStringLiteral(AVIARY_BIN_DIR "/aviary-cli"),
-                  {"read", "-q", "--model", "lark", "--port", device().port(), "-o", out});
-        cli.waitForFinished(30000);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (cli.exitCode() != 0) {
-            state.SkipWithError(cli.readAllStandardError().constData());
-            return;
-        }
-        state.SetIterationTime(ms / 1000.0);
-        totalMs += ms;
-        ++runs;
-        QThread::msleep(100); // let the simulator settle between reads
-    }
-    reportAgainstFloor(state, totalMs, runs);
+    timeCliAgainstFloor(state, device().port(),
+                        {"read", "-q", "--model", "lark", "-o", dir.filePath(QStringLiteral("read.ncfg"))}, kFloorMs);
 }
 BENCHMARK(CliReadLark)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

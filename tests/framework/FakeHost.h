@@ -22,6 +22,11 @@ public:
     Transport &transport() override { return line; }
     void addLogLine(const QString &text) override { log << text; }
     void setVersionText(const QString &text) override { version = text; }
+    void showStatusMessage(const QString &text, int ms) override
+    {
+        statusMessage = text;
+        statusMessageMs = ms;
+    }
     void showProgress(int maximum) override
     {
         progressMaximum = maximum;
@@ -74,6 +79,8 @@ public:
     FakeTransport line;
     QStringList log;
     QString version;
+    QString statusMessage;
+    int statusMessageMs = 0;
     int progressMaximum = 0;
     bool progressShown = false;
     int portOns = 0;

@@ -57,6 +57,11 @@ const Case kCases[] = {
     {"ping empty becomes 10", ChangeCheck::Decimal, ExitCheck::PingTime, 3, "", "", "10"},
     {"ping 995 becomes 1000", ChangeCheck::Decimal, ExitCheck::PingTime, 0, "995", "995", "1000"},
     {"ping 120 stays", ChangeCheck::Decimal, ExitCheck::PingTime, 3, "120", "120", "120"},
+    {"ping interval empty becomes 30", ChangeCheck::Decimal, ExitCheck::PingInterval, 4, "", "", "30"},
+    {"ping interval 29 becomes 30", ChangeCheck::Decimal, ExitCheck::PingInterval, 4, "29", "29", "30"},
+    {"ping interval 30 stays", ChangeCheck::Decimal, ExitCheck::PingInterval, 4, "30", "30", "30"},
+    {"ping interval 2000 stays", ChangeCheck::Decimal, ExitCheck::PingInterval, 4, "2000", "2000", "2000"},
+    {"ping interval 2001 becomes 2000", ChangeCheck::Decimal, ExitCheck::PingInterval, 4, "2001", "2001", "2000"},
 };
 
 class FieldCheckTest : public ::testing::TestWithParam<Case>

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -110,6 +111,62 @@ TEST_F(GridTest, CurrentCheckBoxCellSaysWhatItMeans)
     EXPECT_EQ(cell.data(Qt::ToolTipRole), "Alarm Disable");
     QTest::keyClick(grid, Qt::Key_Space);
     EXPECT_EQ(cell.data(Qt::ToolTipRole), "Alarm Enable");
+}
+
+// Each column holds its title and the widest value it takes; a check-box
+// column is as narrow as its title or box, not as its current cell's caption.
+TEST(GridColumns, FitTheirTitleAndWidestValue)
+{
+    QList<TableColumn> columns = {
+        {"Zone_ID", "Zn", Kind::Integer, 0, true},
+        {"Alarm", "A", Kind::Boolean, 0, false, "Alarm Enable", "Alarm Disable"},
+        {"Zone_Type", "Type", Kind::PickList, 4},
+        {"Alarm_Code", "Alarm Code", Kind::Code, 9},
+        {"Zn_Speed", "Speed", Kind::Integer},
+        {"Alarm_Text", "Alarm text", Kind::Text, 20},
+        {"Zn_Name", "Name", Kind::Text, 20, true},
+    };
+    columns[2].items = {"Normally closed", "NO"};
+    columns[4].maximum = 65535;
+    columns[4].suffix = "ms";
+    QWidget window;
+    auto *model = new FixedTableModel(columns, {{{"Zone_ID", 1}, {"Zone_Type", "NO"}, {"Zn_Speed", 5},
+                                                 {"Zn_Name", "The longest zone name"}}},
+                                      &window);
+    auto *grid = new ConfigGrid(&window);
+    grid->setTableModel(model);
+    (new QVBoxLayout(&window))->addWidget(grid);
+    window.resize(1200, 200);
+    window.show();
+    model->setValue(0, "Alarm_Text", "Read later, 20 chars"); // as a read fills it
+
+    const struct {
+        const char *field;
+        QString widest;
+    } cases[] = {
+        {"Zone_ID", "1"},
+        {"Zone_Type", "Normally closed"},
+        {"Alarm_Code", "FFFFFFFFF"},
+        {"Zn_Speed", "65535ms"},
+        {"Alarm_Text", "Read later, 20 chars"},
+        {"Zn_Name", "The longest zone name"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        const int column = model->columnOf(c.field);
+        const QVariant font = model->data(model->index(0, column), Qt::FontRole);
+        const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : grid->font());
+        EXPECT_GE(grid->columnWidth(column), grid->horizontalHeader()->sectionSizeHint(column));
+        EXPECT_GT(grid->columnWidth(column), metrics.horizontalAdvance(c.widest));
+    }
+    const int alarm = model->columnOf("Alarm");
+    EXPECT_GE(grid->columnWidth(alarm), grid->horizontalHeader()->sectionSizeHint(alarm));
+    EXPECT_LT(grid->columnWidth(alarm), grid->fontMetrics().horizontalAdvance("Alarm Disable"));
+
+    // A translated title widens its column.
+    model->setHeaderData(alarm, Qt::Horizontal, "Pavojaus signalas ijungtas");
+    EXPECT_GE(grid->columnWidth(alarm), grid->horizontalHeader()->sectionSizeHint(alarm));
+    EXPECT_GT(grid->columnWidth(alarm), grid->fontMetrics().horizontalAdvance("Pavojaus signalas ijungtas"));
 }
 
 TEST_F(GridTest, InsertKeyAddsNoRow)

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace aviary;
@@ -230,4 +232,64 @@ TEST_F(Heron3Cli, ClockRefusesWhatItCannotSend)
     EXPECT_EQ(plover.exitCode, 2);
     EXPECT_TRUE(plover.err.contains("has no clock")) << plover.err.toStdString();
     EXPECT_FALSE(device.log().contains("SetTimer")) << "nothing was sent";
+}
+
+// ---- the configuration report --------------------------------------------------
+
+namespace {
+
+// The text of a PDF as pdftotext (poppler-utils) reads it, ligatures undone.
+QString pdfText(const QString &pdf)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    EXPECT_FALSE(tool.isEmpty()) << "pdftotext (poppler-utils) is not installed";
+    QProcess p;
+    p.start(tool, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+} // namespace
+
+TEST_F(Heron3Cli, ReportIsASearchablePdfWithoutSecrets)
+{
+    QJsonObject root = decodedJson(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Heronv3_Default.ncfg"));
+    root["pinCode"] = "4826";
+    root["cmsSmsPassword"] = "Qz81Xk";
+    root["remoteControlPassword"] = "Wv72Jm";
+    root["dataPassword"] = "Lp63Hn";
+    root["gprsPassword"] = "gP5wR";
+    root["smsCmsTel2"] = "37060000002";
+    root["smsCmsTel2Enable"] = true;
+    setCell(root, "users", 0, "code", "7391");
+    setCell(root, "users", 12, "code", "5062");
+    setCell(root, "users", 12, "tel", "37069998877");
+    setCell(root, "zones", 1, "alarm", true);
+    const QString file = encodedFile("secrets.ncfg", root);
+
+    const QString pdf = path("report.pdf");
+    const CliRun run = runCli({"report", "--model", "heron3", file, "-o", pdf});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(read(pdf).startsWith("%PDF-"));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("Heronv3 configuration report")) << text.toStdString();
+    int at = 0;
+    for (const char *heading : {"General setings", "Inputs", "Outputs", "Comunications", "SMS to USER",
+                                "DIALING to USER", "Status Events", "Users"}) {
+        const int found = text.indexOf(QLatin1String(heading), at);
+        EXPECT_GE(found, 0) << heading << " missing or out of order";
+        at = std::max(at, found);
+    }
+    for (const char *secret : {"4826", "Qz81Xk", "Wv72Jm", "Lp63Hn", "gP5wR", "7391", "5062"})
+        EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret;
+    EXPECT_TRUE(text.contains("*****"));
+    EXPECT_TRUE(text.contains("37069998877")) << "user numbers are printed";
+    EXPECT_TRUE(text.contains(QStringLiteral("37060000002")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\u2611")) && text.contains(QStringLiteral("\u2610"))) << "box marks";
+    EXPECT_TRUE(text.contains("Page: 1"));
+    EXPECT_TRUE(text.contains("Page: 2")) << "the footer on every page";
+
+    // Only the Heron3 has a report; the output is required.
+    EXPECT_EQ(runCli({"report", "--model", "plover", file, "-o", pdf}).exitCode, 2);
+    EXPECT_EQ(runCli({"report", "--model", "heron3", file}).exitCode, 2);
 }

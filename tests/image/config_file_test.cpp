@@ -199,3 +199,41 @@ TEST(AtomicFile, FailedWriteKeepsTheOldFile)
     EXPECT_FALSE(readWholeFile(dir.filePath(QStringLiteral("missing.ncfg")), &read, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("missing.ncfg")));
 }
+
+TEST(ConfigFileForms, OpenableLengths)
+{
+    // The whole file form; the Finch family also its image alone, with or
+    // without the clear checksum, as an open checks only the inner one.
+    const struct {
+        Model model;
+        std::vector<qint64> accepted;
+        std::vector<qint64> refused;
+    } cases[] = {
+        {Model::Lark, {8192}, {0, 100, 4096, 4100, 8191, 8193, 12292}},
+        {Model::Finch, {4096, 4100, 8192}, {0, 4095, 4097, 8193}},
+        {Model::Plover, {8192}, {0, 4096, 8193}},
+        {Model::Heron3, {8192}, {0, 8191, 12292}},
+        {Model::Osprey, {12292}, {0, 8192, 12288, 12293}},
+        {Model::Puffin, {}, {0, 8192}},
+    };
+    for (const auto &c : cases) {
+        for (qint64 size : c.accepted)
+            EXPECT_TRUE(ConfigFile::openableSize(c.model, size)) << modelId(c.model).toStdString() << " " << size;
+        for (qint64 size : c.refused)
+            EXPECT_FALSE(ConfigFile::openableSize(c.model, size)) << modelId(c.model).toStdString() << " " << size;
+    }
+}
+
+TEST(ConfigFileForms, AFinchImageWithoutItsClearChecksumOpens)
+{
+    const QByteArray key = QByteArray("0123456789");
+    QByteArray plain(4096, '\0');
+    plain[7] = 0x42;
+    const QByteArray file = ConfigFile::encode(Model::Finch, plain, key);
+    ConfigFile::setInnerChecksum(plain);
+    const ConfigFile::Decoded opened = ConfigFile::decode(Model::Finch, file.left(4096), key, FilePurpose::Open);
+    ASSERT_TRUE(opened.ok()) << ConfigFile::describe(opened.check).toStdString();
+    EXPECT_EQ(opened.image, plain);
+    EXPECT_EQ(ConfigFile::decode(Model::Finch, file.left(4096), key, FilePurpose::Default).check,
+              ConfigFile::Check::TooShort) << "a default configuration is checked by the clear checksum";
+}

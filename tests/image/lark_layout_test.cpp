@@ -228,6 +228,24 @@ TEST(LarkLayout, UncheckedDecimalBoxesThatHoldNoNumberRefuseTheImage)
         }
     // The largest number the conversion takes is still written, cut to the width.
     EXPECT_TRUE(L().encode(with({{"ebsSerialNumber", "2147483647"}})).ok());
+
+    // What is wrong is said: no number at all, or a number and its range.
+    const struct {
+        const char *key;
+        const char *text;
+        const char *message;
+    } messages[] = {
+        {"ebsSerialNumber", "12a", "\"12a\" is not a decimal number"},
+        {"ebsSerialNumber", "99999999999", "99999999999 is out of range 0..2147483647"},
+        {"ebsSerialNumber", "123456789012345678901234", "123456789012345678901234 is out of range 0..2147483647"},
+        {"pingTime", "65536", "65536 is out of range 0..65535"},
+        {"rrk1SlaveAddress", "256", "256 is out of range 0..255"},
+    };
+    for (const auto &m : messages) {
+        const auto result = L().encode(with({{m.key, QString::fromLatin1(m.text)}}));
+        ASSERT_EQ(result.errors.size(), 1) << m.text;
+        EXPECT_EQ(result.errors[0].message, QString::fromLatin1(m.message));
+    }
 }
 
 TEST(LarkLayout, EncodeNamesEveryBadFieldAndCell)

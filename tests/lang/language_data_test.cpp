@@ -3,6 +3,7 @@
 // settings dialog switches the language at once.
 #include "IsolatedSettings.h"
 #include "LanguageFile.h"
+#include "QtTranslation.h"
 #include "Settings.h"
 #include "TForm2.h"
 #include "TLark_cfg.h"
@@ -10,6 +11,7 @@
 #include "ConfiguratorRegistry.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -27,6 +29,9 @@ QString suppliedFile(const QString &name)
 {
     return QDir(QStringLiteral(AVIARY_BIN_DIR "/Language")).filePath(name);
 }
+
+// Qt's text of a dialog's Yes button.
+QString qtYes() { return QCoreApplication::translate("QPlatformTheme", "&Yes"); }
 
 LanguageTable read(const QString &path)
 {
@@ -112,12 +117,15 @@ TEST_F(MainWindowLanguage, SettingsSwitchTheMainWindowAtOnceAndTheChoiceIsKept)
     EXPECT_EQ(menuTitle(window, "File1"), QStringLiteral("&Failas"));
     EXPECT_EQ(menuTitle(window, "Devices1"), QStringLiteral("Įrenginiai"));
     EXPECT_EQ(window.Setup1->text(), QStringLiteral("Nustatymai"));
+    EXPECT_EQ(qtYes(), QStringLiteral("&Taip")) << "Qt's own texts follow";
     window.Form2->hide();
 
+    QtTranslation::use(QLocale::English);
     {
         TMainForm next; // starts in the stored language
         EXPECT_EQ(next.CurrentLanguage, kLithuanian);
         EXPECT_EQ(next.FileExit1->text(), QStringLiteral("Iš&eiti"));
+        EXPECT_EQ(qtYes(), QStringLiteral("&Taip"));
     }
 
     window.Form2->show();
@@ -126,6 +134,7 @@ TEST_F(MainWindowLanguage, SettingsSwitchTheMainWindowAtOnceAndTheChoiceIsKept)
     emit languages->activated(0);
     EXPECT_EQ(menuTitle(window, "File1"), QStringLiteral("&File"));
     EXPECT_EQ(window.Setup1->text(), QStringLiteral("Settings"));
+    EXPECT_EQ(qtYes(), QStringLiteral("&Yes"));
     // Retranslating wrote the dump from the texts shown before it: Lithuanian.
     const LanguageTable dump = read(languageDir() + QStringLiteral("/Main_Default.lng"));
     EXPECT_TRUE(std::any_of(dump.entries.begin(), dump.entries.end(),

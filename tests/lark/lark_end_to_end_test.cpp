@@ -140,6 +140,7 @@ TEST_F(LarkEndToEnd, FirmwareUpdateThroughTheFirmwareTab)
     EXPECT_FALSE(tabs->isTabVisible(0));
 
     QTRY_VERIFY_WITH_TIMEOUT(!main->Exchange.FirmwareLoaded, 15000);
+    EXPECT_EQ(main->statusText(0), "Firmware update complete");
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
     const QString log = main->RichEdit1->toPlainText();
     EXPECT_TRUE(log.contains("Hardware Lark is connected"));

@@ -5,7 +5,11 @@
 #include "LarkLayout.h"
 #include "TLark_cfg.h"
 #include "TPlover_cfg.h"
+#include "LogPane.h"
+#include "SerialPort.h"
+#include "TForm1.h"
 #include "TMainForm.h"
+#include "PtyPair.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -14,6 +18,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPaintEvent>
+#include <QProgressBar>
+#include <QTimer>
 #include "MainWindowTestFixture.h"
 #include "TestPrinters.h"
 
@@ -92,6 +99,49 @@ TEST_F(LarkMainWindowTest, SaveAndOpenThroughTheFileCommands)
     EXPECT_EQ(edit(window, 37)->text(), "qwerty");
 }
 
+TEST_F(LarkMainWindowTest, AFileOfAnotherLengthIsRefusedAndShowsNothingOld)
+{
+    // The shared buffer still holds a saved configuration; a file that is
+    // empty, short or long must not open as that configuration.
+    TLark_cfg *window = openLark();
+    ASSERT_NE(window, nullptr);
+    edit(window, 21)->setText("4242");
+    const QString saved = files.filePath("saved.ncfg");
+    ui.fileAnswers << saved;
+    main->FileSaveAs1Execute();
+    const QByteArray good = readAll(saved);
+    ASSERT_EQ(good.size(), 8192);
+    window->showValue(larkLayout().defaults());
+    const ConfigValue before = window->collectValue();
+
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"100 bytes", good.left(100)},
+        {"the image without its padding", good.left(4096)},
+        {"one byte too many", good + '\0'},
+        {"a configuration and more", good + good},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.calls.clear();
+        const QString path = files.filePath("odd.ncfg");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        ui.fileAnswers << path;
+        main->FileOpen1Execute();
+        EXPECT_EQ(ui.messages(), QStringList{"Wrong configuration data"});
+        EXPECT_EQ(window->collectValue(), before);
+    }
+    ui.fileAnswers << saved;
+    main->FileOpen1Execute();
+    EXPECT_EQ(edit(window, 21)->text(), "4242") << "the whole file still opens";
+}
+
 TEST_F(LarkMainWindowTest, SaveIsRefusedWhenATextIsNoNumber)
 {
     TLark_cfg *window = openLark();
@@ -154,3 +204,66 @@ TEST_F(LarkMainWindowTest, LarkFileOpenedInAnotherModelsWindowChangesNothing)
 }
 
 } // namespace
+
+TEST_F(LarkMainWindowTest, AWriteRefusedBeforeSendingClosesThePort)
+{
+    aviary::test::PtyPair line;
+    ASSERT_TRUE(line.ok());
+    TLark_cfg *window = openWindow(line.slavePath());
+    ASSERT_NE(window, nullptr);
+    edit(window, 18)->setText("6O"); // letter O: the write is refused
+    main->ToolButton13Click();
+    ASSERT_FALSE(ui.messages().isEmpty());
+    EXPECT_FALSE(main->ComPort1().isOpen());
+    EXPECT_EQ(main->statusText(2), "Disconnected");
+    EXPECT_TRUE(main->RichEdit1->toPlainText().contains(line.slavePath() + " is closed")) << main->LogText().toStdString();
+    EXPECT_TRUE(line.read(1, 200).isEmpty()) << "nothing was sent";
+
+    // The next command opens the port afresh.
+    main->ReadDevice1Click();
+    EXPECT_FALSE(main->RichEdit1->toPlainText().contains("is allready opened"));
+    EXPECT_TRUE(main->ComPort1().isOpen());
+}
+
+namespace {
+
+// Records the position the progress bar had each time it was painted.
+class PaintedValues : public QObject
+{
+public:
+    explicit PaintedValues(QProgressBar *bar) : bar_(bar) { bar->installEventFilter(this); }
+    QList<int> values;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == bar_ && event->type() == QEvent::Paint)
+            values << bar_->value();
+        return false;
+    }
+
+private:
+    QProgressBar *bar_;
+};
+
+} // namespace
+
+TEST_F(LarkMainWindowTest, TheProgressWindowIsPaintedWhileAWriteRuns)
+{
+    aviary::test::PtyPair line;
+    ASSERT_TRUE(line.ok());
+    TLark_cfg *window = openWindow(line.slavePath());
+    ASSERT_NE(window, nullptr);
+    QProgressBar *bar = main->Form1->ProgressBar1;
+    PaintedValues painted(bar);
+    bool sawTimer = false;
+    QTimer::singleShot(1, main.get(), [&] { sawTimer = true; });
+
+    main->ToolButton13Click(); // the write runs on this thread and ends before this returns
+    ASSERT_TRUE(main->Form1->isVisible());
+    const bool between = std::any_of(painted.values.cbegin(), painted.values.cend(),
+                                     [&](int v) { return v > 0 && v < bar->maximum(); });
+    EXPECT_TRUE(between) << "painted at " << painted.values.size() << " positions";
+    EXPECT_TRUE(painted.values.contains(0)) << "shown before the first byte went out";
+    EXPECT_FALSE(sawTimer) << "no timer ran inside the write";
+}

@@ -6,12 +6,14 @@
 #include "TMainFrm.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -67,6 +69,9 @@ protected:
 
 TEST_F(Phrasebook, StartsWithTheEmptyTable)
 {
+    // Qt's own dialogs and buttons speak Lithuanian too.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Ne"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Failo vardas:"));
     EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("Kalbos keitimas")));
     ASSERT_EQ(window.Table->columnCount(), 2);
     ASSERT_EQ(window.Table->rowCount(), 1);
@@ -139,11 +144,55 @@ TEST_F(Phrasebook, NewLanguageIsUnknownEverywhereAndFoundFromTheFirstRow)
     window.NextUnknownBtn->click();
     EXPECT_EQ(window.currentRow(), 1);
 
-    // From the key column the search moves to the first language, which has no unknown text.
+    // From the key column the search moves to the first language, which has
+    // no unknown text: the status bar says so.
     window.setCurrentCell(2, 0);
     window.FirstUnknownBtn->click();
     EXPECT_EQ(window.currentColumn(), 1);
     EXPECT_EQ(window.currentRow(), 2);
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Neišverstų tekstų nėra"));
+
+    window.setCurrentCell(0, 2);
+    window.NextUnknownBtn->click();
+    EXPECT_EQ(window.currentRow(), 1);
+    EXPECT_EQ(window.statusBar()->currentMessage(), QString()) << "found: nothing to say";
+    window.setCurrentCell(2, 2);
+    window.NextUnknownBtn->click();
+    EXPECT_EQ(window.currentRow(), 2);
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Toliau neišverstų tekstų nėra"));
+}
+
+// The columns fill the window's width, the key column twice as wide as a
+// language's, as the window, the languages or the file change.
+TEST_F(Phrasebook, ColumnsShareTheWindowsWidth)
+{
+    window.resize(760, 520);
+    window.show();
+    const auto expectShared = [&] {
+        const int columns = window.Table->columnCount();
+        int total = 0;
+        for (int c = 0; c < columns; ++c)
+            total += window.ValuesGrid->columnWidth(c);
+        EXPECT_EQ(total, window.ValuesGrid->viewport()->width());
+        EXPECT_NEAR(window.ValuesGrid->columnWidth(0), 2 * window.ValuesGrid->columnWidth(1), 2 * columns);
+    };
+    {
+        SCOPED_TRACE("empty table");
+        expectShared();
+    }
+    load(threeEntries());
+    ui.inputAnswers = {QStringLiteral("Lietuvių")};
+    window.dtinaujkalb1->trigger();
+    {
+        SCOPED_TRACE("two languages");
+        expectShared();
+    }
+    window.resize(1000, 520);
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("wider window");
+        expectShared();
+    }
 }
 
 TEST_F(Phrasebook, SupplementAddsOnlyKeysNotPresentIgnoringCase)

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -317,6 +318,26 @@ TEST_F(PloverWindowTest, ZoneTypeOutsideTheListShowsErrorAndWritesFF)
     const std::optional<QByteArray> again = window->FormToImage();
     ASSERT_TRUE(again);
     EXPECT_EQ(uint8_t(again->at(144)), 0xFF);
+}
+
+// The check-box columns are narrow, so the zone grid shows every column,
+// each with its whole title, within the page.
+TEST_F(PloverWindowTest, ZoneGridShowsEveryColumnWhole)
+{
+    open();
+    ConfigGrid *zones = grid("DBGrid1");
+    const QHeaderView *header = zones->horizontalHeader();
+    const int last = zones->tableModel()->columnCount() - 1;
+    int total = header->sectionSizeHint(last);
+    for (int c = 0; c < last; ++c) {
+        SCOPED_TRACE(zones->tableModel()->column(c).title.toStdString());
+        EXPECT_GE(zones->columnWidth(c), header->sectionSizeHint(c));
+        total += zones->columnWidth(c);
+    }
+    for (const char *field : {"Alarm", "Restore"})
+        EXPECT_LT(zones->columnWidth(cell("DBGrid1", 0, field).column()), zones->fontMetrics().horizontalAdvance("Alarm"))
+            << field;
+    EXPECT_LE(total, zones->viewport()->width());
 }
 
 TEST_F(PloverWindowTest, CheckBoxCaptionAppearsOnlyOnceTheBoxIsClicked)

@@ -4,6 +4,7 @@
 #include "FakeHost.h"
 #include "RecordingModalUi.h"
 #include "TPuffin_cfg.h"
+#include "TestPrinters.h"
 
 #include <QFile>
 #include <QFrame>
@@ -94,6 +95,14 @@ TEST_F(PuffinWindow, FirmwareTabOnly)
     EXPECT_FALSE(timer->isActive());
 }
 
+// Only a window with a configuration starts untitled.
+TEST_F(PuffinWindow, OpeningLeavesTheCurrentFileName)
+{
+    host->currentFileName = QStringLiteral("site.ncfg");
+    TPuffin_cfg another;
+    EXPECT_EQ(host->currentFileName, "site.ncfg");
+}
+
 TEST_F(PuffinWindow, OffersOnlyWhatAFirmwareWindowDoes)
 {
     using Op = ConfiguratorInterface::Operation;
@@ -128,6 +137,35 @@ TEST_F(PuffinWindow, ResetDuringTheTransferEndsItWithoutAMessage)
     EXPECT_FALSE(host->state.FirmwareLoaded);
     EXPECT_FALSE(host->bootThreadRunning);
     EXPECT_FALSE(child<QTabWidget>("TPageControl1")->isTabVisible(0));
+}
+
+// However the update ends, the result shows in the status bar for a few
+// seconds and the reset reminder goes.
+TEST_F(PuffinWindow, EndOfAnUpdateShowsItsResultAndHidesTheReminder)
+{
+    const struct {
+        const char *afterFirstBlock; // what the device says once the first block is out
+        const char *status;
+    } endings[] = {
+        {"ACK\r\n", "Firmware update complete"}, // the last block, then "RESET"
+        {"CRCERROR\r\n", "Update failure"},
+        {"RESET\r\n", "Update failure: the device reset before the whole file was sent"},
+    };
+    for (const auto &e : endings) {
+        SCOPED_TRACE(e.afterFirstBlock);
+        host->statusMessage.clear();
+        arm();
+        ASSERT_TRUE(child<QFrame>("Panel1")->isVisible());
+        feed("\r\nPuffin_boot_v1\r\nBOOT\r\n");
+        window->SendFirmwareBlock();
+        feed(e.afterFirstBlock);
+        window->SendFirmwareBlock();
+        feed("RESET\r\n");
+        EXPECT_FALSE(host->state.FirmwareLoaded);
+        EXPECT_EQ(host->statusMessage, e.status);
+        EXPECT_GE(host->statusMessageMs, 2000);
+        EXPECT_TRUE(child<QFrame>("Panel1")->isHidden());
+    }
 }
 
 struct Token {

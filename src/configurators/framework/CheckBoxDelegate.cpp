@@ -90,13 +90,10 @@ void CheckBoxDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
 QSize CheckBoxDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // The box alone: the current cell's caption is elided to the column
+    // (its tool tip says it in full), so it does not widen every row.
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    const TableColumn *column = columnOf(index);
-    if (column) {
-        const int captionWidth = qMax(option.fontMetrics.horizontalAdvance(column->onCaption),
-                                      option.fontMetrics.horizontalAdvance(column->offCaption));
-        size.setWidth(qMax(size.width(), indicatorRect(option).width() + 3 * kMargin + captionWidth));
-    }
+    size.setWidth(indicatorRect(option).width() + 2 * kMargin);
     return size;
 }
 

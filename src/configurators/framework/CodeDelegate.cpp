@@ -34,7 +34,8 @@ bool CodeKeyFilter::eventFilter(QObject *watched, QEvent *event)
         // Let the view have the keys that end editing.
         const bool ends = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
                           key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-        if (!ends && rejects(key, accepts_))
+        const bool passes = ends || (backspace_ && key->key() == Qt::Key_Backspace);
+        if (!passes && rejects(key, accepts_))
             return true;
     }
     if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
@@ -59,15 +60,19 @@ QWidget *CodeDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     editor->setAcceptDrops(false);
     editor->setFont(option.font);
     CodeKeyFilter::Accepts accepts = isEventCodeChar;
+    bool backspace = false;
     if (const auto *model = qobject_cast<const FixedTableModel *>(index.model())) {
         const TableColumn &column = model->column(index.column());
         setTypingLimit(editor, column.size > 0 ? column.size : 32767);
         if (column.kind == TableColumn::Kind::Digits)
             accepts = isDigitChar;
+        if (column.masked)
+            editor->setEchoMode(QLineEdit::Password);
+        backspace = column.backspace;
     } else {
         setTypingLimit(editor, kEventCodeLength);
     }
-    editor->installEventFilter(new CodeKeyFilter(editor, accepts));
+    editor->installEventFilter(new CodeKeyFilter(editor, accepts, backspace));
     return editor;
 }
 

@@ -29,8 +29,8 @@ class CodeKeyFilter : public QObject
     Q_OBJECT
 public:
     using Accepts = bool (*)(QChar);
-    explicit CodeKeyFilter(QObject *parent = nullptr, Accepts accepts = isEventCodeChar)
-        : QObject(parent), accepts_(accepts)
+    explicit CodeKeyFilter(QObject *parent = nullptr, Accepts accepts = isEventCodeChar, bool backspace = false)
+        : QObject(parent), accepts_(accepts), backspace_(backspace)
     {
     }
     // True when the key event types a character that the cell may not hold.
@@ -41,6 +41,7 @@ protected:
 
 private:
     Accepts accepts_;
+    bool backspace_; // Backspace let through
 };
 
 } // namespace aviary

@@ -18,8 +18,13 @@ class ConfigGrid : public QTableView
 public:
     explicit ConfigGrid(QWidget *parent = nullptr);
 
-    // Also chooses each column's delegate from its kind.
+    // Also chooses each column's delegate from its kind and fits the columns.
     void setTableModel(FixedTableModel *model);
+    // Each column as wide as its title and the widest value it takes
+    // (FixedTableModel::sizingTexts); check-box columns as their title or
+    // the box. Runs again when a title changes (translation); a wider value
+    // shown later widens its column.
+    void fitColumns();
     FixedTableModel *tableModel() const { return model_; }
 
     // Hands an open cell editor's text to the table, as leaving the cell would.
@@ -34,6 +39,10 @@ protected:
 
 private:
     void closeOpenEditors(bool keepText);
+    void widenFor(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    // Width of a cell of column showing text.
+    int cellWidth(int column, const QString &text) const;
+    bool isMasked(const QModelIndex &index) const;
 
     FixedTableModel *model_ = nullptr;
     CheckBoxDelegate *checkBoxes_;

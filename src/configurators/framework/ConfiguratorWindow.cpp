@@ -10,6 +10,7 @@
 #include "ModalUi.h"
 #include "MsClock.h"
 #include "PageTree.h"
+#include "PanelClock.h"
 #include "TypingLimit.h"
 
 #include <QApplication>
@@ -202,6 +203,13 @@ ConfigGrid *ConfiguratorWindow::addTable(const QString &tableName, const QString
     return grid;
 }
 
+PanelClock *ConfiguratorWindow::addPanelClock()
+{
+    if (!clock_)
+        clock_ = new PanelClock(host_, *exchange_, this);
+    return clock_;
+}
+
 FixedTableModel *ConfiguratorWindow::table(const QString &tableName) const
 {
     return findChild<FixedTableModel *>(tableName, Qt::FindDirectChildrenOnly);
@@ -222,7 +230,9 @@ void ConfiguratorWindow::finishSetUp()
     if (treeView1_)
         treeView1_->expandAll();
     loadDefaultConfiguration();
-    host_.setCurrentFileName(QStringLiteral("1"));
+    // A window without a configuration (Puffin) leaves the current file alone.
+    if (traits_.configurationTab)
+        host_.setCurrentFileName(QStringLiteral("1"));
 }
 
 void ConfiguratorWindow::loadDefaultConfiguration()
@@ -469,9 +479,13 @@ void ConfiguratorWindow::startResponseTimer() { startResponseTimer(exchange_->pr
 
 void ConfiguratorWindow::WriteDevice()
 {
+    // Write Device has opened the port; a write refused before anything is
+    // sent closes it again, like every other ending of the exchange.
     const std::optional<QByteArray> image = FormToImage();
-    if (!image)
+    if (!image) {
+        closePort();
         return;
+    }
     if (traits_.writesOnThread) {
         if (std::optional<ThreadedWrite> write = threadedWrite(*image)) {
             startThreadedWrite(std::move(*write));
@@ -480,6 +494,7 @@ void ConfiguratorWindow::WriteDevice()
     } else if (exchange_->writeImage(*image)) {
         return;
     }
+    closePort();
     modalUi().message(this, QStringLiteral("Error"),
                       QStringLiteral("The configuration cannot be sent: the image key for %1 is missing.")
                           .arg(modelId(traits_.model)),
@@ -660,12 +675,49 @@ void ConfiguratorWindow::startPortCloseTimer() { host_.startPortCloseTimer(); }
 
 void ConfiguratorWindow::closePort() { host_.portOff(); }
 
+void ConfiguratorWindow::clockReceived(const QByteArray &record)
+{
+    if (clock_)
+        clock_->showReply(record);
+}
+
+void ConfiguratorWindow::startClockTimer(int ms)
+{
+    if (clock_)
+        clock_->startTimer(ms);
+}
+
+void ConfiguratorWindow::stopClockTimer()
+{
+    if (clock_)
+        clock_->stopTimer();
+}
+
 void ConfiguratorWindow::firmwareProgress(int sent) { progressBar1_->setValue(sent); }
 
-void ConfiguratorWindow::firmwareEnded(FirmwareEnd)
+void ConfiguratorWindow::firmwareEnded(FirmwareEnd reason)
 {
     host_.stopBootThread();
     setFirmwareTabShown(false);
+    // The result also where the installer looks, not only in the log. A
+    // cancelled or closed update has nobody waiting for its result.
+    constexpr int kResultMs = 5000;
+    switch (reason) {
+    case FirmwareEnd::Completed:
+        host_.showStatusMessage(QStringLiteral("Firmware update complete"), kResultMs);
+        break;
+    case FirmwareEnd::Refused:
+    case FirmwareEnd::Damaged:
+        host_.showStatusMessage(QStringLiteral("Update failure"), kResultMs);
+        break;
+    case FirmwareEnd::DeviceReset:
+        host_.showStatusMessage(QStringLiteral("Update failure: the device reset before the whole file was sent"),
+                                kResultMs);
+        break;
+    case FirmwareEnd::Closed:
+    case FirmwareEnd::Cancelled:
+        break;
+    }
 }
 
 } // namespace aviary

@@ -41,6 +41,7 @@ class ConfiguratorHost;
 class FixedTableModel;
 class PageTree;
 class Transport;
+class PanelClock;
 
 struct ConfiguratorTraits {
     Model model = Model::Lark;
@@ -118,6 +119,8 @@ public:
     ConfigExchange &exchange() { return *exchange_; }
     PageTree &pageTree() { return *pages_; }
     bool closedFlag() const { return ClosedFlag; }
+    // The device clock of a model that has one (null otherwise).
+    PanelClock *panelClock() const { return clock_; }
 
     // TreeView1Click and Timer1Timer, as the controls call them.
     void TreeView1Click();
@@ -135,6 +138,9 @@ public:
     void restartResponseTimer() override;
     void startPortCloseTimer() override;
     void closePort() override;
+    void clockReceived(const QByteArray &record) override;
+    void startClockTimer(int ms) override;
+    void stopClockTimer() override;
     void firmwareProgress(int sent) override;
     void firmwareEnded(FirmwareEnd reason) override;
 
@@ -152,9 +158,13 @@ protected:
     FixedTableModel *table(const QString &tableName) const;
     // The item list of a field of the layout (a combo box's items).
     QStringList itemsOf(const QString &fieldKey) const;
+    // The device clock (Timer2 starts running now); its controls are placed
+    // with PanelClock::createControls.
+    PanelClock *addPanelClock();
 
     // Ends construction: first page shown, tree expanded, default
-    // configuration loaded, CurrentFileName "1", tab order fixed.
+    // configuration loaded, CurrentFileName "1" (windows with a
+    // configuration only), tab order fixed.
     void finishSetUp();
 
     // Model rules run after a value has been shown (e.g. a protocol choice
@@ -219,6 +229,7 @@ private:
     QVBoxLayout *pageLayout_ = nullptr;
     QTimer *timer1_ = nullptr;
     PageTree *pages_ = nullptr;
+    PanelClock *clock_ = nullptr;
     QList<QWidget *> pageOrder_;
 
     bool ClosedFlag = false;

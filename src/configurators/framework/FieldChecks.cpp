@@ -49,6 +49,15 @@ QString roundPingTime(const QString &text)
     return QString::number(rounded == 0 ? 10 : rounded);
 }
 
+// A ping every 30 s at the most, every 2000 s at the least.
+QString pingInterval(const QString &text)
+{
+    if (text.size() > 9 || !std::all_of(text.begin(), text.end(), isDecimalDigit))
+        return text;
+    const qint64 seconds = text.isEmpty() ? 0 : text.toLongLong();
+    return QString::number(std::clamp<qint64>(seconds, 30, 2000));
+}
+
 } // namespace
 
 QString applyChangeCheck(ChangeCheck check, const QString &text)
@@ -83,6 +92,8 @@ QString applyExitCheck(ExitCheck check, const QString &text)
         return text.size() == 6 ? text : QString::fromLatin1(kDefaultPassword);
     case ExitCheck::PingTime:
         return roundPingTime(text);
+    case ExitCheck::PingInterval:
+        return pingInterval(text);
     }
     return text;
 }

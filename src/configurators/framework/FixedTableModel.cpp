@@ -81,6 +81,8 @@ QVariant FixedTableModel::data(const QModelIndex &index, int role) const
     }
     switch (role) {
     case Qt::DisplayRole:
+        if (column.masked)
+            return QString(v.toString().size(), u'*');
         return column.suffix.isEmpty() ? v : QVariant(v.toString() + column.suffix);
     case Qt::EditRole:
         return v;
@@ -187,6 +189,37 @@ void FixedTableModel::setRow(int r, const QVariantMap &values)
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         setValue(r, it.key(), it.value());
+}
+
+QStringList FixedTableModel::sizingTexts(int c) const
+{
+    if (c < 0 || c >= columns_.size())
+        return {};
+    const TableColumn &column = columns_[c];
+    QStringList texts;
+    if (column.kind == TableColumn::Kind::Boolean)
+        return texts;
+    if (!column.readOnly) {
+        switch (column.kind) {
+        case TableColumn::Kind::Integer:
+            if (column.maximum > 0)
+                return {QString::number(column.maximum) + column.suffix};
+            break;
+        case TableColumn::Kind::Code:
+        case TableColumn::Kind::Digits:
+            return {QString(column.size, u'0')};
+        case TableColumn::Kind::PickList:
+            texts = column.items;
+            break;
+        case TableColumn::Kind::Text: // free text: as wide as what it holds
+            break;
+        case TableColumn::Kind::Boolean:
+            break;
+        }
+    }
+    for (int r = 0; r < rows_.size(); ++r)
+        texts.append(data(index(r, c), Qt::DisplayRole).toString());
+    return texts;
 }
 
 bool FixedTableModel::toggle(const QModelIndex &index)

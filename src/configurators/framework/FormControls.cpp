@@ -37,6 +37,13 @@ QComboBox *FormControls::comboBox(int number, const QStringList &items, QWidget 
     return box;
 }
 
+QGroupBox *FormControls::groupBox(int number, const QString &title, QWidget *parent)
+{
+    auto *box = new QGroupBox(title, parent);
+    box->setObjectName(QStringLiteral("GroupBox%1").arg(number));
+    return box;
+}
+
 QLabel *FormControls::label(const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);

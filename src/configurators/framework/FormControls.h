@@ -28,6 +28,7 @@ public:
     static QLineEdit *edit(int number, QWidget *parent);
     static QCheckBox *checkBox(int number, const QString &caption, QWidget *parent);
     static QComboBox *comboBox(int number, const QStringList &items, QWidget *parent);
+    static QGroupBox *groupBox(int number, const QString &title, QWidget *parent);
     // The next LabelN; a buddy takes the focus for the label's mnemonic.
     QLabel *label(const QString &text, QWidget *buddy, QWidget *parent);
     // A row of one-byte boxes Edit<firstEdit>.. (IP address, MAC address)

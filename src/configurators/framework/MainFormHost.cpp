@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace aviary {
@@ -46,14 +47,15 @@ void MainFormHost::addLogLine(const QString &line)
 
 void MainFormHost::setVersionText(const QString &text) { form().setStatusText(3, text); }
 
+void MainFormHost::showStatusMessage(const QString &text, int ms)
+{
+    if (TMainForm *main = MainForm())
+        main->statusBar()->showMessage(text, ms);
+}
+
 void MainFormHost::showProgress(int maximum)
 {
-    TForm1 *progress = form().Form1;
-    progress->ProgressBar1->setRange(0, maximum);
-    progress->ProgressBar1->setValue(0);
-    progress->ProgressBar1->setVisible(true);
-    progress->show();
-    progress->raise();
+    form().showProgressWindow(maximum);
 }
 
 void MainFormHost::closeProgress()

@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,13 +30,6 @@ ConfiguratorTraits ploverTraits()
     t.configTabCaption = QStringLiteral("Plover Configuration");
     t.defaultConfigFile = QStringLiteral("Plover_Default.ncfg");
     return t;
-}
-
-QGroupBox *groupBox(int number, const QString &title, QWidget *parent)
-{
-    auto *box = new QGroupBox(title, parent);
-    box->setObjectName(QStringLiteral("GroupBox%1").arg(number));
-    return box;
 }
 
 } // namespace
@@ -71,7 +63,7 @@ void TPlover_cfg::buildMainPage()
     pageLayout->addLayout(blocks);
 
     // Administrator numbers and the remote-control password.
-    QGroupBox *admin = groupBox(2, QStringLiteral("SMS To Admin Options"), page);
+    QGroupBox *admin = FormControls::groupBox(2, QStringLiteral("SMS To Admin Options"), page);
     auto *adminGrid = new QGridLayout(admin);
     const struct {
         int edit;
@@ -92,7 +84,7 @@ void TPlover_cfg::buildMainPage()
     blocks->addWidget(admin);
 
     // The output.
-    QGroupBox *output = groupBox(11, QStringLiteral("Output Options"), page);
+    QGroupBox *output = FormControls::groupBox(11, QStringLiteral("Output Options"), page);
     auto *outputGrid = new QGridLayout(output);
     QComboBox *mode = FormControls::comboBox(10, plover::switchModes(), output);
     mode->setPlaceholderText(QStringLiteral("Pulse mode")); // shown while no item is chosen
@@ -136,18 +128,6 @@ void TPlover_cfg::buildMainPage()
                                      repeat,
                                  },
                                  page);
-    zones->resizeColumnsToContents();
-    // Room for the widest value a column takes, not only the one it starts with.
-    const QFontMetrics metrics = zones->fontMetrics();
-    const struct {
-        const char *field;
-        const char *widest;
-    } widths[] = {{"Zone_Type", "ERROR  ▾"}, {"Zn_Speed", "65535ms"}, {"Zn_Repeat", "65535s"}};
-    for (const auto &w : widths) {
-        const int column = zones->tableModel()->columnOf(QString::fromLatin1(w.field));
-        zones->setColumnWidth(column, std::max(zones->columnWidth(column),
-                                               metrics.horizontalAdvance(QString::fromUtf8(w.widest)) + 16));
-    }
     // One row: the grid is as high as its header and that row.
     zones->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     zones->setFixedHeight(zones->horizontalHeader()->sizeHint().height() + zones->rowHeight(0) +
@@ -171,8 +151,6 @@ void TPlover_cfg::buildUsersPage()
                                  page);
     // The active flag is carried between the image and the table, not shown.
     users->setColumnHidden(users->tableModel()->columnOf(QStringLiteral("User_Active")), true);
-    users->setColumnWidth(users->tableModel()->columnOf(QStringLiteral("User_Tel")),
-                          users->fontMetrics().horizontalAdvance(QString(plover::kUserTelLength + 3, u'0')));
     box->addWidget(users);
 }
 

@@ -77,6 +77,12 @@ void TPuffin_cfg::UpdateFirmware()
         Panel1->show();
 }
 
+void TPuffin_cfg::firmwareEnded(FirmwareEnd reason)
+{
+    ConfiguratorWindow::firmwareEnded(reason);
+    Panel1->hide();
+}
+
 void registerPuffin()
 {
     ConfiguratorRegistry::add({Model::Puffin, [] { return static_cast<QWidget *>(new TPuffin_cfg); }, {}});

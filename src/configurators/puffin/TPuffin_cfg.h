@@ -19,6 +19,8 @@ public:
 
     // As every configurator's, and then the reset reminder is shown.
     void UpdateFirmware() override;
+    // As every configurator's, and the reminder goes with the update.
+    void firmwareEnded(FirmwareEnd reason) override;
 
 private:
     QFrame *Panel1 = nullptr;

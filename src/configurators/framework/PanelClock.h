@@ -1,0 +1,60 @@
+#pragma once
+// The device clock on a model's "Main window" page (Heron3, Osprey): the
+// buttons "Set Panel Timer" (Button1) and "Read Panel Timer" (Button2), the
+// value label after "Panel Time:" and the reply timer Timer2. The byte
+// machine sends the commands and captures the reply; this is the window's
+// side of it, the same for every model with a clock.
+#include <QObject>
+
+class QDateTime;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+namespace aviary {
+
+class ConfigExchange;
+class ConfiguratorHost;
+class FormControls;
+
+class PanelClock : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kReplyTimeoutMs = 1000;
+
+    // Timer2 runs from the start: its first expiry, a second after the
+    // window opens, closes the port even though no clock was asked for.
+    PanelClock(ConfiguratorHost &host, ConfigExchange &exchange, QWidget *form);
+
+    // The buttons, the caption and the value label (named valueLabelName,
+    // blank until the first reply) in one row on parent.
+    QWidget *createControls(QWidget *parent, FormControls &labels, const QString &valueLabelName);
+
+    // Button1Click: the device clock set from the computer's local time.
+    void Button1Click();
+    // The same for a given time; a year outside 2000..2099 is refused with a message.
+    void setClock(const QDateTime &time);
+    // Button2Click: "\rGetTimer", then Timer2 waits for the reply.
+    void Button2Click();
+    // Timer2Timer: no reply; the port is closed, the label keeps its text.
+    void Timer2Timer();
+
+    // What the byte machine reports.
+    void showReply(const QByteArray &record);
+    void startTimer(int ms);
+    void stopTimer();
+
+    QTimer *timer() const { return timer2_; }
+    QLabel *valueLabel() const { return value_; }
+
+private:
+    ConfiguratorHost &host_;
+    ConfigExchange &exchange_;
+    QWidget *form_;
+    QTimer *timer2_;
+    QLabel *value_ = nullptr;
+};
+
+} // namespace aviary

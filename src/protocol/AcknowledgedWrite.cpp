@@ -1,0 +1,84 @@
+#include "AcknowledgedWrite.h"
+
+#include "Codec.h"
+#include "ImageFrame.h"
+#include "ImageKeys.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace aviary {
+
+namespace {
+
+void send(Transport &transport, const QByteArray &bytes)
+{
+    transport.SendBytes(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
+}
+
+} // namespace
+
+AcknowledgedWrite::Result AcknowledgedWrite::run(ConfigExchange &exchange, Transport &transport, const QByteArray &key,
+                                                 const QByteArray &plainImage, const Waiting &waiting)
+{
+    const ExchangeProfile &profile = exchange.profile();
+    if (!profile.acknowledgedWrite || profile.frame.parts <= 0 || key.size() != ImageKeys::kKeyLength)
+        return {Outcome::NotWritten, 0};
+    const AcknowledgedWriteFormat &format = *profile.acknowledgedWrite;
+    constexpr int partSize = FrameFormat::kPartSize;
+
+    QByteArray image(profile.frame.imageSize(), '\0');
+    std::memcpy(image.data(), plainImage.constData(), std::min<qsizetype>(plainImage.size(), image.size()));
+
+    for (int part = 1; part <= profile.frame.parts; ++part) {
+        // The device checks each part by the checksum of the bytes as sent.
+        QByteArray frame = image.mid((part - 1) * partSize, partSize);
+        ScrambleImage(reinterpret_cast<uint8_t *>(frame.data()), partSize, key.constData(), int(key.size()));
+        const uint16_t crc = Crc16(reinterpret_cast<const uint8_t *>(frame.constData()), partSize);
+        frame.resize(partSize + FrameFormat::kChecksumSize);
+        ImageFrame::writeLe16(frame.data() + partSize, crc);
+
+        if (part == 1)
+            send(transport, format.leaveTerminal);
+        exchange.clearWriteFlags();
+        send(transport, format.announcement + char(format.firstPartByte + part - 1));
+        transport.WaitMs(format.waitBeforeFrameMs);
+        send(transport, frame);
+
+        const qint64 sentAt = waiting.nowMs();
+        for (;;) {
+            if (exchange.writeAcknowledged())
+                break;
+            if (exchange.writeFailed())
+                return {Outcome::Refused, part};
+            if (waiting.nowMs() - sentAt >= format.answerTimeoutMs)
+                return {Outcome::NotResponding, part};
+            waiting.poll(format.pollMs);
+        }
+    }
+    return {Outcome::Sent, 0};
+}
+
+QString AcknowledgedWrite::message(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Sent: return QStringLiteral("Configuration was sent");
+    case Outcome::Refused: return QStringLiteral("Write Error");
+    case Outcome::NotResponding: return QStringLiteral("Device Not Responding");
+    case Outcome::NotWritten: return {};
+    }
+    return {};
+}
+
+QString AcknowledgedWrite::failureLogLine(const Result &result)
+{
+    if (result.failedPart <= 0)
+        return {};
+    const QString kept = result.failedPart == 1 ? QStringLiteral("nothing was written")
+                         : result.failedPart == 2 ? QStringLiteral("part 1 stays written in the device")
+                                                  : QStringLiteral("parts 1 to %1 stay written in the device")
+                                                        .arg(result.failedPart - 1);
+    return QStringLiteral("Part %1 of the configuration was not written; %2").arg(result.failedPart).arg(kept);
+}
+
+} // namespace aviary

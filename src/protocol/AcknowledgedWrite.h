@@ -1,0 +1,51 @@
+#pragma once
+// A configuration write in announced parts, each acknowledged by the device
+// before the next goes out (Osprey). It blocks while it waits, so it runs on
+// a write thread in the program, or in a command that has nothing else to
+// do; the byte handler keeps running meanwhile (on the UI thread, or inside
+// `poll`) and sets the flags of ConfigExchange that this sequence polls.
+#include "ConfigExchange.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace aviary {
+
+class AcknowledgedWrite
+{
+public:
+    enum class Outcome {
+        Sent,          // every part acknowledged
+        Refused,       // "WRITEERROR" after a part
+        NotResponding, // no "CfgOK" within the answer time of a part
+        NotWritten,    // the model has no such write, or its key is missing; nothing sent
+    };
+
+    struct Result {
+        Outcome outcome = Outcome::NotWritten;
+        int failedPart = 0; // 1-based part the device did not take; 0 when none
+    };
+
+    // The time source and the wait between two looks at the flags. `poll`
+    // must let the byte handler see what arrives in the meantime.
+    struct Waiting {
+        std::function<qint64()> nowMs;
+        std::function<void(int ms)> poll;
+    };
+
+    // Sends the plain image as the exchange's profile describes it. Every part
+    // is scrambled in place in a copy; acknowledged parts stay in the device
+    // when a later one fails.
+    static Result run(ConfigExchange &exchange, Transport &transport, const QByteArray &key,
+                      const QByteArray &plainImage, const Waiting &waiting);
+
+    // The message box the sending step shows for an outcome ("Configuration
+    // was sent", "Write Error", "Device Not Responding"); empty for NotWritten.
+    static QString message(Outcome outcome);
+    // The log line that says which part the device did not take.
+    static QString failureLogLine(const Result &result);
+};
+
+} // namespace aviary

@@ -1,0 +1,120 @@
+// The program against a simulated Heron3 on a pseudo-terminal: the main
+// window with the Stork window, aviary-devsim on the other side.
+#include "ConfigGrid.h"
+#include "DevsimProcess.h"
+#include "FixedTableModel.h"
+#include "Heron3Layout.h"
+#include "MainWindowTestFixture.h"
+#include "PanelClock.h"
+#include "ReportPreview.h"
+#include "TLark_cfg.h"
+#include "SerialPort.h"
+#include "THeron3_cfg.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace aviary;
+using aviary::test::MainWindowTestFixture;
+
+namespace {
+
+class Heron3EndToEnd : public MainWindowTestFixture<THeron3_cfg>
+{
+protected:
+    Heron3EndToEnd() : MainWindowTestFixture(Model::Heron3, heron3Layout(), registerHeron3) {}
+};
+
+TEST_F(Heron3EndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
+{
+    ConfigValue onDevice = heron3Layout().defaults();
+    onDevice.setField("accountNumber", QStringLiteral("12AB"));
+    onDevice.setField("apn", QStringLiteral("gprs.example"));
+    onDevice.setField("dataProtocol", heron3::kAkc);
+    onDevice.setField("toNext", true);
+    onDevice.setCell("zones", 2, "code", QStringLiteral("1F0"));
+    onDevice.setCell("users", 9, "tel", QStringLiteral("37061111111"));
+    onDevice.setCell("users", 9, "code", QStringLiteral("1234"));
+    const QString stored = storedFile(onDevice);
+    const QString dump = files.filePath("device.ncfg");
+    DevsimProcess device({"--model", "heron3", "--config", stored, "--dump-config", dump});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+
+    THeron3_cfg *window = openWindow(device.port());
+    ASSERT_NE(window, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->panelClock()->timer()->isActive(), 3000); // its first expiry is over
+    main->ReadDevice1Click();
+    ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
+    EXPECT_EQ(window->collectValue(), shownFor(readAll(stored)));
+    EXPECT_EQ(window->findChild<QComboBox *>("ComboBox9")->currentText(), "AKC");
+    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+
+    // The installer changes the account, a zone definition and a user code.
+    window->findChild<QLineEdit *>("Edit2")->setText("BEEF");
+    FixedTableModel *zones = window->findChild<ConfigGrid *>("DBGrid1")->tableModel();
+    ASSERT_TRUE(zones->setData(zones->index(0, zones->columnOf("Zn_Def")), QStringLiteral("instant STAY")));
+    FixedTableModel *users = window->findChild<ConfigGrid *>("DBGrid4")->tableModel();
+    ASSERT_TRUE(users->setData(users->index(39, users->columnOf("User_Code")), QStringLiteral("8642")));
+    QFile::remove(dump);
+
+    main->ToolButton13Click();
+    ASSERT_TRUE(waitForMessage("Configuration was sent", 5000))
+        << ui.messages().join('|').toStdString() << device.log().toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 2000);
+    const ConfigValue held = shownFor(readAll(dump));
+    EXPECT_EQ(held.text("accountNumber"), "BEEF");
+    EXPECT_EQ(held.cell("zones", 0, "definition"), std::optional<FieldValue>(QStringLiteral("instant STAY")));
+    EXPECT_EQ(held.cell("users", 39, "code"), std::optional<FieldValue>(QStringLiteral("8642")));
+    EXPECT_EQ(held.cell("users", 9, "code"), std::optional<FieldValue>(QStringLiteral("1234")));
+    EXPECT_EQ(held, window->collectValue());
+    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+}
+
+TEST_F(Heron3EndToEnd, ClockSetThenRead)
+{
+    DevsimProcess device({"--model", "heron3"});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    THeron3_cfg *window = openWindow(device.port());
+    ASSERT_NE(window, nullptr);
+    PanelClock *clock = window->panelClock();
+    QTRY_VERIFY_WITH_TIMEOUT(!clock->timer()->isActive(), 3000);
+
+    clock->setClock(QDateTime(QDate(2031, 2, 3), QTime(14, 5, 9)));
+    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
+    clock->Button2Click();
+    QLabel *label = window->findChild<QLabel *>("Label51");
+    QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith("31/02/03 14:05:"), 3000);
+    const int seconds = label->text().section(':', 2).toInt();
+    EXPECT_GE(seconds, 9);
+    EXPECT_LE(seconds, 20);
+    EXPECT_FALSE(clock->timer()->isActive());
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+}
+
+// The report button answers only while the Stork window is the active one.
+TEST_F(Heron3EndToEnd, ReportButtonOpensThePreviewOnlyForStork)
+{
+    int opened = 0;
+    ReportPreview::setOpener([&](QWidget *, const Heron3Report &) { ++opened; });
+    registerLark();
+    main->ToolButton14Click();
+    EXPECT_EQ(opened, 0) << "no configurator";
+    ASSERT_NE(dynamic_cast<TLark_cfg *>(main->openConfigurator(Model::Lark)), nullptr);
+    main->ToolButton14Click();
+    EXPECT_EQ(opened, 0) << "Lark";
+
+    THeron3_cfg *window = openWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Stork configuration");
+    main->ToolButton14Click();
+    EXPECT_EQ(opened, 1);
+    ReportPreview::setOpener({});
+    ConfiguratorRegistry::remove(Model::Lark);
+}
+
+} // namespace

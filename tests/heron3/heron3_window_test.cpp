@@ -1,0 +1,485 @@
+// The Heron3 (Stork) configurator window on a fake main window: its pages
+// and controls, the data protocol rule, the grids' cells, the refusals of a
+// write, the device clock, and read -> window -> write.
+#include "CheckBoxDelegate.h"
+#include "ConfigGrid.h"
+#include "FixedTableModel.h"
+#include "Heron3Layout.h"
+#include "IsolatedSettings.h"
+#include "LayoutTesting.h"
+#include "PanelClock.h"
+#include "Settings.h"
+#include "THeron3_cfg.h"
+#include "WindowTestFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace aviary;
+using aviary::test::WindowTestFixture;
+
+namespace {
+
+const Layout &L() { return heron3Layout(); }
+
+class Heron3WindowTest : public WindowTestFixture<THeron3_cfg>
+{
+protected:
+    Heron3WindowTest() : WindowTestFixture(Model::Heron3, QSize(1000, 700)) {}
+
+    static QByteArray imageOf(const ConfigValue &value) { return WindowTestFixture::imageOf(L(), value); }
+    FixedTableModel *table(const char *gridName) { return grid(QString::fromLatin1(gridName))->tableModel(); }
+    QComboBox *combo(int n) { return child<QComboBox>(QStringLiteral("ComboBox%1").arg(n)); }
+    QCheckBox *check(int n) { return child<QCheckBox>(QStringLiteral("CheckBox%1").arg(n)); }
+    QLabel *clockLabel() { return child<QLabel>("Label51"); }
+    QTimer *timer2() { return child<QTimer>("Timer2"); }
+
+    test::IsolatedSettings settings; // the default APN is a setting
+};
+
+TEST_F(Heron3WindowTest, PagesTreeAndControls)
+{
+    open();
+    EXPECT_EQ(window->objectName(), "Heron3_cfg");
+    EXPECT_EQ(window->windowTitle(), "Stork configuration");
+    auto *tabs = child<QTabWidget>("TPageControl1");
+    EXPECT_EQ(tabs->tabText(0), "Configuration");
+    EXPECT_EQ(tabs->tabText(1), "Firmware");
+
+    // One top node with nine children, each showing its page.
+    auto *tree = child<QTreeWidget>("TreeView1");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *top = tree->topLevelItem(0);
+    const QList<std::pair<QString, QString>> nodes = {
+        {"Main window", "GroupBox1"},         {"Inputs", "GroupBox5"},       {"Outputs", "GroupBox3"},
+        {"System Options", "GroupBox15"},     {"Users", "GroupBox13"},       {"GPRS to CMS", "GroupBox7"},
+        {"SMS to CMS", "GroupBox4"},          {"SMS to User", "GroupBox6"},  {"Dial to User", "GroupBox9"},
+        {"Status Event Summary", "GroupBox12"},
+    };
+    ASSERT_EQ(top->childCount(), 9);
+    EXPECT_TRUE(child<QGroupBox>("GroupBox1")->isVisible()) << "the window opens on the main page";
+    for (int i = 0; i < nodes.size(); ++i) {
+        QTreeWidgetItem *node = i == 0 ? top : top->child(i - 1);
+        EXPECT_EQ(node->text(0), nodes[i].first);
+        tree->setCurrentItem(node);
+        window->TreeView1Click();
+        EXPECT_TRUE(child<QGroupBox>(nodes[i].second)->isVisible()) << nodes[i].first.toStdString();
+    }
+    // The communications page exists, but no node shows it.
+    EXPECT_EQ(child<QGroupBox>("GroupBox2")->title(), "Communications");
+    EXPECT_FALSE(child<QGroupBox>("GroupBox2")->isVisible());
+    EXPECT_EQ(combo(5)->currentText(), "DIAL USER");
+
+    for (int n : {12, 8, 27, 17, 10})
+        EXPECT_EQ(edit(n)->echoMode(), QLineEdit::Password) << n;
+    EXPECT_EQ(typingLimit(edit(6)), 49);
+    EXPECT_EQ(typingLimit(edit(15)), 16);
+    EXPECT_EQ(child<QCheckBox>("CheckBox1")->toolTip(), "Connect to next IP if communication is unseccseful");
+    EXPECT_EQ(window->findChildren<QLabel *>("Label51").size(), 1);
+    EXPECT_EQ(child<QPushButton>("Button1")->text(), "Set Panel Timer");
+    EXPECT_EQ(child<QPushButton>("Button2")->text(), "Read Panel Timer");
+    EXPECT_TRUE(clockLabel()->text().trimmed().isEmpty());
+
+    // The firmware tab's red notice.
+    QLabel *notice = nullptr;
+    for (QLabel *l : tabs->widget(1)->findChildren<QLabel *>())
+        if (l->text() == "Press Reset Button before and after Firmware Update")
+            notice = l;
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+    EXPECT_EQ(table("DBGrid1")->rowCount(), heron3::kZoneRows);
+    EXPECT_EQ(table("DBGrid2")->rowCount(), heron3::kEventRows);
+    EXPECT_EQ(table("DBGrid3")->rowCount(), heron3::kOutputRows);
+    EXPECT_EQ(table("DBGrid4")->rowCount(), heron3::kUserRows);
+    QStringList titles;
+    for (int c = 0; c < table("DBGrid1")->columnCount(); ++c)
+        titles << table("DBGrid1")->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"Zn", "Zn Name", "A", "R", "BYP", "Definition", "Type", "Code", "Alarm text",
+                                   "Restore Text", "Speed", "Repeat"}));
+    EXPECT_EQ(table("DBGrid1")->data(table("DBGrid1")->index(6, table("DBGrid1")->columnOf("Zn_Speed"))), "60000ms");
+    EXPECT_EQ(table("DBGrid1")->data(table("DBGrid1")->index(6, table("DBGrid1")->columnOf("Zn_Repeat"))), "600s");
+    EXPECT_EQ(host->currentFileName, "1");
+}
+
+TEST_F(Heron3WindowTest, FormDefaultsAndTheApnSetting)
+{
+    open();
+    // The protocol rule has run on the form's values (NRV 03: "Online Mode" on).
+    ConfigValue expected = L().defaults();
+    expected.setField("onlineMode", true);
+    EXPECT_EQ(window->collectValue(), expected) << window->collectValue().dump().toStdString();
+    EXPECT_EQ(table("DBGrid3")->value(5, "Out_Def"), "PGM");
+    EXPECT_EQ(ReadSetting(THeron3_cfg::kApnSetting), heron3::defaultApn()) << "the placeholder is stored as the setting";
+    window.reset();
+
+    WriteSetting(THeron3_cfg::kApnSetting, "apn.operator.example");
+    open();
+    EXPECT_EQ(text(6), "apn.operator.example");
+}
+
+// Choosing a data protocol, as the installer does with the keyboard.
+TEST_F(Heron3WindowTest, DataProtocolRule)
+{
+    struct Case {
+        int item;
+        bool online, onlineEnabled;
+        int transport;
+        bool transportEnabled;
+        bool toNext, toNextEnabled;
+    };
+    const Case cases[] = {
+        {heron3::kNrv01, false, false, heron3::kTcp, false, true, true},
+        {heron3::kNrv03, true, false, heron3::kUdp, true, false, false},
+        {heron3::kNrv04, false, false, heron3::kTcp, false, true, true},
+        {heron3::kAkc, true, false, heron3::kUdp, false, false, false},
+    };
+    open();
+    QComboBox *protocol = combo(9);
+    for (const Case &c : cases) {
+        // Start from the opposite of what the rule forces.
+        check(12)->setEnabled(true);
+        check(12)->setChecked(!c.online);
+        combo(10)->setEnabled(true);
+        combo(10)->setCurrentIndex(c.transport == heron3::kTcp ? heron3::kUdp : heron3::kTcp);
+        if (c.item == heron3::kNrv03)
+            combo(10)->setCurrentIndex(heron3::kUdp); // NRV 03 leaves the transport as it is
+        check(1)->setEnabled(true);
+        check(1)->setChecked(true);
+
+        protocol->setCurrentIndex(c.item == 0 ? 1 : c.item - 1);
+        protocol->setFocus();
+        QTest::keyClick(protocol, c.item == 0 ? Qt::Key_Up : Qt::Key_Down);
+        ASSERT_EQ(protocol->currentIndex(), c.item);
+        EXPECT_EQ(check(12)->isChecked(), c.online) << c.item;
+        EXPECT_EQ(check(12)->isEnabled(), c.onlineEnabled) << c.item;
+        EXPECT_EQ(combo(10)->currentIndex(), c.transport) << c.item;
+        EXPECT_EQ(combo(10)->isEnabled(), c.transportEnabled) << c.item;
+        EXPECT_EQ(check(1)->isChecked(), c.toNext) << c.item;
+        EXPECT_EQ(check(1)->isEnabled(), c.toNextEnabled) << c.item;
+    }
+}
+
+TEST_F(Heron3WindowTest, AkcImageWithGprsIpToNextShowsItCheckedButDisabled)
+{
+    QByteArray image = imageOf(L().defaults());
+    image[328] = char(heron3::kAkc);
+    image[19] = 1;
+    image[22] = 0; // the rule checks "Online Mode" whatever the image says
+    image[23] = char(heron3::kTcp);
+    open();
+    feed("\r\nCFGDATASEND");
+    feed(frameOf(image));
+    ASSERT_EQ(ui.messages(), QStringList{"Configuration was received"});
+    EXPECT_EQ(combo(9)->currentText(), "AKC");
+    EXPECT_TRUE(check(1)->isChecked());
+    EXPECT_FALSE(check(1)->isEnabled());
+    EXPECT_TRUE(check(12)->isChecked());
+    EXPECT_FALSE(check(12)->isEnabled());
+    EXPECT_EQ(combo(10)->currentText(), "UDP");
+    EXPECT_FALSE(combo(10)->isEnabled());
+}
+
+TEST_F(Heron3WindowTest, EventCodesTakeThreeCharactersOrBecome000)
+{
+    open();
+    struct Case {
+        const char *grid;
+        const char *field;
+        const char *typed;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {"DBGrid1", "Code", "12", "000"},       {"DBGrid1", "Code", "1F0", "1F0"},
+        {"DBGrid1", "Code", "1F00", "000"},     {"DBGrid2", "Event_Code", "7", "000"},
+        {"DBGrid2", "Event_Code", "ABC", "ABC"},
+    };
+    for (const Case &c : cases) {
+        FixedTableModel *model = table(c.grid);
+        const QModelIndex cell = model->index(2, model->columnOf(c.field));
+        model->setData(cell, "5A5");
+        model->setData(cell, QString::fromLatin1(c.typed));
+        EXPECT_EQ(model->value(2, c.field), c.stored) << c.grid << " " << c.typed;
+    }
+    const std::optional<QByteArray> image = window->FormToImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->mid(512 + 4 * 2, 4), QByteArray("000", 4)) << "zone 3's code";
+    EXPECT_EQ(image->mid(1280 + 4 * 2, 4), QByteArray("ABC", 4)) << "event 3's code";
+}
+
+// Typed into the code cells: only 0..9 and A..F; Backspace deletes in the
+// zone grid and is discarded in the event grid.
+TEST_F(Heron3WindowTest, TypingIntoTheCodeColumns)
+{
+    open();
+    const struct {
+        const char *node;
+        const char *grid;
+        const char *field;
+        int treeChild;
+        const char *expected;
+    } cases[] = {{"Inputs", "DBGrid1", "Code", 0, "1F0"}, {"Status Event Summary", "DBGrid2", "Event_Code", 8, "12F"}};
+    for (const auto &c : cases) {
+        auto *tree = child<QTreeWidget>("TreeView1");
+        tree->setCurrentItem(tree->topLevelItem(0)->child(c.treeChild));
+        window->TreeView1Click();
+        ConfigGrid *g = grid(QString::fromLatin1(c.grid));
+        const QModelIndex index = cell(QString::fromLatin1(c.grid), 1, QString::fromLatin1(c.field));
+        g->setFocus();
+        g->setCurrentIndex(index);
+        QTest::keyClicks(g, "1");
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : g->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_NE(editor, nullptr) << c.node;
+        QTest::keyClicks(editor, "g2");
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, "F0");
+        g->commitOpenEditor();
+        EXPECT_EQ(g->tableModel()->value(1, QString::fromLatin1(c.field)), c.expected) << c.node;
+    }
+}
+
+// Each grid has check boxes of its own: moving between the zone and the
+// event grid never costs a click (every click on a box flips it).
+TEST_F(Heron3WindowTest, EveryClickOnABooleanCellFlipsItAcrossTheTwoGrids)
+{
+    open();
+    auto *tree = child<QTreeWidget>("TreeView1");
+    const auto clickBox = [&](int treeChild, const char *gridName, int row, const char *field) {
+        tree->setCurrentItem(tree->topLevelItem(0)->child(treeChild));
+        window->TreeView1Click();
+        ConfigGrid *g = grid(QString::fromLatin1(gridName));
+        const QModelIndex index = cell(QString::fromLatin1(gridName), row, QString::fromLatin1(field));
+        g->scrollTo(index);
+        auto *delegate = qobject_cast<CheckBoxDelegate *>(g->itemDelegateForColumn(index.column()));
+        ASSERT_NE(delegate, nullptr);
+        QStyleOptionViewItem option;
+        option.initFrom(g->viewport());
+        option.widget = g;
+        option.rect = g->visualRect(index);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, delegate->toggleRect(option, index).center());
+    };
+    FixedTableModel *zones = table("DBGrid1");
+    FixedTableModel *events = table("DBGrid2");
+    clickBox(0, "DBGrid1", 0, "Alarm");
+    EXPECT_EQ(zones->value(0, "Alarm"), true);
+    clickBox(8, "DBGrid2", 0, "Enable");
+    EXPECT_EQ(events->value(0, "Enable"), false);
+    clickBox(0, "DBGrid1", 1, "BYP");
+    EXPECT_EQ(zones->value(1, "BYP"), true);
+    clickBox(8, "DBGrid2", 3, "Enable");
+    EXPECT_EQ(events->value(3, "Enable"), false);
+    clickBox(0, "DBGrid1", 0, "Alarm");
+    EXPECT_EQ(zones->value(0, "Alarm"), false);
+}
+
+TEST_F(Heron3WindowTest, UserCodesAreDrawnAsAsterisks)
+{
+    open();
+    FixedTableModel *users = table("DBGrid4");
+    const int code = users->columnOf("User_Code");
+    EXPECT_EQ(users->data(users->index(0, code)).toString(), "****") << "the master code 9046";
+    EXPECT_EQ(users->data(users->index(1, code)).toString(), "");
+    users->setData(users->index(5, code), "12");
+    EXPECT_EQ(users->data(users->index(5, code)).toString(), "**");
+    EXPECT_EQ(users->value(5, "User_Code"), "12");
+    EXPECT_TRUE(grid("DBGrid4")->isColumnHidden(users->columnOf("User_ID")));
+    EXPECT_TRUE(grid("DBGrid4")->isColumnHidden(users->columnOf("User_Active")));
+
+    // The cell being edited does not show the code either, and takes digits only.
+    ConfigGrid *g = grid("DBGrid4");
+    child<QTreeWidget>("TreeView1")->setCurrentItem(child<QTreeWidget>("TreeView1")->topLevelItem(0)->child(3));
+    window->TreeView1Click();
+    g->setFocus();
+    g->setCurrentIndex(users->index(7, code));
+    g->edit(users->index(7, code));
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *e : g->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(editor, "4a5b67");
+    g->commitOpenEditor();
+    EXPECT_EQ(users->value(7, "User_Code"), "4567");
+    EXPECT_EQ(users->data(users->index(7, code)).toString(), "****");
+
+    // Typing on the cell opens the hidden editor without taking the key;
+    // a click opens it too.
+    g->setFocus();
+    g->setCurrentIndex(users->index(0, code));
+    QTest::keyClicks(g, "5");
+    editor = nullptr;
+    for (QLineEdit *e : g->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "9046");
+    g->discardOpenEditor();
+    const QModelIndex other = users->index(2, code);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(other).center());
+    EXPECT_TRUE(g->isEditing());
+    EXPECT_EQ(g->currentIndex(), other);
+}
+
+// A text the image cannot take refuses the write and the save with a box
+// that names the field by its caption; nothing goes out.
+TEST_F(Heron3WindowTest, UnconvertibleTextsRefuseWriteAndSave)
+{
+    const struct {
+        const char *control;
+        const char *text;
+        const char *caption;
+    } cases[] = {
+        {"MaskEdit1", ":30", "Test time"},
+        {"MaskEdit1", "12:", "Test time"},
+        {"Edit34", "", "Pulse Time"},
+        {"Edit34", "1x", "Pulse Time"},
+        {"Edit35", "", "Test Period"},
+    };
+    open();
+    for (const auto &c : cases) {
+        window->showValue(L().defaults());
+        auto *box = child<QLineEdit>(QString::fromLatin1(c.control));
+        box->setText(QString::fromLatin1(c.text));
+        ui.calls.clear();
+        host->line.clearWrites();
+        window->WriteDevice();
+        ASSERT_EQ(ui.calls.size(), 1) << c.control;
+        EXPECT_TRUE(ui.calls.last().text.contains(QString::fromLatin1(c.caption))) << ui.calls.last().text.toStdString();
+        EXPECT_TRUE(host->line.sent().isEmpty()) << c.control;
+        ui.calls.clear();
+        EXPECT_FALSE(window->StoreToFileBuffer()) << c.control;
+        ASSERT_EQ(ui.calls.size(), 1);
+        EXPECT_TRUE(ui.calls.last().text.contains(QString::fromLatin1(c.caption)));
+    }
+}
+
+TEST_F(Heron3WindowTest, WriteGoesOutInTwoAnnouncedParts)
+{
+    open();
+    window->WriteDevice();
+    const QByteArray sent = host->line.sent();
+    ASSERT_EQ(sent.size(), 8224);
+    EXPECT_EQ(sent.left(18), QByteArray("\n\rexit\n\r\n\rCFGDATA1"));
+    EXPECT_EQ(sent.mid(4116, 10), QByteArray("\n\rCFGDATA2"));
+    EXPECT_EQ(host->progressMaximum, 8240);
+    EXPECT_TRUE(child<QTimer>("Timer1")->isActive());
+}
+
+// ---- the device clock -------------------------------------------------------
+
+TEST_F(Heron3WindowTest, SetClockSendsTheRecordAfterSetTimer)
+{
+    open();
+    window->panelClock()->setClock(QDateTime(QDate(2031, 2, 3), QTime(14, 5, 9)));
+    EXPECT_EQ(host->line.sent(), QByteArray("\rSetTimer") + QByteArray::fromHex("1F02030E0509"));
+    EXPECT_EQ(host->portOns, 1);
+    EXPECT_EQ(host->portCloseTimerStarts, 1);
+
+    // A year the record cannot hold is refused with a message; nothing is sent.
+    for (int year : {1999, 2100}) {
+        host->line.clearWrites();
+        ui.calls.clear();
+        window->panelClock()->setClock(QDateTime(QDate(year, 6, 1), QTime(12, 0)));
+        EXPECT_TRUE(host->line.sent().isEmpty()) << year;
+        ASSERT_EQ(ui.calls.size(), 1) << year;
+        EXPECT_TRUE(ui.calls.last().text.contains("2000")) << ui.calls.last().text.toStdString();
+    }
+    EXPECT_EQ(host->portOns, 1);
+
+    // The button sends the computer's time.
+    host->line.clearWrites();
+    child<QPushButton>("Button1")->click();
+    ASSERT_EQ(host->line.sent().size(), 15);
+    EXPECT_EQ(host->line.sent().left(9), QByteArray("\rSetTimer"));
+    EXPECT_EQ(uint8_t(host->line.sent()[9]), uint8_t(QDate::currentDate().year() - 2000));
+}
+
+TEST_F(Heron3WindowTest, ReadClockShowsTheReply)
+{
+    open();
+    timer2()->stop();
+    child<QPushButton>("Button2")->click();
+    EXPECT_EQ(host->line.sent(), QByteArray("\rGetTimer"));
+    EXPECT_EQ(host->portOns, 1);
+    EXPECT_TRUE(timer2()->isActive());
+    EXPECT_EQ(timer2()->interval(), 1000);
+
+    feed("\r\nSystemTime");
+    feed(QByteArray::fromHex("180C1F173B3A")); // 24 12 31 23 59 58
+    EXPECT_EQ(clockLabel()->text(), "24/12/31 23:59:58");
+    EXPECT_FALSE(timer2()->isActive());
+    EXPECT_EQ(host->portCloseTimerStarts, 1);
+
+    // Each byte as a decimal number of at least two digits.
+    window->panelClock()->Button2Click();
+    feed("\r\nSystemTime");
+    feed(QByteArray::fromHex("070102030405"));
+    EXPECT_EQ(clockLabel()->text(), "07/01/02 03:04:05");
+    window->panelClock()->Button2Click();
+    feed("\r\nSystemTime");
+    feed(QByteArray::fromHex("C80102030405"));
+    EXPECT_EQ(clockLabel()->text(), "200/01/02 03:04:05");
+}
+
+TEST_F(Heron3WindowTest, NoClockReplyClosesThePortAfterOneSecond)
+{
+    open();
+    // Timer2 runs from the start: its first expiry closes the port.
+    EXPECT_TRUE(timer2()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer2()->isActive(), 5000);
+    EXPECT_EQ(host->portOffs, 1);
+
+    feed("\r\nSystemTime");
+    feed(QByteArray::fromHex("180C1F173B3A"));
+    const QString before = clockLabel()->text();
+    window->panelClock()->Button2Click();
+    QElapsedTimer clock;
+    clock.start();
+    feed("\r\nSystemTime");
+    feed(QByteArray::fromHex("1801")); // a short reply does not complete it
+    QTRY_VERIFY_WITH_TIMEOUT(!timer2()->isActive(), 5000);
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_EQ(host->portOffs, 2);
+    EXPECT_FALSE(host->portOpen);
+    EXPECT_EQ(clockLabel()->text(), before);
+    EXPECT_TRUE(ui.calls.isEmpty()) << "silently";
+}
+
+TEST_F(Heron3WindowTest, FileSaveAndOpen)
+{
+    ConfigValue changed = L().defaults();
+    changed.setField("accountNumber", QStringLiteral("00AB"));
+    changed.setField("testTime", QStringLiteral("07:05"));
+    changed.setCell("users", 39, "code", QStringLiteral("4321"));
+    changed.setCell("zones", 3, "definition", QStringLiteral("instant STAY"));
+    open();
+    window->ImageToForm(imageOf(changed));
+    ASSERT_TRUE(window->StoreToFileBuffer());
+    window->showValue(L().defaults());
+    window->LoadFromFileBuffer();
+    EXPECT_EQ(window->collectValue(), L().decode(imageOf(changed)));
+    EXPECT_EQ(text(2), "00AB");
+    EXPECT_EQ(child<QLineEdit>("MaskEdit1")->text(), "07:05");
+}
+
+} // namespace
+
+TEST_F(Heron3WindowTest, EveryFieldAtTheTopOfItsWidthSurvivesReadAndWrite)
+{
+    open();
+    expectWindowKeepsImage(heron3Layout(), imageOf(aviary::testing::topOfWidth(heron3Layout())));
+}
