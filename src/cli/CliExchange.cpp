@@ -2,6 +2,7 @@
 
 #include "AcknowledgedWrite.h"
 #include "CliCommand.h"
+#include "SealedWrite.h"
 
 #include <QElapsedTimer>
 #include <limits>
@@ -79,11 +80,52 @@ int CliExchange::write(const QString &portName, const QByteArray &plainImage)
     port_.WaitMs(100);
     if (exchange_.profile().acknowledgedWrite)
         return writeInAcknowledgedParts(plainImage);
+    if (SealedWrite::usedBy(exchange_.profile().model))
+        return writeSealed(plainImage);
     if (!exchange_.writeImage(plainImage)) {
         printError(QStringLiteral("the %1 is not written on this line").arg(modelId(exchange_.profile().model)));
         return kFailure;
     }
     return run(Goal::Write);
+}
+
+// The window runs this on its write thread while the UI thread handles the
+// received bytes; here the waits between two looks at the flags handle them.
+int CliExchange::writeSealed(const QByteArray &plainImage)
+{
+    progress_.start(QStringLiteral("Writing"), SealedWrite::kProgressMaximum);
+    QElapsedTimer clock;
+    clock.start();
+    const SealedWrite::Waiting waiting{[&clock] { return clock.elapsed(); },
+                                       [this](int ms) {
+                                           QEventLoop wait;
+                                           QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+                                           wait.exec();
+                                           onReadyRead();
+                                       },
+                                       [this] { return !failure_.isEmpty(); }, // the port went away
+                                       [this](int value) { progress_.advance(value); }};
+    const SealedWrite::Outcome outcome = SealedWrite::run(exchange_, port_, key_, plainImage, waiting);
+    progress_.finish();
+    port_.close();
+    switch (outcome) {
+    case SealedWrite::Outcome::NotWritten:
+        printError(QStringLiteral("the image key for %1 is missing").arg(modelId(exchange_.profile().model)));
+        return kFailure;
+    case SealedWrite::Outcome::Sent:
+        printError(SealedWrite::message(outcome));
+        return kSuccess;
+    case SealedWrite::Outcome::Stopped:
+        printError(failure_);
+        return kFailure;
+    case SealedWrite::Outcome::Refused:
+    case SealedWrite::Outcome::NotResponding:
+        if (!failure_.isEmpty()) // "Write ERROR" from the device
+            printError(failure_);
+        printError(SealedWrite::message(outcome));
+        return kFailure;
+    }
+    return kFailure;
 }
 
 int CliExchange::setClock(const QString &portName, const QByteArray &record)

@@ -41,6 +41,7 @@ private:
     enum class Goal { Read, Write, ClockSet, ClockGet };
 
     bool openPort(const QString &portName);
+    int writeSealed(const QByteArray &plainImage);
     int writeInAcknowledgedParts(const QByteArray &plainImage);
     int run(Goal goal);
     void onReadyRead();

@@ -2,6 +2,9 @@
 
 #include "BootThread.h"
 #include "CliCommand.h"
+#include "HidLink.h"
+
+#include <utility>
 
 namespace aviary::cli {
 
@@ -45,6 +48,40 @@ int CliFirmwareUpdate::run(const QString &portName, const QByteArray &file)
         printError(QStringLiteral("cannot open %1: %2").arg(portName, port_.errorString()));
         return kFailure;
     }
+    return transfer(file);
+}
+
+int CliFirmwareUpdate::runOverUsb(HidBackend &backend, const QByteArray &file)
+{
+    usb_ = new HidLink(backend, this);
+    usb_->TextCallback = [this](const QString &text) { logLine(text); };
+    usb_->DataCallback = [this](const uint8_t *data, int8_t length) {
+        if (length >= 0 && length <= 63)
+            usbReceived_.append(reinterpret_cast<const char *>(data), length);
+        else
+            logLine(QStringLiteral("Wrong USB packet"));
+    };
+    usb_->Start();
+    if (!usb_->connected()) {
+        printError(QStringLiteral("no USB device %1:%2 can be opened")
+                       .arg(HidLink::kVendorId, 4, 16, QLatin1Char('0'))
+                       .arg(HidLink::kProductId, 4, 16, QLatin1Char('0')));
+        return kFailure;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    exchange_.firmware().useUsb({
+        [this](const QByteArray &bytes) {
+            return usb_->WriteReports(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
+        },
+        [this](const QByteArray &text) { return usb_->WriteText(text); },
+        [clock] { return clock.elapsed(); },
+    });
+    return transfer(file);
+}
+
+int CliFirmwareUpdate::transfer(const QByteArray &file)
+{
     FirmwareSender &firmware = exchange_.firmware();
     firmware.load(file);
     progressMaximum_ = firmware.progressMaximum();
@@ -97,6 +134,9 @@ int CliFirmwareUpdate::report()
 
 void CliFirmwareUpdate::DispatchReceived()
 {
+    const QByteArray fromUsb = std::exchange(usbReceived_, QByteArray());
+    for (char c : fromUsb)
+        exchange_.ReceiveByte(uint8_t(c));
     while (port_.isOpen() && port_.bytesAvailable() > 0) {
         const QByteArray bytes = port_.read(port_.bytesAvailable());
         for (char c : bytes)

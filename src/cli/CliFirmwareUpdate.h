@@ -20,6 +20,8 @@
 
 namespace aviary {
 class BootThread;
+class HidBackend;
+class HidLink;
 }
 
 namespace aviary::cli {
@@ -42,6 +44,8 @@ public:
     // Arms file, opens the port and runs the update to its end. Returns an
     // exit status and prints its own messages.
     int run(const QString &portName, const QByteArray &file);
+    // The same over USB HID, with the first 1234:2222 device (Finchv2).
+    int runOverUsb(HidBackend &backend, const QByteArray &file);
 
 private:
     // TransferHost
@@ -58,6 +62,7 @@ private:
     void firmwareProgress(int sent) override;
     void firmwareEnded(FirmwareEnd reason) override;
 
+    int transfer(const QByteArray &file);
     void noteDeviceActivity();
     void timedOut();
     void abort(const QString &reason);
@@ -65,6 +70,8 @@ private:
 
     Options options_;
     SerialPort port_;
+    HidLink *usb_ = nullptr;
+    QByteArray usbReceived_; // input report payloads not yet handed to the byte machine
     ExchangeState state_;
     ConfigExchange exchange_;
     ProgressBar progress_;

@@ -3,6 +3,7 @@
 #include "CliFirmwareUpdate.h"
 #include "CliModels.h"
 #include "FirmwareSender.h"
+#include "HidBackend.h"
 
 
 namespace aviary::cli {
@@ -13,6 +14,7 @@ const QString kModel = QStringLiteral("model");
 const QString kTimeout = QStringLiteral("timeout");
 const QString kQuiet = QStringLiteral("quiet");
 const QString kVerbose = QStringLiteral("verbose");
+const QString kUsb = QStringLiteral("usb");
 const QString kCommand = QStringLiteral("update");
 
 const QString kDeadline = QStringLiteral("deadline");
@@ -27,21 +29,23 @@ QList<Model> serialBootloaderModels()
     return {Model::Lark, Model::Finch, Model::Puffin, Model::Plover, Model::Heron3, Model::Osprey};
 }
 
-QString modelList() { return CliModels::idList(serialBootloaderModels()); }
+QString modelList() { return CliModels::idList(serialBootloaderModels() + QList<Model>{Model::Finchv2}); }
 
 int update(const QCommandLineParser &parser, const QStringList &args)
 {
     if (!parser.isSet(kModel))
         return usageError(kCommand, QStringLiteral("--model is required (%1)").arg(modelList()));
     const std::optional<Model> model = modelFromId(parser.value(kModel));
-    if (!model || !serialBootloaderModels().contains(*model)) {
-        const QString why = model == Model::Finchv2
-                                ? QStringLiteral("the finchv2 bootloader is reached over USB, not a serial port")
-                                : QStringLiteral("unknown model '%1'").arg(parser.value(kModel));
-        return usageError(kCommand, QStringLiteral("%1 (known: %2)").arg(why, modelList()));
-    }
-    const std::optional<QString> port = requiredPort(parser, kCommand);
-    if (!port)
+    const bool overUsb = model == Model::Finchv2;
+    if (!model || !(serialBootloaderModels().contains(*model) || overUsb))
+        return usageError(kCommand,
+                          QStringLiteral("unknown model '%1' (known: %2)").arg(parser.value(kModel), modelList()));
+    // Finchv2's bootloader is reached over USB, every other over a serial line.
+    if (overUsb != parser.isSet(kUsb))
+        return usageError(kCommand, overUsb ? QStringLiteral("the finchv2 bootloader is reached over USB: give --usb")
+                                            : QStringLiteral("--usb is for finchv2 only"));
+    std::optional<QString> port;
+    if (!overUsb && !(port = requiredPort(parser, kCommand)))
         return kUsage;
 
     const std::optional<int> timeoutMs = secondsOption(parser, kTimeout, kCommand, kDefaultTimeoutSeconds * 1000);
@@ -71,14 +75,14 @@ int update(const QCommandLineParser &parser, const QStringList &args)
     }
 
     CliFirmwareUpdate run(*model, options);
-    return run.run(*port, *file);
+    return overUsb ? run.runOverUsb(HidBackend::system(), *file) : run.run(*port, *file);
 }
 
 const bool registered = [] {
     CliCommands::add({
         kCommand,
         QStringLiteral("Update the firmware of a device through its bootloader."),
-        QStringLiteral("update --model MODEL --port PORT FILE.enc [--timeout SECONDS] [--deadline SECONDS] [-q] [-v]"),
+        QStringLiteral("update --model MODEL (--port PORT | --usb) FILE.enc [--timeout SECONDS] [--deadline SECONDS] [-q] [-v]"),
         QStringLiteral(
             "Sends a firmware file as Aviary's \"Update\" does. Prints \"Please connect and\n"
             "reset your hardware\" and waits for the bootloader to announce itself after the\n"
@@ -88,9 +92,13 @@ const bool registered = [] {
             "is damaged, CRC ERROR...\", \"Update failure\") when the device refuses the\n"
             "file or a block runs past the end of the file, when the bootloader does not\n"
             "answer within the time-out, or an \"ACK\" does not come within it, and when the\n"
-            "whole update has not ended within the deadline."),
+            "whole update has not ended within the deadline.\n"
+            "A Finchv2 is updated over USB (--usb): its bootloader is answered by \"CON\", the\n"
+            "blocks go out as output reports, and it ends with \"RESET\"; 20 s without an\n"
+            "\"ACK\" is \"Updating Timeout\"."),
         {QCommandLineOption(kModel, QStringLiteral("Device model: %1.").arg(modelList()), QStringLiteral("MODEL")),
          portOption(),
+         QCommandLineOption(kUsb, QStringLiteral("Finchv2: the bootloader on the first USB device 1234:2222.")),
          QCommandLineOption(kTimeout,
                             QStringLiteral("Seconds to wait for the bootloader, and then for each \"ACK\" "
                                            "(default %1).")

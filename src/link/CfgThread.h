@@ -17,6 +17,9 @@ public:
 
     // Adds value to the progress window's bar through the UI thread.
     void AdvanceProgressSync(int value);
+    // Any other window work of the step: f on the UI thread, waiting for it;
+    // skipped once the thread is abandoned.
+    void RunSync(const std::function<void()> &f) { onUi(f); }
 
 protected:
     void run() override;

@@ -17,6 +17,8 @@ FirmwareSender::FirmwareSender(ExchangeState &state, Transport &transport, Excha
 {
 }
 
+void FirmwareSender::useUsb(UsbLine line) { usb_ = std::move(line); }
+
 std::optional<QByteArray> FirmwareSender::readFile(const QString &path, QString *error)
 {
     QByteArray data;
@@ -45,6 +47,13 @@ void FirmwareSender::load(const QByteArray &file)
     answeredToken_.clear();
     answeredAt_.invalidate();
     state_.FirmwareLoaded = true;
+    if (usb_) {
+        usbStep_ = UsbStep::Idle;
+        usbProgressAt_ = usb_->nowMs();
+        observer_.logLine(QStringLiteral("Firmware file have been loaded"));
+        observer_.showMessage(QStringLiteral("Please connect and reset your hardware..."), MessageKind::Information);
+        return;
+    }
     observer_.logLine(QStringLiteral("Firmware file has been loaded"));
     observer_.logLine(QStringLiteral("Please connect and reset your hardware"));
 }
@@ -56,6 +65,10 @@ int FirmwareSender::progressMaximum() const
 
 void FirmwareSender::identified(const QByteArray &token)
 {
+    if (usb_) {
+        usbStep_ = UsbStep::Connect; // "CON" goes out at the next step, if armed
+        return;
+    }
     if (!state_.FirmwareLoaded)
         return;
     if (!token.isEmpty() && token == answeredToken_ && answeredAt_.isValid()
@@ -68,6 +81,8 @@ void FirmwareSender::identified(const QByteArray &token)
 
 void FirmwareSender::bootStarted()
 {
+    if (usb_)
+        observer_.logLine(QStringLiteral("Hardware is connected"));
     observer_.logLine(QString::fromLatin1(kPleaseWait));
     observer_.logLine(QString::fromLatin1(kProceeding));
     state_.FirmwareSent = 0;
@@ -76,9 +91,17 @@ void FirmwareSender::bootStarted()
     state_.FirmwareCursor = 0;
     // A bootloader that starts over gets the whole file again.
     state_.FirmwareRemaining = state_.FirmwareLoaded ? int(state_.FirmwareData.size()) - 1 : 0;
+    usbStep_ = UsbStep::SendBlock;
 }
 
-void FirmwareSender::acknowledged() { state_.FirmwareReady = true; }
+void FirmwareSender::acknowledged()
+{
+    state_.FirmwareReady = true;
+    if (usb_) {
+        usbStep_ = UsbStep::SendBlock;
+        usbProgressAt_ = usb_->nowMs();
+    }
+}
 
 void FirmwareSender::refused(const QString &reasonLine)
 {
@@ -98,6 +121,14 @@ void FirmwareSender::deviceReset()
     // Devices also reset outside an update; only an armed one has something to end.
     if (!state_.FirmwareLoaded)
         return;
+    if (usb_) {
+        // The USB bootloader's own end of a transfer.
+        observer_.logLine(QStringLiteral("Update successful"));
+        end(FirmwareEnd::Completed);
+        observer_.showMessage(QStringLiteral("Update successful. Reset module to continue..."),
+                              MessageKind::Information);
+        return;
+    }
     if (state_.FirmwareRunning && state_.FirmwareRemaining == 0)
         finish(); // the Puffin's way of ending a complete transfer
     else
@@ -117,8 +148,60 @@ int FirmwareSender::blockLength(int at) const
     return order_ == LengthOrder::HighFirst ? (first << 8 | second) : (second << 8 | first);
 }
 
+bool FirmwareSender::usbTimedOut()
+{
+    if (usb_->nowMs() - usbProgressAt_ <= kUsbSilenceMs)
+        return false;
+    end(FirmwareEnd::Cancelled);
+    observer_.showMessage(QStringLiteral("Updating Timeout"), MessageKind::Information);
+    return true;
+}
+
+bool FirmwareSender::stepUsb()
+{
+    if (!state_.FirmwareLoaded) {
+        usbStep_ = UsbStep::Idle;
+        return true;
+    }
+    if (closed_) {
+        end(FirmwareEnd::Closed);
+        return true;
+    }
+    if (usbTimedOut())
+        return true;
+    if (usbStep_ == UsbStep::Connect) {
+        usbStep_ = UsbStep::Idle;
+        usb_->writeText(QByteArrayLiteral("CON"));
+        return true;
+    }
+    if (usbStep_ != UsbStep::SendBlock || !state_.FirmwareRunning)
+        return true;
+    usbStep_ = UsbStep::Idle;
+    const int fileSize = int(state_.FirmwareData.size()) - 1;
+    const int cursor = state_.FirmwareCursor;
+    const int remaining = state_.FirmwareRemaining;
+    if (remaining == 0)
+        return true; // the whole file is out: the device ends with "RESET"
+    const int length = remaining >= 2 ? blockLength(cursor) : -1;
+    if (cursor + remaining != fileSize || length < 0 || length > remaining - 2) {
+        end(FirmwareEnd::Damaged);
+        fail(QStringLiteral("Update file is damaged, a block runs past the end of the file..."));
+        return true;
+    }
+    // The length as the file holds it, then the data.
+    const QByteArray block = state_.FirmwareData.mid(cursor, length + 2);
+    state_.FirmwareCursor += length + 2;
+    state_.FirmwareRemaining -= length + 2;
+    state_.FirmwareSent += length + 2;
+    usb_->writeReports(block);
+    observer_.firmwareProgress(state_.FirmwareSent);
+    return true;
+}
+
 bool FirmwareSender::step()
 {
+    if (usb_)
+        return stepUsb();
     if (!state_.FirmwareLoaded || !state_.FirmwareRunning || !state_.FirmwareReady)
         return true;
     if (closed_) {

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace aviary {
@@ -26,6 +27,19 @@ public:
     // Firmware files are a few hundred KiB; a larger one is not one, and the
     // block arithmetic counts in int.
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
+    // A bootloader reached over USB HID (Finchv2): its identification is
+    // answered by the text "CON", each block (its two length bytes as in the
+    // file, then its data) goes out as output reports, "RESET" completes the
+    // update, and an update without progress for kUsbSilenceMs ends with
+    // "Updating Timeout". nowMs is the clock of that wait.
+    struct UsbLine {
+        std::function<bool(const QByteArray &)> writeReports;
+        std::function<bool(const QByteArray &)> writeText;
+        std::function<qint64()> nowMs;
+    };
+    static constexpr int kUsbSilenceMs = 20000;
+    void useUsb(UsbLine line);
 
     // The whole file, or nullopt when it cannot be opened or read or is
     // larger than kMaxFileBytes, with the reason in error (the caller shows
@@ -73,6 +87,9 @@ private:
     void fail(const QString &reasonLine);
     int blockLength(int at) const;
 
+    bool stepUsb();
+    bool usbTimedOut();
+
     ExchangeState &state_;
     Transport &transport_;
     ExchangeObserver &observer_;
@@ -82,6 +99,10 @@ private:
     QByteArray answeredToken_; // the identification last answered, and when
     QElapsedTimer answeredAt_;
     unsigned generation_ = 0; // changes whenever an update is armed or ended
+
+    std::optional<UsbLine> usb_;
+    enum class UsbStep { Idle, Connect, SendBlock } usbStep_ = UsbStep::Idle;
+    qint64 usbProgressAt_ = 0; // the start, or the last "ACK"
 };
 
 } // namespace aviary

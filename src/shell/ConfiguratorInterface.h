@@ -4,6 +4,7 @@
 // it (offers() tells which).
 #include "Model.h"
 
+#include <QString>
 #include <cstdint>
 
 namespace aviary {
@@ -26,6 +27,14 @@ public:
 
     virtual Model model() const = 0;
     virtual bool offers(Operation op) const = 0;
+    // Why the main window's command for op cannot serve this model; while
+    // the window is active the command is disabled with this as its tool
+    // tip. Empty: the command stays as it is.
+    virtual QString unavailableReason(Operation op) const
+    {
+        Q_UNUSED(op)
+        return {};
+    }
 
     // Every configurator has a byte handler; bytes arrive one per call on the UI thread.
     virtual bool ReceiveByte(uint8_t byte) = 0;

@@ -73,6 +73,7 @@ TMainForm::TMainForm(QWidget *parent)
     mdiArea_->setObjectName(QStringLiteral("MDIClient"));
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &TMainForm::updateCommandAvailability);
 
     RichEdit1 = new LogPane(this);
     connect(RichEdit1, &LogPane::keyTyped, this, &TMainForm::RichEdit1KeyPress);
@@ -649,8 +650,27 @@ void TMainForm::transferThreadEnded(bool cfgThread)
 
 void TMainForm::setTransferCommandsEnabled(bool enabled)
 {
+    transferCommandsEnabled_ = enabled;
     for (QAction *a : {Update1, ReadDevice1, WriteDevice1, ToolButton13, ToolButton12, ToolButton9})
         a->setEnabled(enabled);
+    updateCommandAvailability();
+}
+
+void TMainForm::updateCommandAvailability()
+{
+    using Op = ConfiguratorInterface::Operation;
+    ConfiguratorInterface *c = activeConfigurator();
+    const auto apply = [c](QAction *a, Op op, bool enabledOtherwise) {
+        if (!a->property("usualToolTip").isValid())
+            a->setProperty("usualToolTip", a->toolTip());
+        const QString reason = c ? c->unavailableReason(op) : QString();
+        a->setEnabled(reason.isEmpty() && enabledOtherwise);
+        a->setToolTip(reason.isEmpty() ? a->property("usualToolTip").toString() : reason);
+    };
+    apply(WriteDevice1, Op::WriteDevice, transferCommandsEnabled_);
+    apply(ToolButton13, Op::WriteDevice, transferCommandsEnabled_);
+    apply(FileSave1, Op::StoreToFileBuffer, true);
+    apply(FileSaveAs1, Op::StoreToFileBuffer, true);
 }
 
 void TMainForm::stopTransferThreads()

@@ -214,6 +214,8 @@ private:
     void deviceRemovalPending();
     void reportSendError(const QString &text);
     void stopTransferThreads();
+    // Write Device and Save as the active configurator allows them.
+    void updateCommandAvailability();
     void transferThreadEnded(bool cfgThread);
     ConfiguratorInterface *configuratorOf(QMdiSubWindow *window) const;
     QString fileDialogFolder() const;
@@ -226,6 +228,7 @@ private:
     ReceivePipeline pipeline_;
     SerialPort *comPort_ = nullptr;
     LineTransport *transportOverride_ = nullptr;
+    bool transferCommandsEnabled_ = true;
     bool sendErrorShown_ = false; // one box per closed-port episode, not one per byte
     QString lastFileFolder_;
 };

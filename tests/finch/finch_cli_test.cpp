@@ -101,8 +101,26 @@ TEST_F(FinchCli, ReadsTheSimulatedFinch)
     EXPECT_EQ(v, shown(read(start)));
     EXPECT_EQ(v.field("panelType"), std::optional<FieldValue>(0x26));
     EXPECT_EQ(v.text("customMacByte6"), "5F");
+}
 
-    const CliRun write = runCli({"write", "-q", "--model", "finch", "--port", device.port(), start});
-    EXPECT_EQ(write.exitCode, 1);
-    EXPECT_TRUE(write.err.contains("not written on this line")) << write.err.toStdString();
+TEST_F(FinchCli, WritesTheSimulatedFinchInOneSealedFrame)
+{
+    const QString start = encodedFile("start.ncfg", R"({"pulseTime": "12", "panelType": 90, "testTime": "65535",
+                                                        "useCustomMac": true, "customMacByte1": "A0"})");
+    const QString dump = path("device.ncfg");
+    {
+        DevsimProcess device({"--model", "finch", "--blank", "--dump-config", dump});
+        ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+        const CliRun write = runCli({"write", "-q", "--model", "finch", "--port", device.port(), start});
+        ASSERT_EQ(write.exitCode, 0) << write.err.toStdString() << device.log().toStdString();
+        EXPECT_TRUE(write.err.contains("Configuration was sent"));
+    } // the simulator dumps what it holds as it ends
+    EXPECT_EQ(shown(read(dump)), shown(read(start)));
+
+    DevsimProcess refusing({"--model", "finch", "--write-error-part", "1"});
+    ASSERT_FALSE(refusing.port().isEmpty()) << refusing.log().toStdString();
+    const CliRun refused = runCli({"write", "-q", "--model", "finch", "--port", refusing.port(), start});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("Write ERROR")) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("Write Error")) << refused.err.toStdString();
 }

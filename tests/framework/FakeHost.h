@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <atomic>
 
 namespace aviary::test {
 
@@ -45,6 +46,28 @@ public:
     void startPortCloseTimer() override { ++portCloseTimerStarts; }
     void runBootThread() override { bootThreadRunning = true; }
     void stopBootThread() override { bootThreadRunning = false; }
+    // The write thread: the test runs the window's ConfigSendStep on a thread of its own.
+    void runCfgThread() override
+    {
+        ++cfgThreadStarts;
+        transferCommandsEnabled = false;
+        cfgStop = false;
+    }
+    void stopCfgThread() override { cfgStop = true; }
+    bool cfgThreadStopping() const override { return windowGoing; }
+    MsClock &clock() override { return writeClock ? *writeClock : ConfiguratorHost::clock(); }
+    void clearReceived() override { ++receiveClears; }
+    void advanceProgress(int value) override { progressAdvanced += value; }
+    bool writeUsbReports(const QByteArray &bytes) override
+    {
+        usbWrites << bytes;
+        return true;
+    }
+    bool writeUsbText(const QByteArray &text) override
+    {
+        usbWrites << text;
+        return true;
+    }
     QByteArray &fileBuffer() override { return buffer; }
     void setCurrentFileName(const QString &name) override { currentFileName = name; }
     void resetDevicesMenu() override { ++devicesMenuResets; }
@@ -66,6 +89,14 @@ public:
     int portCloseTimerStarts = 0;
     bool bootThreadRunning = false;
     QByteArray buffer = QByteArray(16384, '\0');
+    int cfgThreadStarts = 0;
+    bool transferCommandsEnabled = true;
+    std::atomic<bool> cfgStop{false};
+    std::atomic<bool> windowGoing{false}; // as while the window closes during a write
+    MsClock *writeClock = nullptr; // the system clock unless set
+    int receiveClears = 0;
+    QList<QByteArray> usbWrites; // what went to the USB link, call by call
+    int progressAdvanced = 0;
     QString currentFileName;
     int devicesMenuResets = 0;
 

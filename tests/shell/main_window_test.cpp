@@ -113,7 +113,8 @@ TEST_F(MainWindowTest, MenusToolBarAndStatusBarAreThere)
 
     EXPECT_EQ(menuTexts(window->Devices1),
               (QStringList{"Lark", "Wren", "Finchv2", "Stork", "Osprey", "Plover", "Puffin"}));
-    EXPECT_FALSE(window->deviceAction(Model::Finchv2)->isVisible());
+    // Shown: an installer updates a Finchv2's firmware from its window.
+    EXPECT_TRUE(window->deviceAction(Model::Finchv2)->isVisible());
     // No configurator registered: every item disabled.
     for (Model m : kAllModels)
         EXPECT_FALSE(window->deviceAction(m)->isEnabled());

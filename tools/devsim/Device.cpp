@@ -147,8 +147,15 @@ void Device::answerRead()
         sent = std::min<qsizetype>(sent, f.hangUpAt);
     writer_.sendToken("CFGDATASEND");
     writer_.sendBytes(frame.left(sent));
-    if (f.hangUpAt >= 0)
+    if (f.hangUpAt >= 0) {
         writer_.hangUpWhenSent();
+        return;
+    }
+    // The module's own MAC address: the token, then its six bytes as they are.
+    if (!options_.mac.isEmpty() && sent == frame.size()) {
+        writer_.sendToken("MACSEND");
+        writer_.sendBytes(options_.mac);
+    }
 }
 
 void Device::setClock(const QByteArray &record)

@@ -133,6 +133,7 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
     opt("image", "Start from this plain image (the model's image size, not scrambled).", "FILE");
     opt("blank", "Start from an image of zeros (with valid checksums) instead of the model's default "
                  "configuration in DefaultConfig beside this program.");
+    opt("mac", "Finch: answer a read also with \"MACSEND\" and these six bytes (00:1B:2C:3D:4E:5F).", "MAC");
     opt("verid", "Version text sent after \"VerID:\". Default: 1.05.", "TEXT");
     opt("boot-token", "Bootloader identification to announce instead of the model's own.", "TEXT");
     opt("path-file", "Write the pseudo-terminal's path to FILE (replaced atomically).", "FILE");
@@ -200,6 +201,13 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
     if (int(!options.configPath.isEmpty()) + int(!options.imagePath.isEmpty()) + int(options.blank) > 1) {
         message = QStringLiteral("give only one of --config, --image and --blank");
         return ParseOutcome::UsageError;
+    }
+    if (parser.isSet("mac")) {
+        options.mac = QByteArray::fromHex(parser.value("mac").toLatin1().replace(':', ""));
+        if (options.mac.size() != 6 || parser.value("mac").size() != 17) {
+            message = QStringLiteral("--mac wants six hexadecimal pairs separated by colons");
+            return ParseOutcome::UsageError;
+        }
     }
     if (parser.isSet("verid")) {
         options.versionText = parser.value("verid").toLatin1();

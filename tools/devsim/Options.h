@@ -34,6 +34,7 @@ struct Options {
     QString imagePath;       // or from this plain image
     bool blank = false;      // or from zeros, not the default configuration
     QByteArray versionText = "1.05";
+    QByteArray mac; // Finch: six bytes sent after "MACSEND" with a read answer; empty: none
     QByteArray bootToken;    // overrides the model's bootloader identification
     QString pathFile;        // the slave path is written here
     QString dumpImagePath;

@@ -46,7 +46,10 @@ const Panel kPanels[] = {
     {"GE CADDX NX-4, NX-6, NX-8", 0x41},
 };
 
-FieldDescriptor panelType()
+// Finchv2 names its first panel otherwise; the codes are the same.
+const char kFinchv2FirstPanel[] = "INTERFACE  Kestrel,Robin,Siskin,Thrush";
+
+FieldDescriptor panelType(bool finchv2 = false)
 {
     QStringList texts;
     QVector<int> codes;
@@ -54,6 +57,8 @@ FieldDescriptor panelType()
         texts << QString::fromLatin1(p.text);
         codes << p.code;
     }
+    if (finchv2)
+        texts[0] = QString::fromLatin1(kFinchv2FirstPanel);
     return itemCode(68, "panelType", "ComboBox3", texts, codes, finch::kDefaultPanelCode).withLabel("Panel Type");
 }
 
@@ -139,7 +144,37 @@ void applyProtocolRule(ConfigValue &value)
         value.setField("transportProtocol", *transport);
 }
 
+// Finchv2: the Finch's image without the custom MAC switch (its MAC bytes
+// always shown), the pulse time, the PGM mode and the zone types.
+QVector<FieldDescriptor> finchv2Fields()
+{
+    const QStringList notStored = {QStringLiteral("useCustomMac"), QStringLiteral("pulseTime"),
+                                   QStringLiteral("pgmMode")};
+    QVector<FieldDescriptor> f;
+    for (FieldDescriptor field : finchFields()) {
+        if (notStored.contains(field.key))
+            continue;
+        field.enabledBy.clear();
+        f << (field.key == QLatin1String("panelType") ? panelType(true) : field);
+    }
+    return f;
+}
+
+TableDescriptor finchv2InputsTable()
+{
+    TableDescriptor t = inputsTable();
+    t.columns.removeIf([](const FieldDescriptor &c) { return c.key == QLatin1String("type"); });
+    return t;
+}
+
 } // namespace
+
+const Layout &finchv2Layout()
+{
+    static const Layout layout(Model::Finchv2, 4096, true, finchv2Fields(), {finchv2InputsTable(), moduleEventsTable()},
+                               Layout::Quirks{applyProtocolRule, {}, {}});
+    return layout;
+}
 
 const Layout &finchLayout()
 {

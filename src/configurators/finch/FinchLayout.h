@@ -9,6 +9,9 @@
 namespace aviary {
 
 const Layout &finchLayout();
+// The second hardware version: the same image, fewer fields (no custom MAC
+// switch, pulse time, PGM mode or zone types); read and shown only.
+const Layout &finchv2Layout();
 
 // The configuration the default file holds: the form defaults, with a pulse
 // time (the form starts with an empty box, which cannot be stored).

@@ -2,7 +2,10 @@
 
 #include "DataDir.h"
 #include "MainFormHost.h"
+#include "MsClock.h"
+#include "UiHandOver.h"
 
+#include <QCoreApplication>
 
 namespace aviary {
 
@@ -14,6 +17,13 @@ QString ConfiguratorHost::dataDir() const
 {
     return programDataDir();
 }
+
+void ConfiguratorHost::runOnUiThread(const std::function<void()> &f)
+{
+    aviary::runOnUiThread(QCoreApplication::instance(), f);
+}
+
+MsClock &ConfiguratorHost::clock() { return MsClock::system(); }
 
 ConfiguratorHost &ConfiguratorHost::current()
 {

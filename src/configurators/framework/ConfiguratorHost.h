@@ -6,10 +6,12 @@
 // window (MainFormHost); tests install one of their own.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace aviary {
 
 struct ExchangeState;
+class MsClock;
 class Transport;
 
 class ConfiguratorHost
@@ -53,6 +55,30 @@ public:
     // closes the port. A new update waits for that before it opens the port
     // and starts its own thread.
     virtual void awaitBootThreadEnd() {}
+
+    // The write thread (CfgThread) of the models that wait on a worker for
+    // the device's answer. runCfgThread disables "Update", "Read Device",
+    // "Write Device" and their buttons and starts the thread, which runs the
+    // active configurator's ConfigSendStep; its end enables them again and
+    // closes the port. The rest is called on the write thread itself.
+    // A host without a write thread starts nothing.
+    virtual void runCfgThread() {}
+    virtual void stopCfgThread() {}                          // it ends after the current pass
+    virtual bool cfgThreadStopping() const { return false; } // window closing, program ending
+    // Runs f on the UI thread and waits for it; skipped once the thread is
+    // being abandoned (its window going away).
+    virtual void runOnUiThread(const std::function<void()> &f);
+    // The clock a waiting step measures with.
+    virtual MsClock &clock();
+    // Empties the receive ring buffer (UI thread).
+    virtual void clearReceived() {}
+    // Adds value to the progress window's bar (UI thread).
+    virtual void advanceProgress(int value) { Q_UNUSED(value) }
+
+    // The USB HID link of the Finchv2's firmware update: output
+    // reports of a byte run, or a text; false when nothing could be written.
+    virtual bool writeUsbReports(const QByteArray &bytes) { Q_UNUSED(bytes) return false; }
+    virtual bool writeUsbText(const QByteArray &text) { Q_UNUSED(text) return false; }
 
     // FileBuffer and CurrentFileName.
     virtual QByteArray &fileBuffer() = 0;

@@ -8,6 +8,7 @@
 #include "FirmwareSender.h"
 #include "FixedTableModel.h"
 #include "ModalUi.h"
+#include "MsClock.h"
 #include "PageTree.h"
 #include "PanelClock.h"
 #include "TypingLimit.h"
@@ -31,6 +32,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace aviary {
 
 namespace {
@@ -52,6 +55,30 @@ std::optional<FieldValue> fromVariant(const QVariant &value, ValueKind kind)
         return FieldValue(value.toString());
     }
     return std::nullopt;
+}
+
+// A combo box of codes (ItemCode): the items of the field, and at most one
+// more for a code none of them has, which carries that code.
+void showCode(QComboBox *combo, const FieldDescriptor &spec, int code, const QString &unknownText)
+{
+    while (combo->count() > spec.items.size())
+        combo->removeItem(combo->count() - 1);
+    int item = spec.itemOfCode(code);
+    if (item < 0) {
+        combo->addItem(unknownText, code);
+        item = combo->count() - 1;
+    }
+    combo->setCurrentIndex(item);
+}
+
+FieldValue codeOf(const QComboBox *combo, const FieldDescriptor &spec)
+{
+    const int item = combo->currentIndex();
+    if (item < 0)
+        return spec.defaultValue; // nothing chosen yet: a new configuration
+    if (item < spec.codes.size())
+        return FieldValue(spec.codes[item]);
+    return FieldValue(combo->itemData(item).toInt());
 }
 
 QString withoutColon(QString label)
@@ -188,6 +215,12 @@ FixedTableModel *ConfiguratorWindow::table(const QString &tableName) const
     return findChild<FixedTableModel *>(tableName, Qt::FindDirectChildrenOnly);
 }
 
+QStringList ConfiguratorWindow::itemsOf(const QString &fieldKey) const
+{
+    const FieldDescriptor *spec = layout_.field(fieldKey);
+    return spec ? spec->items : QStringList();
+}
+
 void ConfiguratorWindow::finishSetUp()
 {
     HidePages();
@@ -249,7 +282,8 @@ ConfigValue ConfiguratorWindow::collectValue() const
         else if (auto *box = qobject_cast<QCheckBox *>(control))
             value.setField(spec.key, box->isChecked());
         else if (auto *combo = qobject_cast<QComboBox *>(control))
-            value.setField(spec.key, combo->currentIndex());
+            value.setField(spec.key, spec.encoding == Encoding::ItemCode ? codeOf(combo, spec)
+                                                                        : FieldValue(combo->currentIndex()));
     }
     for (const TableDescriptor &spec : layout_.tables()) {
         const FixedTableModel *model = table(spec.control);
@@ -279,7 +313,9 @@ void ConfiguratorWindow::showValue(const ConfigValue &value)
             showWhole(edit, toVariant(*field).toString());
         else if (auto *box = qobject_cast<QCheckBox *>(control))
             box->setChecked(toVariant(*field).toBool());
-        else if (auto *combo = qobject_cast<QComboBox *>(control))
+        else if (auto *combo = qobject_cast<QComboBox *>(control); combo && spec.encoding == Encoding::ItemCode)
+            showCode(combo, spec, toVariant(*field).toInt(), unknownCodeText(spec, toVariant(*field).toInt()));
+        else if (combo)
             combo->setCurrentIndex(toVariant(*field).toInt());
     }
     // A cell being edited would otherwise hand its old text over later.
@@ -398,11 +434,12 @@ bool ConfiguratorWindow::offers(Operation op) const
     case Operation::ResponseTimerOnRead:
         return exchange_->profile().readStartsResponseTimer;
     case Operation::WriteDevice:
-        return exchange_->profile().write.has_value();
+        return exchange_->profile().write.has_value() || traits_.writesOnThread;
     case Operation::UpdateFirmware:
     case Operation::FirmwareStep:
         return true;
     case Operation::ConfigSendStep:
+        return traits_.writesOnThread;
     case Operation::PrintReport:
         return false;
     }
@@ -449,13 +486,77 @@ void ConfiguratorWindow::WriteDevice()
         closePort();
         return;
     }
-    if (!exchange_->writeImage(*image)) {
-        closePort();
-        modalUi().message(this, QStringLiteral("Error"),
-                          QStringLiteral("The configuration cannot be sent: the image key for %1 is missing.")
-                              .arg(modelId(traits_.model)),
-                          ModalUi::Icon::Error, ModalUi::Ok);
+    if (traits_.writesOnThread) {
+        if (std::optional<ThreadedWrite> write = threadedWrite(*image)) {
+            startThreadedWrite(std::move(*write));
+            return;
+        }
+    } else if (exchange_->writeImage(*image)) {
+        return;
     }
+    closePort();
+    modalUi().message(this, QStringLiteral("Error"),
+                      QStringLiteral("The configuration cannot be sent: the image key for %1 is missing.")
+                          .arg(modelId(traits_.model)),
+                      ModalUi::Icon::Error, ModalUi::Ok);
+}
+
+QString ConfiguratorWindow::unknownCodeText(const FieldDescriptor &, int code) const
+{
+    return QStringLiteral("Unknown (0x%1)").arg(QString::number(code & 0xFF, 16).rightJustified(2, u'0').toUpper());
+}
+
+// ---- the write thread ------------------------------------------------------
+
+WriteThreadSteps::WriteThreadSteps(ConfiguratorHost &host) : host_(host), start_(host.clock().now()) {}
+
+Transport &WriteThreadSteps::transport() const { return host_.transport(); }
+
+qint64 WriteThreadSteps::nowMs() const { return ElapsedMs(start_, host_.clock().now()); }
+
+void WriteThreadSteps::poll(int ms) const { WaitMs(host_.clock(), ms); }
+
+bool WriteThreadSteps::stopping() const { return host_.cfgThreadStopping(); }
+
+void WriteThreadSteps::advanceProgress(int value) const
+{
+    onUi([this, value] { host_.advanceProgress(value); });
+}
+
+void WriteThreadSteps::onUi(const std::function<void()> &f) const { host_.runOnUiThread(f); }
+
+void ConfiguratorWindow::startThreadedWrite(ThreadedWrite write)
+{
+    {
+        QMutexLocker lock(&writeMutex_);
+        pendingWrite_ = std::move(write.sequence);
+    }
+    host_.clearReceived();
+    host_.showProgress(write.progressMaximum);
+    host_.runCfgThread();
+}
+
+void ConfiguratorWindow::ConfigSendStep()
+{
+    std::function<ThreadedWriteEnd(const WriteThreadSteps &)> sequence;
+    {
+        QMutexLocker lock(&writeMutex_);
+        sequence = std::exchange(pendingWrite_, {});
+    }
+    // A thread with nothing to send ends at once rather than running for good.
+    if (sequence) {
+        const WriteThreadSteps steps(host_);
+        const ThreadedWriteEnd end = sequence(steps);
+        steps.onUi([this, &end] {
+            closeProgress();
+            stopResponseTimer();
+            if (!end.logLine.isEmpty())
+                logLine(end.logLine);
+            if (!end.message.isEmpty())
+                modalUi().showMessage(this, end.message);
+        });
+    }
+    host_.stopCfgThread();
 }
 
 void ConfiguratorWindow::UpdateFirmware()
@@ -479,7 +580,7 @@ void ConfiguratorWindow::UpdateFirmware()
     setFirmwareTabShown(true);
     progressBar1_->setRange(0, firmware.progressMaximum());
     progressBar1_->setValue(0);
-    if (!host_.tryPortOn()) {
+    if (!traits_.firmwareOverUsb && !host_.tryPortOn()) {
         // Nothing can reach the device: the update is not left armed without a line.
         EndFirmwareUpdate();
         return;

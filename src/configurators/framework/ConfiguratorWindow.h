@@ -17,7 +17,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QMutex>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +40,7 @@ class ConfigGrid;
 class ConfiguratorHost;
 class FixedTableModel;
 class PageTree;
+class Transport;
 class PanelClock;
 
 struct ConfiguratorTraits {
@@ -50,6 +53,34 @@ struct ConfiguratorTraits {
     // false: a window for firmware updates only (Puffin): no configuration
     // tab, page tree or pages, only the firmware tab.
     bool configurationTab = true;
+    // The write waits for the device's answer on the write thread (Finch,
+    // Osprey): the window supplies its send sequence (threadedWrite).
+    bool writesOnThread = false;
+    // The bootloader is reached over USB (Finchv2): an update needs no serial port.
+    bool firmwareOverUsb = false;
+};
+
+// What a send sequence may use on the write thread. Every window operation
+// goes to the UI thread through onUi, which waits for it; the UI thread
+// keeps handling received bytes while the sequence polls.
+class WriteThreadSteps
+{
+public:
+    explicit WriteThreadSteps(ConfiguratorHost &host);
+
+    Transport &transport() const;
+    // Milliseconds since the sequence started, on the host's clock.
+    qint64 nowMs() const;
+    // Waits ms on the host's clock.
+    void poll(int ms) const;
+    // The window is closing or the program ending: give up.
+    bool stopping() const;
+    void advanceProgress(int value) const;
+    void onUi(const std::function<void()> &f) const;
+
+private:
+    ConfiguratorHost &host_;
+    uint32_t start_;
 };
 
 class ConfiguratorWindow : public QWidget, public ConfiguratorInterface, public ExchangeObserver
@@ -68,6 +99,9 @@ public:
     void WriteDevice() override;
     void UpdateFirmware() override;
     bool SendFirmwareBlock() override;
+    // The write thread's step: runs the send sequence WriteDevice left, then
+    // closes the progress window, shows how it ended and ends the thread.
+    void ConfigSendStep() override;
 
     // The image from the controls and tables, with its checksum; nullopt
     // (after a message naming the field) when a text cannot be converted.
@@ -122,6 +156,8 @@ protected:
     ConfigGrid *addTable(const QString &tableName, const QString &gridName, const QList<TableColumn> &columns,
                          QWidget *parent);
     FixedTableModel *table(const QString &tableName) const;
+    // The item list of a field of the layout (a combo box's items).
+    QStringList itemsOf(const QString &fieldKey) const;
     // The device clock (Timer2 starts running now); its controls are placed
     // with PanelClock::createControls.
     PanelClock *addPanelClock();
@@ -134,6 +170,27 @@ protected:
     // Model rules run after a value has been shown (e.g. a protocol choice
     // that enables and disables controls).
     virtual void afterShowValue() {}
+
+    // The write of a model that waits on the write thread: the sequence is
+    // handed the plain image FormToImage built and runs on that thread; it
+    // returns the message box to show when it ends and a log line (either
+    // may be empty).
+    struct ThreadedWriteEnd {
+        QString message;
+        QString logLine;
+    };
+    struct ThreadedWrite {
+        int progressMaximum = 0;
+        std::function<ThreadedWriteEnd(const WriteThreadSteps &)> sequence;
+    };
+    virtual std::optional<ThreadedWrite> threadedWrite(const QByteArray &plainImage)
+    {
+        Q_UNUSED(plainImage)
+        return std::nullopt;
+    }
+
+    // The item a combo box of codes shows for a code none of its items has.
+    virtual QString unknownCodeText(const FieldDescriptor &field, int code) const;
 
     ConfiguratorHost &host() const { return host_; }
     QTabWidget *pageControl() const { return pageControl_; }
@@ -155,6 +212,7 @@ private:
     void showControl(QWidget *control);
     void setFirmwareTabShown(bool shown);
     void setupTabOrder();
+    void startThreadedWrite(ThreadedWrite write);
 
     ConfiguratorTraits traits_;
     const Layout &layout_;
@@ -175,6 +233,9 @@ private:
     QList<QWidget *> pageOrder_;
 
     bool ClosedFlag = false;
+
+    QMutex writeMutex_; // the sequence is handed from the UI thread to the write thread
+    std::function<ThreadedWriteEnd(const WriteThreadSteps &)> pendingWrite_;
 };
 
 } // namespace aviary

@@ -1,5 +1,7 @@
 #include "FieldCheckBinding.h"
 
+#include "TypingLimit.h"
+
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -37,9 +39,10 @@ void FieldCheckBinding::runExitCheck()
     // value from the device may lie outside what the box lets one type).
     if (!edit_->isModified())
         return;
+    // A repaired text may be longer than one can type (995 rounds to 1000).
     const QString repaired = applyExitCheck(exit_, edit_->text());
     if (repaired != edit_->text())
-        edit_->setText(repaired);
+        showWhole(edit_, repaired);
 }
 
 bool FieldCheckBinding::eventFilter(QObject *watched, QEvent *event)

@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -49,6 +51,63 @@ QLabel *FormControls::label(const QString &text, QWidget *buddy, QWidget *parent
     if (buddy)
         l->setBuddy(buddy);
     return l;
+}
+
+void FormControls::byteBoxes(QGridLayout *grid, int row, const QString &caption, int firstEdit, int count,
+                             const QString &separator, QWidget *parent)
+{
+    auto *boxes = new QHBoxLayout;
+    boxes->setSpacing(2);
+    QLabel *title = label(caption, nullptr, parent);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            boxes->addWidget(new QLabel(separator, parent)); // unnamed: nothing to translate
+        QLineEdit *box = edit(firstEdit + i, parent);
+        box->setAlignment(Qt::AlignRight);
+        if (i == 0)
+            title->setBuddy(box);
+        boxes->addWidget(box);
+    }
+    boxes->addStretch(1);
+    grid->addWidget(title, row, 0);
+    grid->addLayout(boxes, row, 1);
+}
+
+int FormControls::ownAddressRows(QGridLayout *grid, int row, QWidget *parent)
+{
+    grid->addWidget(checkBox(1, QStringLiteral("DHCP"), parent), row++, 0, 1, 2);
+    byteBoxes(grid, row++, QStringLiteral("Internal  IP"), 4, 4, QStringLiteral("."), parent);
+    byteBoxes(grid, row++, QStringLiteral("Gateway IP 2"), 8, 4, QStringLiteral("."), parent);
+    byteBoxes(grid, row++, QStringLiteral("Mask"), 12, 4, QStringLiteral("."), parent);
+    return row;
+}
+
+QGroupBox *FormControls::editGroup(const QString &objectName, const QString &title, int editNumber,
+                                   const QString &caption, QWidget *parent)
+{
+    auto *group = new QGroupBox(title, parent);
+    group->setObjectName(objectName);
+    auto *row = new QHBoxLayout(group);
+    QLineEdit *box = edit(editNumber, group);
+    row->addWidget(label(caption, box, group));
+    row->addWidget(box);
+    row->addStretch(1);
+    return group;
+}
+
+bool FormControls::applyLinkRule(QWidget *form, const LinkRule &rule)
+{
+    auto *transport = form->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    auto *serial = form->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    auto *slave = form->findChild<QLineEdit *>(QStringLiteral("Edit17"));
+    if (!transport || !serial || !slave)
+        return false;
+    if (rule.transport)
+        transport->setCurrentIndex(*rule.transport);
+    transport->setEnabled(rule.transportEnabled);
+    serial->setEnabled(rule.serialEnabled);
+    slave->setEnabled(rule.slaveAddressEnabled);
+    return true;
 }
 
 void FormControls::bindEdits(QWidget *form, std::initializer_list<EditRule> rules)

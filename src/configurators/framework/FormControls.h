@@ -7,9 +7,11 @@
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +31,10 @@ public:
     static QGroupBox *groupBox(int number, const QString &title, QWidget *parent);
     // The next LabelN; a buddy takes the focus for the label's mnemonic.
     QLabel *label(const QString &text, QWidget *buddy, QWidget *parent);
+    // A row of one-byte boxes Edit<firstEdit>.. (IP address, MAC address)
+    // with its caption, in row of grid.
+    void byteBoxes(QGridLayout *grid, int row, const QString &caption, int firstEdit, int count,
+                   const QString &separator, QWidget *parent);
 
     // Which checks Edit<first> .. Edit<last> get and how many characters
     // they take (0: no limit); a limited box is about as wide as its text.
@@ -40,6 +46,28 @@ public:
         int maxLength;
     };
     static void bindEdits(QWidget *form, std::initializer_list<EditRule> rules);
+
+    // The own address block of the Ethernet communicators from row on:
+    // CheckBox1 "DHCP", then the octets of "Internal  IP" (Edit4..7),
+    // "Gateway IP 2" (Edit8..11) and "Mask" (Edit12..15). Returns the next row.
+    int ownAddressRows(QGridLayout *grid, int row, QWidget *parent);
+
+    // A group box holding one captioned edit box (the EBS and RRK1 settings).
+    QGroupBox *editGroup(const QString &objectName, const QString &title, int editNumber, const QString &caption,
+                         QWidget *parent);
+
+    // The data protocol rule of the Ethernet communicators on their shared
+    // controls: the transport (ComboBox2) forced to an item where the rule
+    // says so and enabled or not, the EBS serial number (Edit1) and the RRK1
+    // slave address (Edit17) enabled or not. False while the form is still
+    // being built.
+    struct LinkRule {
+        std::optional<int> transport;
+        bool transportEnabled;
+        bool serialEnabled;
+        bool slaveAddressEnabled;
+    };
+    static bool applyLinkRule(QWidget *form, const LinkRule &rule);
 
 private:
     int nextLabel_;

@@ -3,6 +3,10 @@
 #include "TForm1.h"
 #include "TMainForm.h"
 #include "BootThread.h"
+#include "CfgThread.h"
+#include "HidLink.h"
+#include "LineTransport.h"
+#include "UiHandOver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -98,6 +102,65 @@ void MainFormHost::awaitBootThreadEnd()
         QCoreApplication::sendPostedEvents(main, QEvent::MetaCall);
     // Its end handler: the count of transfer threads, and the port closed.
     QCoreApplication::sendPostedEvents(main, QEvent::MetaCall);
+}
+
+void MainFormHost::runCfgThread()
+{
+    form().setTransferCommandsEnabled(false);
+    form().RunCfgThread();
+}
+
+// These are called by the step on the write thread itself.
+namespace {
+CfgThread *writeThread()
+{
+    return qobject_cast<CfgThread *>(QThread::currentThread());
+}
+} // namespace
+
+void MainFormHost::stopCfgThread()
+{
+    if (CfgThread *thread = writeThread())
+        thread->requestInterruption();
+    else if (TMainForm *main = MainForm(); main && main->CfgThreadRef)
+        main->CfgThreadRef->requestInterruption();
+}
+
+bool MainFormHost::cfgThreadStopping() const
+{
+    CfgThread *thread = writeThread();
+    return thread && thread->stopRequested();
+}
+
+void MainFormHost::runOnUiThread(const std::function<void()> &f)
+{
+    if (CfgThread *thread = writeThread())
+        thread->RunSync(f); // skipped once the window is going away
+    else
+        aviary::runOnUiThread(MainForm(), f);
+}
+
+MsClock &MainFormHost::clock() { return form().transport().clock(); }
+
+void MainFormHost::clearReceived() { form().RxClear(); }
+
+void MainFormHost::advanceProgress(int value)
+{
+    if (TMainForm *main = MainForm(); main && main->Form1)
+        main->Form1->advance(value);
+}
+
+bool MainFormHost::writeUsbReports(const QByteArray &bytes)
+{
+    TMainForm *main = MainForm();
+    return main && main->HidDevice
+           && main->HidDevice->WriteReports(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
+}
+
+bool MainFormHost::writeUsbText(const QByteArray &text)
+{
+    TMainForm *main = MainForm();
+    return main && main->HidDevice && main->HidDevice->WriteText(text);
 }
 
 QByteArray &MainFormHost::fileBuffer() { return form().FileBuffer; }

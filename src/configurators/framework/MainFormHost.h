@@ -24,6 +24,15 @@ public:
     void runBootThread() override;
     void stopBootThread() override;
     void awaitBootThreadEnd() override;
+    void runCfgThread() override;
+    void stopCfgThread() override;
+    bool cfgThreadStopping() const override;
+    void runOnUiThread(const std::function<void()> &f) override;
+    MsClock &clock() override;
+    void clearReceived() override;
+    void advanceProgress(int value) override;
+    bool writeUsbReports(const QByteArray &bytes) override;
+    bool writeUsbText(const QByteArray &text) override;
     QByteArray &fileBuffer() override;
     void setCurrentFileName(const QString &name) override;
     void resetDevicesMenu() override;

@@ -39,12 +39,6 @@ const std::initializer_list<FormControls::EditRule> kBoxRules = {
 // Group boxes inside the pages take the numbers the pages leave free.
 const int kInnerGroupNumbers[] = {2, 4, 7, 8, 9, 10, 11, 13, 14, 15};
 
-QStringList itemsOf(const QString &key)
-{
-    const FieldDescriptor *spec = larkLayout().field(key);
-    return spec ? spec->items : QStringList();
-}
-
 ConfiguratorTraits larkTraits()
 {
     ConfiguratorTraits t;
@@ -80,26 +74,6 @@ TLark_cfg::TLark_cfg(QWidget *parent) : ConfiguratorWindow(larkTraits(), larkLay
     finishSetUp();
 }
 
-void TLark_cfg::addByteBoxes(QGridLayout *grid, int row, const QString &caption, int firstEdit, int count,
-                             const QString &separator, QWidget *parent)
-{
-    auto *boxes = new QHBoxLayout;
-    boxes->setSpacing(2);
-    QLabel *title = controls_.label(caption, nullptr, parent);
-    for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            boxes->addWidget(new QLabel(separator, parent)); // unnamed: nothing to translate
-        QLineEdit *box = FormControls::edit(firstEdit + i, parent);
-        box->setAlignment(Qt::AlignRight);
-        if (i == 0)
-            title->setBuddy(box);
-        boxes->addWidget(box);
-    }
-    boxes->addStretch(1);
-    grid->addWidget(title, row, 0);
-    grid->addLayout(boxes, row, 1);
-}
-
 // ---- pages --------------------------------------------------------------------
 
 void TLark_cfg::buildMainPage()
@@ -129,17 +103,13 @@ void TLark_cfg::buildEthernetPage()
 
     // Addresses.
     auto *addresses = new QGridLayout;
-    int row = 0;
-    addresses->addWidget(FormControls::checkBox(1, QStringLiteral("DHCP"), page), row++, 0, 1, 2);
-    addByteBoxes(addresses, row++, QStringLiteral("Internal  IP"), 4, 4, QStringLiteral("."), page);
-    addByteBoxes(addresses, row++, QStringLiteral("Gateway IP 2"), 8, 4, QStringLiteral("."), page);
-    addByteBoxes(addresses, row++, QStringLiteral("Mask"), 12, 4, QStringLiteral("."), page);
-    addByteBoxes(addresses, row++, QStringLiteral("MAC Address"), 31, 6, QStringLiteral(":"), page);
-    addByteBoxes(addresses, row++, QStringLiteral("Remote IP 1"), 23, 4, QStringLiteral("."), page);
+    int row = controls_.ownAddressRows(addresses, 0, page);
+    controls_.byteBoxes(addresses, row++, QStringLiteral("MAC Address"), 31, 6, QStringLiteral(":"), page);
+    controls_.byteBoxes(addresses, row++, QStringLiteral("Remote IP 1"), 23, 4, QStringLiteral("."), page);
     QLineEdit *port1 = FormControls::edit(21, page);
     addresses->addWidget(controls_.label(QStringLiteral("Remote port 1"), port1, page), row, 0);
     addresses->addWidget(port1, row++, 1, Qt::AlignLeft);
-    addByteBoxes(addresses, row++, QStringLiteral("Remote IP 2"), 27, 4, QStringLiteral("."), page);
+    controls_.byteBoxes(addresses, row++, QStringLiteral("Remote IP 2"), 27, 4, QStringLiteral("."), page);
     QLineEdit *port2 = FormControls::edit(22, page);
     addresses->addWidget(controls_.label(QStringLiteral("Remote port 2"), port2, page), row, 0);
     addresses->addWidget(port2, row++, 1, Qt::AlignLeft);
@@ -162,23 +132,13 @@ void TLark_cfg::buildEthernetPage()
     link->addWidget(controls_.label(QStringLiteral("Transport Protocol"), transport, page), row, 0);
     link->addWidget(transport, row++, 1);
 
-    auto *ebs = new QGroupBox(QStringLiteral("EBS Settings"), page);
-    ebs->setObjectName(QStringLiteral("GroupBox%1").arg(kInnerGroupNumbers[nextGroup_++]));
-    auto *ebsLayout = new QHBoxLayout(ebs);
-    QLineEdit *serial = FormControls::edit(1, ebs);
-    ebsLayout->addWidget(controls_.label(QStringLiteral("Serial Number:"), serial, ebs));
-    ebsLayout->addWidget(serial);
-    ebsLayout->addStretch(1);
-    link->addWidget(ebs, row++, 0, 1, 2);
-
-    auto *rrk1 = new QGroupBox(QStringLiteral("RRK1 Settings"), page);
-    rrk1->setObjectName(QStringLiteral("GroupBox%1").arg(kInnerGroupNumbers[nextGroup_++]));
-    auto *rrk1Layout = new QHBoxLayout(rrk1);
-    QLineEdit *slave = FormControls::edit(17, rrk1);
-    rrk1Layout->addWidget(controls_.label(QStringLiteral("Slave Address:"), slave, rrk1));
-    rrk1Layout->addWidget(slave);
-    rrk1Layout->addStretch(1);
-    link->addWidget(rrk1, row++, 0, 1, 2);
+    const auto groupName = [this] { return QStringLiteral("GroupBox%1").arg(kInnerGroupNumbers[nextGroup_++]); };
+    link->addWidget(controls_.editGroup(groupName(), QStringLiteral("EBS Settings"), 1, QStringLiteral("Serial Number:"),
+                                        page),
+                    row++, 0, 1, 2);
+    link->addWidget(controls_.editGroup(groupName(), QStringLiteral("RRK1 Settings"), 17,
+                                        QStringLiteral("Slave Address:"), page),
+                    row++, 0, 1, 2);
 
     link->addWidget(FormControls::checkBox(4, QStringLiteral("PING enable"), page), row++, 0, 1, 2);
     QLineEdit *ping = FormControls::edit(16, page);
@@ -265,21 +225,16 @@ void TLark_cfg::ComboBox1Click()
 {
     auto *protocol = findChild<QComboBox *>(QStringLiteral("ComboBox1"));
     auto *toNext = findChild<QCheckBox *>(QStringLiteral("CheckBox3"));
-    auto *transport = findChild<QComboBox *>(QStringLiteral("ComboBox2"));
-    auto *serial = findChild<QLineEdit *>(QStringLiteral("Edit1"));
-    auto *slave = findChild<QLineEdit *>(QStringLiteral("Edit17"));
-    if (!protocol || !toNext || !transport || !serial || !slave)
+    if (!protocol || !toNext)
         return; // still being built
 
     const LarkProtocolRule rule = LarkProtocolRule::forItem(protocol->currentIndex());
+    if (!FormControls::applyLinkRule(
+            this, {rule.transport, rule.transportEnabled, rule.serialEnabled, rule.slaveAddressEnabled}))
+        return;
     if (rule.toNext)
         toNext->setChecked(*rule.toNext);
     toNext->setEnabled(rule.toNextEnabled);
-    if (rule.transport)
-        transport->setCurrentIndex(*rule.transport);
-    transport->setEnabled(rule.transportEnabled);
-    serial->setEnabled(rule.serialEnabled);
-    slave->setEnabled(rule.slaveAddressEnabled);
 }
 
 void registerLark()

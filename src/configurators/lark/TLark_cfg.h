@@ -5,8 +5,6 @@
 #include "ConfiguratorWindow.h"
 #include "FormControls.h"
 
-class QGridLayout;
-
 namespace aviary {
 
 class TLark_cfg : public ConfiguratorWindow
@@ -27,10 +25,6 @@ private:
     void buildOutputsPage();
     void buildInputsPage();
     void buildEventsPage();
-
-    // A row of one-byte boxes (IP address, MAC address) with its caption.
-    void addByteBoxes(QGridLayout *grid, int row, const QString &caption, int firstEdit, int count,
-                      const QString &separator, QWidget *parent);
 
     FormControls controls_; // labels from Label2 on (Label1 is the firmware tab's)
     int nextGroup_ = 0;
