@@ -57,6 +57,10 @@ const Case kCases[] = {
     {"ping empty becomes 10", ChangeCheck::Decimal, ExitCheck::PingTime, 3, "", "", "10"},
     {"ping 995 becomes 1000", ChangeCheck::Decimal, ExitCheck::PingTime, 0, "995", "995", "1000"},
     {"ping 120 stays", ChangeCheck::Decimal, ExitCheck::PingTime, 3, "120", "120", "120"},
+    {"ping interval 10 becomes 30", ChangeCheck::Decimal, ExitCheck::PingInterval, 4, "10", "10", "30"},
+    {"ping interval 2500 becomes 2000", ChangeCheck::Decimal, ExitCheck::PingInterval, 4, "2500", "2500", "2000"},
+    {"ping interval empty becomes 30", ChangeCheck::Decimal, ExitCheck::PingInterval, 4, "", "", "30"},
+    {"ping interval 30 and 2000 stay", ChangeCheck::Decimal, ExitCheck::PingInterval, 4, "2000", "2000", "2000"},
 };
 
 class FieldCheckTest : public ::testing::TestWithParam<Case>

@@ -13,6 +13,8 @@ namespace aviary {
 namespace {
 
 bool isDigitChar(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isCodeCharOrBackspace(QChar c) { return isEventCodeChar(c) || c == QChar(u'\b'); }
+bool isDigitOrBackspace(QChar c) { return isDigitChar(c) || c == QChar(u'\b'); }
 
 } // namespace
 
@@ -63,7 +65,11 @@ QWidget *CodeDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         const TableColumn &column = model->column(index.column());
         setTypingLimit(editor, column.size > 0 ? column.size : 32767);
         if (column.kind == TableColumn::Kind::Digits)
-            accepts = isDigitChar;
+            accepts = column.backspace ? isDigitOrBackspace : isDigitChar;
+        else if (column.backspace)
+            accepts = isCodeCharOrBackspace;
+        if (column.masked)
+            editor->setEchoMode(QLineEdit::Password); // never drawn in clear
     } else {
         setTypingLimit(editor, kEventCodeLength);
     }

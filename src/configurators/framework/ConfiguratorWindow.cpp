@@ -180,6 +180,12 @@ FixedTableModel *ConfiguratorWindow::table(const QString &tableName) const
     return findChild<FixedTableModel *>(tableName, Qt::FindDirectChildrenOnly);
 }
 
+QStringList ConfiguratorWindow::itemsOf(const QString &key) const
+{
+    const FieldDescriptor *spec = layout_.field(key);
+    return spec ? spec->items : QStringList();
+}
+
 void ConfiguratorWindow::finishSetUp()
 {
     HidePages();
@@ -376,7 +382,9 @@ void ConfiguratorWindow::showControl(QWidget *control)
     control->setFocus(Qt::OtherFocusReason);
 }
 
-void ConfiguratorWindow::ImageToForm(const QByteArray &plainImage) { showValue(layout_.decode(plainImage)); }
+ConfigValue ConfiguratorWindow::valueOfImage(const QByteArray &plainImage) { return layout_.decode(plainImage); }
+
+void ConfiguratorWindow::ImageToForm(const QByteArray &plainImage) { showValue(valueOfImage(plainImage)); }
 
 // ---- operations the main window forwards -----------------------------------
 

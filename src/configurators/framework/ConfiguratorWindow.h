@@ -116,11 +116,17 @@ protected:
     ConfigGrid *addTable(const QString &tableName, const QString &gridName, const QList<TableColumn> &columns,
                          QWidget *parent);
     FixedTableModel *table(const QString &tableName) const;
+    // The items of a list field of the layout (by field key).
+    QStringList itemsOf(const QString &key) const;
 
     // Ends construction: first page shown, tree expanded, default
     // configuration loaded, CurrentFileName "1" (windows with a
     // configuration only), tab order fixed.
     void finishSetUp();
+
+    // The value a plain image shows; a model whose image leaves some values
+    // as they are (Osprey) decodes onto the value shown now.
+    virtual ConfigValue valueOfImage(const QByteArray &plainImage);
 
     // Model rules run after a value has been shown (e.g. a protocol choice
     // that enables and disables controls).

@@ -49,6 +49,16 @@ QString roundPingTime(const QString &text)
     return QString::number(rounded == 0 ? 10 : rounded);
 }
 
+// The device pings at most every 2000 s and not more often than every 30 s.
+QString pingInterval(const QString &text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("30");
+    if (text.size() > 9 || !std::all_of(text.begin(), text.end(), isDecimalDigit))
+        return text;
+    return QString::number(std::clamp(text.toLongLong(), 30LL, 2000LL));
+}
+
 } // namespace
 
 QString applyChangeCheck(ChangeCheck check, const QString &text)
@@ -83,6 +93,8 @@ QString applyExitCheck(ExitCheck check, const QString &text)
         return text.size() == 6 ? text : QString::fromLatin1(kDefaultPassword);
     case ExitCheck::PingTime:
         return roundPingTime(text);
+    case ExitCheck::PingInterval:
+        return pingInterval(text);
     }
     return text;
 }

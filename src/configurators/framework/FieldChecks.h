@@ -23,6 +23,7 @@ enum class ExitCheck {
     Account,   // ObjCheck, AccountHexNumberExit: anything but 4 characters becomes "0000"
     Password,  // PasswordCheck, PasswordExitLen6: anything but 6 characters becomes "680975"
     PingTime,  // Edit16Exit: the nearest multiple of 10 (halves up), at least 10; empty "10"
+    PingInterval, // Edit4Exit: empty or below 30 becomes "30", above 2000 "2000"
 };
 
 inline constexpr const char *kDefaultAccount = "0000";

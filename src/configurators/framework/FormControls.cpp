@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -31,6 +32,13 @@ QComboBox *FormControls::comboBox(int number, const QStringList &items, QWidget 
     box->setObjectName(QStringLiteral("ComboBox%1").arg(number));
     box->addItems(items);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return box;
+}
+
+QGroupBox *FormControls::groupBox(int number, const QString &title, QWidget *parent)
+{
+    auto *box = new QGroupBox(title, parent);
+    box->setObjectName(QStringLiteral("GroupBox%1").arg(number));
     return box;
 }
 

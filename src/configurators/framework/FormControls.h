@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -25,6 +26,8 @@ public:
     static QLineEdit *edit(int number, QWidget *parent);
     static QCheckBox *checkBox(int number, const QString &caption, QWidget *parent);
     static QComboBox *comboBox(int number, const QStringList &items, QWidget *parent);
+    // A group box inside a page (GroupBoxN, numbered as in the form).
+    static QGroupBox *groupBox(int number, const QString &title, QWidget *parent);
     // The next LabelN; a buddy takes the focus for the label's mnemonic.
     QLabel *label(const QString &text, QWidget *buddy, QWidget *parent);
 

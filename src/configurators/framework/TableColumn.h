@@ -30,6 +30,8 @@ struct TableColumn {
     QStringList items;   // PickList: the list, in image order
     QString suffix;      // shown after the value, not edited ("ms")
     int maximum = 0;     // Integer: the largest value a cell takes (0: no limit)
+    bool backspace = false; // Code, Digits: Backspace edits the cell too
+    bool masked = false;    // Digits: shown as one "*" per character, typed unseen (user codes)
 };
 
 } // namespace aviary

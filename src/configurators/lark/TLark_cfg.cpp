@@ -39,12 +39,6 @@ const std::initializer_list<FormControls::EditRule> kBoxRules = {
 // Group boxes inside the pages take the numbers the pages leave free.
 const int kInnerGroupNumbers[] = {2, 4, 7, 8, 9, 10, 11, 13, 14, 15};
 
-QStringList itemsOf(const QString &key)
-{
-    const FieldDescriptor *spec = larkLayout().field(key);
-    return spec ? spec->items : QStringList();
-}
-
 ConfiguratorTraits larkTraits()
 {
     ConfiguratorTraits t;

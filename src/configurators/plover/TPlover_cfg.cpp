@@ -32,13 +32,6 @@ ConfiguratorTraits ploverTraits()
     return t;
 }
 
-QGroupBox *groupBox(int number, const QString &title, QWidget *parent)
-{
-    auto *box = new QGroupBox(title, parent);
-    box->setObjectName(QStringLiteral("GroupBox%1").arg(number));
-    return box;
-}
-
 } // namespace
 
 TPlover_cfg::TPlover_cfg(QWidget *parent) : ConfiguratorWindow(ploverTraits(), ploverLayout(), parent)
@@ -70,7 +63,7 @@ void TPlover_cfg::buildMainPage()
     pageLayout->addLayout(blocks);
 
     // Administrator numbers and the remote-control password.
-    QGroupBox *admin = groupBox(2, QStringLiteral("SMS To Admin Options"), page);
+    QGroupBox *admin = FormControls::groupBox(2, QStringLiteral("SMS To Admin Options"), page);
     auto *adminGrid = new QGridLayout(admin);
     const struct {
         int edit;
@@ -91,7 +84,7 @@ void TPlover_cfg::buildMainPage()
     blocks->addWidget(admin);
 
     // The output.
-    QGroupBox *output = groupBox(11, QStringLiteral("Output Options"), page);
+    QGroupBox *output = FormControls::groupBox(11, QStringLiteral("Output Options"), page);
     auto *outputGrid = new QGridLayout(output);
     QComboBox *mode = FormControls::comboBox(10, plover::switchModes(), output);
     mode->setPlaceholderText(QStringLiteral("Pulse mode")); // shown while no item is chosen
