@@ -183,8 +183,10 @@ void TOsprey_cfg::buildMainPage()
 
     auto *grid = new QGridLayout;
     QLineEdit *account = FormControls::edit(2, page);
-    addRow(grid, 0, controls_.label(QStringLiteral("Account Number:"), account, page), account,
-           controls_.label(QStringLiteral("hex"), nullptr, page));
+    {
+        QLabel *caption = controls_.label(QStringLiteral("Account Number:"), account, page);
+        addRow(grid, 0, caption, account, controls_.label(QStringLiteral("hex"), nullptr, page));
+    }
     QLineEdit *pin = FormControls::edit(12, page);
     addRow(grid, 1, controls_.label(QStringLiteral("SIM Card PIN CODE:"), pin, page), pin);
     auto *testTime = new QLineEdit(page);
@@ -196,16 +198,20 @@ void TOsprey_cfg::buildMainPage()
     QLineEdit *period = FormControls::edit(35, page);
     // Digits only while typing; an image's -1 (0xFF) is still shown and kept whole.
     period->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), period));
-    addRow(grid, 3, controls_.label(QStringLiteral("Test Period:"), period, page), period,
-           controls_.label(QStringLiteral("Days"), nullptr, page));
+    {
+        QLabel *caption = controls_.label(QStringLiteral("Test Period:"), period, page);
+        addRow(grid, 3, caption, period, controls_.label(QStringLiteral("Days"), nullptr, page));
+    }
     grid->setRowStretch(4, 1);
     top->addLayout(grid);
 
     QGroupBox *pgm = FormControls::groupBox(10, QStringLiteral("Remote PGM Control"), page);
     auto *pgmGrid = new QGridLayout(pgm);
     QLineEdit *pulse = FormControls::edit(34, pgm);
-    addRow(pgmGrid, 0, controls_.label(QStringLiteral("Pulse Time"), pulse, pgm), pulse,
-           controls_.label(QStringLiteral("s"), nullptr, pgm));
+    {
+        QLabel *caption = controls_.label(QStringLiteral("Pulse Time"), pulse, pgm);
+        addRow(pgmGrid, 0, caption, pulse, controls_.label(QStringLiteral("s"), nullptr, pgm));
+    }
     QComboBox *mode = FormControls::comboBox(12, itemsOf(QStringLiteral("pgmControlMode")), pgm);
     addRow(pgmGrid, 1, controls_.label(QStringLiteral("PGM Control Mode"), mode, pgm), mode);
     pgmGrid->setRowStretch(2, 1);
@@ -355,8 +361,10 @@ void TOsprey_cfg::buildGprsPage()
     addRow(grid, row++, controls_.label(QStringLiteral("Transport Protocol"), transport, ip), transport);
     grid->addWidget(FormControls::checkBox(12, QStringLiteral("Online Mode"), ip), row++, 0, 1, 3);
     QLineEdit *ping = FormControls::edit(4, ip);
-    addRow(grid, row++, controls_.label(QStringLiteral("Ping Interval"), ping, ip), ping,
-           controls_.label(QStringLiteral("s"), nullptr, ip));
+    {
+        QLabel *caption = controls_.label(QStringLiteral("Ping Interval"), ping, ip);
+        addRow(grid, row++, caption, ping, controls_.label(QStringLiteral("s"), nullptr, ip));
+    }
     grid->addWidget(FormControls::checkBox(13, QStringLiteral("PING enable"), ip), row++, 0, 1, 3);
     QComboBox *protocol = FormControls::comboBox(9, itemsOf(QStringLiteral("dataProtocol")), ip);
     addRow(grid, row++, controls_.label(QStringLiteral("Data Protocol"), protocol, ip), protocol);
