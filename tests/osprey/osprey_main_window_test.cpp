@@ -99,7 +99,14 @@ TEST_F(OspreyMainWindowTest, ReadDeviceFillsTheWindowAndPanelThree)
     const QByteArray serial = QByteArray::fromHex("34001A2B");
     image.replace(osprey::kModuleSerialOffset + 4, serial.size(), serial);
     const QByteArray key = ImageKeys::installed().keyFor(Model::Osprey);
-    ASSERT_TRUE(line.write("\rVerID:1.05\rCFGDATASEND" + ImageFrame::pack(ExchangeProfile::forModel(Model::Osprey).frame, key, image)));
+    const QByteArray reply =
+        "\rVerID:1.05\rCFGDATASEND" + ImageFrame::pack(ExchangeProfile::forModel(Model::Osprey).frame, key, image);
+    // In pieces, letting the program read between them: a whole frame at
+    // once could fill the line's buffer while nobody reads it.
+    for (qsizetype at = 0; at < reply.size(); at += 256) {
+        ASSERT_TRUE(line.write(reply.mid(at, 256)));
+        QTest::qWait(1);
+    }
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(main->statusText(3), "1.05");
     EXPECT_EQ(window->findChild<QLineEdit *>("Edit2")->text(), "12F0");
