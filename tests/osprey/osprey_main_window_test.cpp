@@ -37,6 +37,15 @@ TEST_F(OspreyMainWindowTest, DevicesMenuOpensTheWindow)
     EXPECT_TRUE(osprey->isChecked());
     EXPECT_FALSE(osprey->isEnabled());
     EXPECT_EQ(main->CurrentFileName, "1");
+
+    // The default configuration built beside the program, not the form's own values.
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+    const ConfigValue shipped = shownFor(readAll(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Osprey_Default.ncfg")));
+    const ConfigValue shown = window->collectValue();
+    EXPECT_EQ(shown.rows("zones"), shipped.rows("zones"));
+    EXPECT_EQ(shown.rows("partitions"), shipped.rows("partitions"));
+    EXPECT_EQ(shown.field("accountNumber"), shipped.field("accountNumber"));
+    EXPECT_NE(shown.rows("zones")[0].value("module"), FieldValue(QStringLiteral("Panel Zn-1")));
 }
 
 TEST_F(OspreyMainWindowTest, SaveAndOpenThroughTheFileCommands)
