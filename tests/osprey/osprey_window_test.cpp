@@ -265,6 +265,21 @@ TEST_F(OspreyWindowTest, ReadingFillsTheBusModulesAndTheModuleInputList)
     EXPECT_EQ(zoneModule(8), "3B00C0DE ,Fir Wireless Expansion ,Zn-32");
     EXPECT_EQ(zoneModule(0), "N/A");
 
+    // The Module cell's list: the module inputs, twenty rows at a time.
+    window->pageTree().selectKey(kPageInputs);
+    ConfigGrid *g = grid("DBGrid1");
+    const QModelIndex moduleCell = cell("DBGrid1", 1, "Zn_Module");
+    g->setCurrentIndex(moduleCell);
+    g->edit(moduleCell);
+    QComboBox *editor = nullptr;
+    for (QComboBox *c : g->viewport()->findChildren<QComboBox *>())
+        editor = c->isVisible() ? c : editor;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->count(), list.size());
+    EXPECT_EQ(editor->itemText(38), "3B00C0DE ,Fir Wireless Expansion ,Zn-24");
+    EXPECT_EQ(editor->maxVisibleItems(), 20);
+    g->discardOpenEditor();
+
     // Written back as they came.
     const std::optional<QByteArray> written = window->FormToImage();
     ASSERT_TRUE(written);

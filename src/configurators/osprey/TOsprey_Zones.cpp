@@ -141,6 +141,7 @@ void TOsprey_Zones::follow(int row)
         QSignalBlocker block(combo);
         combo->clear();
         combo->addItems(items);
+        combo->setMaxVisibleItems(20);
     }
     refresh();
 }

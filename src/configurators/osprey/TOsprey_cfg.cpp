@@ -83,10 +83,11 @@ TableColumn column(const char *field, const char *title, Kind kind, int size = 0
     return {QString::fromLatin1(field), QString::fromLatin1(title), kind, size, readOnly};
 }
 
-TableColumn pick(const char *field, const char *title, const QStringList &items, int size)
+TableColumn pick(const char *field, const char *title, const QStringList &items, int size, int dropDownRows = 0)
 {
     TableColumn c = column(field, title, Kind::PickList, size);
     c.items = items;
+    c.dropDownRows = dropDownRows;
     return c;
 }
 
@@ -489,13 +490,13 @@ void TOsprey_cfg::buildInputsPage()
                                 {
                                     column("Zone_ID", "Zn", Kind::Integer, 0, true),
                                     column("Zn_Name", "Zn Name", Kind::Text, 20),
-                                    pick("Zn_Module", "Module", {osprey::kNoModule}, 0),
+                                    pick("Zn_Module", "Module", {osprey::kNoModule}, 0, 20),
                                     column("Zn_ModZn", "M_Zn", Kind::Integer),
                                     pick("Partition", "Part", osprey::partitionNumbers(), 2),
                                     column("Alarm", "A", Kind::Boolean),
                                     column("Restore", "R", Kind::Boolean),
                                     column("BYP", "BYP", Kind::Boolean),
-                                    pick("Zn_Def", "Definition", osprey::zoneDefinitions(), 13),
+                                    pick("Zn_Def", "Definition", osprey::zoneDefinitions(), 13, 9),
                                     pick("Zone_Type", "Type", osprey::zoneTypes(), 3),
                                     code,
                                     column("Alarm_Text", "Alarm text", Kind::Text, 20),
@@ -538,7 +539,7 @@ void TOsprey_cfg::buildOutputsPage()
                             {
                                 column("Out_ID", "ID", Kind::Integer, 0, true),
                                 column("Out_Name", "Name", Kind::Text, 10, true),
-                                pick("Out_Def", "Out definition", osprey::outputDefinitions(), 10),
+                                pick("Out_Def", "Out definition", osprey::outputDefinitions(), 10, 15),
                             },
                             page));
 }
