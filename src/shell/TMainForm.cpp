@@ -759,7 +759,9 @@ void TMainForm::ReadDevice1Click()
 
 void TMainForm::ToolButton13Click()
 {
-    if (!activeConfigurator())
+    // A window without a write of its own opens no port for one.
+    if (ConfiguratorInterface *active = activeConfigurator();
+        !active || !active->offers(ConfiguratorInterface::Operation::WriteDevice))
         return;
     if (!PortOn())
         return;

@@ -150,11 +150,12 @@ protected:
     std::unique_ptr<TMainForm> main;
 };
 
-TEST_F(FirmwareMainWindow, WriteDeviceWithPuffinSendsNothingAfterOpeningThePort)
+TEST_F(FirmwareMainWindow, WriteDeviceWithPuffinOpensNoPortAndSendsNothing)
 {
+    // A window without a write: nothing to send, so no port is left open.
     ASSERT_NE(open(Model::Puffin), nullptr);
     main->ToolButton13Click();
-    EXPECT_TRUE(portOpen());
+    EXPECT_FALSE(portOpen());
     EXPECT_TRUE(device.quietFor(300).isEmpty());
     EXPECT_TRUE(ui.messages().isEmpty());
 }

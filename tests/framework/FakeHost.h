@@ -22,6 +22,7 @@ public:
     Transport &transport() override { return line; }
     void addLogLine(const QString &text) override { log << text; }
     void setVersionText(const QString &text) override { version = text; }
+    QString versionText() const override { return version; }
     void showStatusMessage(const QString &text, int ms) override
     {
         statusMessage = text;

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace aviary::test {
 
@@ -102,8 +103,10 @@ protected:
     }
     // Read -> window -> write keeps an image byte for byte: its frame goes
     // through the byte handler, every edit box shows its field whole, and
-    // the image a write would send is the one that arrived.
-    void expectWindowKeepsImage(const Layout &layout, const QByteArray &image)
+    // the image a write would send is the one that arrived. `shown`: what
+    // the window shows, when that is more than the image (Osprey's panel row).
+    void expectWindowKeepsImage(const Layout &layout, const QByteArray &image,
+                                const std::optional<ConfigValue> &shown = std::nullopt)
     {
         feed("\r\nCFGDATASEND");
         feed(frameOf(image));
@@ -112,7 +115,7 @@ protected:
         for (const FieldDescriptor &f : layout.fields())
             if (auto *box = window->template findChild<QLineEdit *>(f.control))
                 EXPECT_EQ(box->text(), std::get<QString>(*decoded.field(f.key))) << f.control.toStdString();
-        EXPECT_EQ(window->collectValue(), decoded);
+        EXPECT_EQ(window->collectValue(), shown ? *shown : decoded);
         // Passing through a box without editing it changes nothing, even
         // where the value lies beyond what the box lets one type.
         for (QLineEdit *box : window->template findChildren<QLineEdit *>()) {

@@ -6,6 +6,7 @@
 #include "RecordingModalUi.h"
 #include "THeron3_cfg.h"
 #include "TLark_cfg.h"
+#include "TOsprey_cfg.h"
 #include "TPlover_cfg.h"
 #include "WidgetWindow.h"
 
@@ -179,7 +180,8 @@ TEST_P(SuppliedModelFile, HoldsEveryKeyOfTheWindowAndKeepsItsValues)
 INSTANTIATE_TEST_SUITE_P(Models, SuppliedModelFile,
                          testing::Values(ModelWindow{"Lark.lng", [] { return new TLark_cfg; }},
                                          ModelWindow{"Plover.lng", [] { return new TPlover_cfg; }},
-                                         ModelWindow{"Stork.lng", [] { return new THeron3_cfg; }}),
+                                         ModelWindow{"Stork.lng", [] { return new THeron3_cfg; }},
+                                         ModelWindow{"Osprey.lng", [] { return new TOsprey_cfg; }}),
                          [](const testing::TestParamInfo<ModelWindow> &info) {
                              return QString::fromLatin1(info.param.file).section(u'.', 0, 0).toStdString();
                          });

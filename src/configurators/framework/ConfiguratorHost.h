@@ -24,6 +24,7 @@ public:
 
     virtual void addLogLine(const QString &line) = 0;
     virtual void setVersionText(const QString &text) = 0; // status bar panel 3
+    virtual QString versionText() const { return {}; }
     // A passing note in the status bar's message area for ms milliseconds;
     // a host without a status bar ignores it.
     virtual void showStatusMessage(const QString &text, int ms)

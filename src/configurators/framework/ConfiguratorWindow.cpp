@@ -420,7 +420,9 @@ void ConfiguratorWindow::showControl(QWidget *control)
     control->setFocus(Qt::OtherFocusReason);
 }
 
-void ConfiguratorWindow::ImageToForm(const QByteArray &plainImage) { showValue(layout_.decode(plainImage)); }
+ConfigValue ConfiguratorWindow::valueOfImage(const QByteArray &plainImage) { return layout_.decode(plainImage); }
+
+void ConfiguratorWindow::ImageToForm(const QByteArray &plainImage) { showValue(valueOfImage(plainImage)); }
 
 // ---- operations the main window forwards -----------------------------------
 

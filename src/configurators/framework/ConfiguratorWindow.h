@@ -167,6 +167,10 @@ protected:
     // configuration only), tab order fixed.
     void finishSetUp();
 
+    // The value a plain image shows; a model whose image leaves some values
+    // as they are (Osprey) decodes onto the value shown now.
+    virtual ConfigValue valueOfImage(const QByteArray &plainImage);
+
     // Model rules run after a value has been shown (e.g. a protocol choice
     // that enables and disables controls).
     virtual void afterShowValue() {}

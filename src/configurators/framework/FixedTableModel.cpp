@@ -119,6 +119,10 @@ bool FixedTableModel::setData(const QModelIndex &index, const QVariant &value, i
         else
             return false;
     } else if (role == Qt::EditRole) {
+        if (const auto handler = setTextHandlers_.find(column.field); handler != setTextHandlers_.end()) {
+            (*handler)(index.row(), value.toString());
+            return true;
+        }
         stored = column.kind == TableColumn::Kind::Code ? QVariant(eventCodeSetText(value.toString(), column.size))
                                                         : normalised(column, value);
     } else {
@@ -230,6 +234,18 @@ bool FixedTableModel::toggle(const QModelIndex &index)
     if (column.kind != TableColumn::Kind::Boolean || column.readOnly)
         return false;
     return setData(index, !rows_[index.row()].value(column.field).toBool(), Qt::EditRole);
+}
+
+void FixedTableModel::setSetTextHandler(const QString &field, SetTextHandler handler)
+{
+    setTextHandlers_.insert(field, std::move(handler));
+}
+
+void FixedTableModel::setItems(const QString &field, const QStringList &items)
+{
+    const int c = columnOf(field);
+    if (c >= 0)
+        columns_[c].items = items;
 }
 
 void FixedTableModel::restoreDefaults()

@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace aviary {
 
 class FixedTableModel : public QAbstractTableModel
@@ -51,6 +53,14 @@ public:
 
     void restoreDefaults();
 
+    // A model's own set-text rule for a field: a text given from a cell
+    // editor or a dialog goes to the handler instead of being stored; the
+    // handler stores what it decides through setValue.
+    using SetTextHandler = std::function<void(int row, const QString &text)>;
+    void setSetTextHandler(const QString &field, SetTextHandler handler);
+    // A pick list that follows the configuration (Osprey module inputs).
+    void setItems(const QString &field, const QStringList &items);
+
 private:
     // A value of the column's type, as it is; and within its editing limits.
     static QVariant converted(const TableColumn &column, const QVariant &value);
@@ -59,6 +69,7 @@ private:
     QList<TableColumn> columns_;
     QList<QVariantMap> rows_;
     QList<QVariantMap> defaults_;
+    QMap<QString, SetTextHandler> setTextHandlers_;
 };
 
 } // namespace aviary

@@ -47,6 +47,12 @@ void MainFormHost::addLogLine(const QString &line)
 
 void MainFormHost::setVersionText(const QString &text) { form().setStatusText(3, text); }
 
+QString MainFormHost::versionText() const
+{
+    TMainForm *main = MainForm();
+    return main ? main->statusText(3) : QString();
+}
+
 void MainFormHost::showStatusMessage(const QString &text, int ms)
 {
     if (TMainForm *main = MainForm())

@@ -14,6 +14,7 @@ public:
     Transport &transport() override { return transport_; }
     void addLogLine(const QString &line) override;
     void setVersionText(const QString &text) override;
+    QString versionText() const override;
     void showStatusMessage(const QString &text, int ms) override;
     void showProgress(int maximum) override;
     void closeProgress() override;

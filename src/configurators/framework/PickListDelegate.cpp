@@ -19,6 +19,8 @@ QWidget *PickListDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     if (const auto *model = qobject_cast<const FixedTableModel *>(index.model())) {
         const TableColumn &column = model->column(index.column());
         editor->addItems(column.items);
+        if (column.dropDownRows > 0)
+            editor->setMaxVisibleItems(column.dropDownRows);
         if (column.size > 0)
             setTypingLimit(editor->lineEdit(), column.size);
     }

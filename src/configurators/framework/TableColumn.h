@@ -28,6 +28,7 @@ struct TableColumn {
     // been clicked, not as soon as the cell becomes current.
     bool captionOnToggle = false;
     QStringList items;   // PickList: the list, in image order
+    int dropDownRows = 0; // PickList: rows the open list shows (0: the editor's own)
     QString suffix;      // shown after the value, not edited ("ms")
     int maximum = 0;     // Integer: the largest value a cell takes (0: no limit)
     // Code: Backspace deletes while typing (otherwise it is discarded like

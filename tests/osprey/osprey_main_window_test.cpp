@@ -1,0 +1,127 @@
+// The Osprey window inside the real main window: the Devices menu, the file
+// commands and Write Device.
+#include "OspreyLayout.h"
+#include "TOsprey_cfg.h"
+#include "MainWindowTestFixture.h"
+#include "PtyPair.h"
+#include "SerialPort.h"
+#include "ImageFrame.h"
+#include "ImageKeys.h"
+#include "ExchangeProfile.h"
+#include "OspreyModules.h"
+#include "TestPrinters.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+
+using namespace aviary;
+using aviary::test::MainWindowTestFixture;
+
+namespace {
+
+class OspreyMainWindowTest : public MainWindowTestFixture<TOsprey_cfg>
+{
+protected:
+    OspreyMainWindowTest() : MainWindowTestFixture(Model::Osprey, ospreyLayout(), registerOsprey) {}
+    static QLineEdit *edit(QWidget *w, int n) { return w->findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(n)); }
+};
+
+TEST_F(OspreyMainWindowTest, DevicesMenuOpensTheWindow)
+{
+    QAction *osprey = main->deviceAction(Model::Osprey);
+    ASSERT_NE(osprey, nullptr);
+    TOsprey_cfg *window = openWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(osprey->isChecked());
+    EXPECT_FALSE(osprey->isEnabled());
+    EXPECT_EQ(main->CurrentFileName, "1");
+
+    // The default configuration built beside the program, not the form's own values.
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+    const ConfigValue shipped = shownFor(readAll(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Osprey_Default.ncfg")));
+    const ConfigValue shown = window->collectValue();
+    EXPECT_EQ(shown.rows("zones"), shipped.rows("zones"));
+    EXPECT_EQ(shown.rows("partitions"), shipped.rows("partitions"));
+    EXPECT_EQ(shown.field("accountNumber"), shipped.field("accountNumber"));
+    EXPECT_NE(shown.rows("zones")[0].value("module"), FieldValue(QStringLiteral("Panel Zn-1")));
+}
+
+TEST_F(OspreyMainWindowTest, SaveAndOpenThroughTheFileCommands)
+{
+    TOsprey_cfg *window = openWindow();
+    ASSERT_NE(window, nullptr);
+    edit(window, 2)->setText("00AB");
+    edit(window, 6)->setText("internet.example");
+    window->findChild<QComboBox *>("ComboBox9")->setCurrentIndex(osprey::kAkc);
+    auto *partitions = window->findChild<ConfigGrid *>("DBGrid6")->tableModel();
+    partitions->setValue(2, "P_Name", "Garage");
+    partitions->setValue(2, "P_tEntry", 42);
+    // What the window shows once the saved bytes come back: zones on a
+    // placeholder module text and partition "0" come back as "N/A" and "ERROR".
+    const ConfigValue saved = ospreyImageToValue(ospreyLayout().encode(window->collectValue()).image,
+                                                 window->collectValue(), main->statusText(3));
+    EXPECT_EQ(saved.rows("zones")[0].value("module"), FieldValue(QStringLiteral("N/A")));
+
+    const QString path = files.filePath("osprey.ncfg");
+    ui.fileAnswers << path;
+    main->FileSaveAs1Execute();
+    const QByteArray bytes = readAll(path);
+    EXPECT_EQ(bytes.size(), 12292);
+    EXPECT_EQ(main->CurrentFileName, path);
+
+    window->showValue(ospreyLayout().defaults());
+    ASSERT_NE(window->collectValue(), saved);
+    ui.fileAnswers << path;
+    main->FileOpen1Execute();
+    EXPECT_EQ(window->collectValue(), saved);
+    EXPECT_EQ(partitions->value(2, "P_Name").toString(), "Garage");
+    EXPECT_EQ(edit(window, 2)->text(), "00AB");
+}
+
+TEST_F(OspreyMainWindowTest, WriteDeviceOpensNoPortWhileTheWindowHasNoWrite)
+{
+    aviary::test::PtyPair line;
+    ASSERT_TRUE(line.ok());
+    TOsprey_cfg *window = openWindow(line.slavePath());
+    ASSERT_NE(window, nullptr);
+    main->ToolButton13Click();
+    EXPECT_FALSE(main->ComPort1().isOpen());
+    EXPECT_EQ(main->statusText(2), "Disconnected");
+    EXPECT_TRUE(line.read(1, 200).isEmpty()) << "nothing was sent";
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+}
+
+TEST_F(OspreyMainWindowTest, ReadDeviceFillsTheWindowAndPanelThree)
+{
+    aviary::test::PtyPair line;
+    ASSERT_TRUE(line.ok());
+    TOsprey_cfg *window = openWindow(line.slavePath());
+    ASSERT_NE(window, nullptr);
+    main->ReadDevice1Click();
+    EXPECT_EQ(line.read(14), QByteArrayLiteral("\n\rReadDevice\n\r"));
+
+    ConfigValue value = ospreyLayout().defaults();
+    value.setField("accountNumber", QStringLiteral("12F0"));
+    QByteArray image = ospreyLayout().encode(value).image;
+    const QByteArray serial = QByteArray::fromHex("34001A2B");
+    image.replace(osprey::kModuleSerialOffset + 4, serial.size(), serial);
+    const QByteArray key = ImageKeys::installed().keyFor(Model::Osprey);
+    const QByteArray reply =
+        "\rVerID:1.05\rCFGDATASEND" + ImageFrame::pack(ExchangeProfile::forModel(Model::Osprey).frame, key, image);
+    // In pieces, letting the program read between them: a whole frame at
+    // once could fill the line's buffer while nobody reads it.
+    for (qsizetype at = 0; at < reply.size(); at += 256) {
+        ASSERT_TRUE(line.write(reply.mid(at, 256)));
+        QTest::qWait(1);
+    }
+    ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
+    EXPECT_EQ(main->statusText(3), "1.05");
+    EXPECT_EQ(window->findChild<QLineEdit *>("Edit2")->text(), "12F0");
+    auto *modules = window->findChild<ConfigGrid *>("DBGrid5")->tableModel();
+    EXPECT_EQ(modules->value(0, "Module_HW").toString(), "1.05");
+    EXPECT_EQ(modules->value(1, "Module_HW").toString(), "Elm 8-Zone Expansion");
+}
+
+} // namespace
