@@ -20,6 +20,7 @@ public:
         Sent,          // every part acknowledged
         Refused,       // "WRITEERROR" after a part
         NotResponding, // no "CfgOK" within the answer time of a part
+        Stopped,       // the wait was given up (window closing, program ending)
         NotWritten,    // the model has no such write, or its key is missing; nothing sent
     };
 
@@ -29,10 +30,14 @@ public:
     };
 
     // The time source and the wait between two looks at the flags. `poll`
-    // must let the byte handler see what arrives in the meantime.
+    // must let the byte handler see what arrives in the meantime. `stopped`
+    // gives the wait up; `advance` moves the progress bar by the bytes just
+    // sent (both optional).
     struct Waiting {
         std::function<qint64()> nowMs;
         std::function<void(int ms)> poll;
+        std::function<bool()> stopped;
+        std::function<void(int bytes)> advance;
     };
 
     // Sends the plain image as the exchange's profile describes it. Every part
@@ -42,7 +47,8 @@ public:
                       const QByteArray &plainImage, const Waiting &waiting);
 
     // The message box the sending step shows for an outcome ("Configuration
-    // was sent", "Write Error", "Device Not Responding"); empty for NotWritten.
+    // was sent", "Write Error", "Device Not Responding"); empty for Stopped
+    // and NotWritten.
     static QString message(Outcome outcome);
     // The log line that says which part the device did not take.
     static QString failureLogLine(const Result &result);
