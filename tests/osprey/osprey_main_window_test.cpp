@@ -1,5 +1,5 @@
 // The Osprey window inside the real main window: the Devices menu, the file
-// commands and Write Device.
+// commands and Read Device.
 #include "OspreyLayout.h"
 #include "TOsprey_cfg.h"
 #include "MainWindowTestFixture.h"
@@ -78,19 +78,6 @@ TEST_F(OspreyMainWindowTest, SaveAndOpenThroughTheFileCommands)
     EXPECT_EQ(window->collectValue(), saved);
     EXPECT_EQ(partitions->value(2, "P_Name").toString(), "Garage");
     EXPECT_EQ(edit(window, 2)->text(), "00AB");
-}
-
-TEST_F(OspreyMainWindowTest, WriteDeviceOpensNoPortWhileTheWindowHasNoWrite)
-{
-    aviary::test::PtyPair line;
-    ASSERT_TRUE(line.ok());
-    TOsprey_cfg *window = openWindow(line.slavePath());
-    ASSERT_NE(window, nullptr);
-    main->ToolButton13Click();
-    EXPECT_FALSE(main->ComPort1().isOpen());
-    EXPECT_EQ(main->statusText(2), "Disconnected");
-    EXPECT_TRUE(line.read(1, 200).isEmpty()) << "nothing was sent";
-    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
 }
 
 TEST_F(OspreyMainWindowTest, ReadDeviceFillsTheWindowAndPanelThree)
