@@ -5,11 +5,11 @@
 // do; the byte handler keeps running meanwhile (on the UI thread, or inside
 // `poll`) and sets the flags of ConfigExchange that this sequence polls.
 #include "ConfigExchange.h"
+#include "WriteWaiting.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 namespace aviary {
 
@@ -29,16 +29,8 @@ public:
         int failedPart = 0; // 1-based part the device did not take; 0 when none
     };
 
-    // The time source and the wait between two looks at the flags. `poll`
-    // must let the byte handler see what arrives in the meantime. `stopped`
-    // gives the wait up; `advance` moves the progress bar by the bytes just
-    // sent (both optional).
-    struct Waiting {
-        std::function<qint64()> nowMs;
-        std::function<void(int ms)> poll;
-        std::function<bool()> stopped;
-        std::function<void(int bytes)> advance;
-    };
+    // advance moves the bar by the bytes just sent.
+    using Waiting = WriteWaiting;
 
     // Sends the plain image as the exchange's profile describes it. Every part
     // is scrambled in place in a copy; acknowledged parts stay in the device

@@ -186,14 +186,8 @@ std::optional<ConfiguratorWindow::ThreadedWrite> TOsprey_cfg::threadedWrite(cons
     ThreadedWrite write;
     write.progressMaximum = exchange().profile().acknowledgedWrite->progressMaximum;
     write.sequence = [this, key, plainImage](const WriteThreadSteps &steps) -> ThreadedWriteEnd {
-        const AcknowledgedWrite::Waiting waiting{
-            [&steps] { return steps.nowMs(); },
-            [&steps](int ms) { steps.poll(ms); },
-            [&steps] { return steps.stopping(); },
-            [&steps](int bytes) { steps.advanceProgress(bytes); },
-        };
         const AcknowledgedWrite::Result result =
-            AcknowledgedWrite::run(exchange(), steps.transport(), key, plainImage, waiting);
+            AcknowledgedWrite::run(exchange(), steps.transport(), key, plainImage, steps.waiting());
         // A given-up wait reports nothing: the window is going.
         if (result.outcome == AcknowledgedWrite::Outcome::Stopped)
             return {};
