@@ -11,9 +11,11 @@ namespace aviary {
 
 namespace {
 
-void send(Transport &transport, const QByteArray &bytes)
+void send(Transport &transport, const QByteArray &bytes, const AcknowledgedWrite::Waiting &waiting)
 {
     transport.SendBytes(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
+    if (waiting.advance)
+        waiting.advance(int(bytes.size()));
 }
 
 } // namespace
@@ -39,11 +41,11 @@ AcknowledgedWrite::Result AcknowledgedWrite::run(ConfigExchange &exchange, Trans
         ImageFrame::writeLe16(frame.data() + partSize, crc);
 
         if (part == 1)
-            send(transport, format.leaveTerminal);
+            send(transport, format.leaveTerminal, waiting);
         exchange.clearWriteFlags();
-        send(transport, format.announcement + char(format.firstPartByte + part - 1));
+        send(transport, format.announcement + char(format.firstPartByte + part - 1), waiting);
         transport.WaitMs(format.waitBeforeFrameMs);
-        send(transport, frame);
+        send(transport, frame, waiting);
 
         const qint64 sentAt = waiting.nowMs();
         for (;;) {
@@ -53,6 +55,8 @@ AcknowledgedWrite::Result AcknowledgedWrite::run(ConfigExchange &exchange, Trans
                 return {Outcome::Refused, part};
             if (waiting.nowMs() - sentAt >= format.answerTimeoutMs)
                 return {Outcome::NotResponding, part};
+            if (waiting.stopped && waiting.stopped())
+                return {Outcome::Stopped, part};
             waiting.poll(format.pollMs);
         }
     }
@@ -65,6 +69,7 @@ QString AcknowledgedWrite::message(Outcome outcome)
     case Outcome::Sent: return QStringLiteral("Configuration was sent");
     case Outcome::Refused: return QStringLiteral("Write Error");
     case Outcome::NotResponding: return QStringLiteral("Device Not Responding");
+    case Outcome::Stopped:
     case Outcome::NotWritten: return {};
     }
     return {};

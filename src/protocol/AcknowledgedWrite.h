@@ -5,11 +5,11 @@
 // do; the byte handler keeps running meanwhile (on the UI thread, or inside
 // `poll`) and sets the flags of ConfigExchange that this sequence polls.
 #include "ConfigExchange.h"
+#include "WriteWaiting.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 namespace aviary {
 
@@ -20,6 +20,7 @@ public:
         Sent,          // every part acknowledged
         Refused,       // "WRITEERROR" after a part
         NotResponding, // no "CfgOK" within the answer time of a part
+        Stopped,       // the wait was given up (window closing, program ending)
         NotWritten,    // the model has no such write, or its key is missing; nothing sent
     };
 
@@ -28,12 +29,8 @@ public:
         int failedPart = 0; // 1-based part the device did not take; 0 when none
     };
 
-    // The time source and the wait between two looks at the flags. `poll`
-    // must let the byte handler see what arrives in the meantime.
-    struct Waiting {
-        std::function<qint64()> nowMs;
-        std::function<void(int ms)> poll;
-    };
+    // advance moves the bar by the bytes just sent.
+    using Waiting = WriteWaiting;
 
     // Sends the plain image as the exchange's profile describes it. Every part
     // is scrambled in place in a copy; acknowledged parts stay in the device
@@ -42,7 +39,8 @@ public:
                       const QByteArray &plainImage, const Waiting &waiting);
 
     // The message box the sending step shows for an outcome ("Configuration
-    // was sent", "Write Error", "Device Not Responding"); empty for NotWritten.
+    // was sent", "Write Error", "Device Not Responding"); empty for Stopped
+    // and NotWritten.
     static QString message(Outcome outcome);
     // The log line that says which part the device did not take.
     static QString failureLogLine(const Result &result);

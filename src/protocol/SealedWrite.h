@@ -7,10 +7,10 @@
 // meanwhile (on the UI thread, or inside `poll`) and sets the flags of
 // ConfigExchange that it polls.
 #include "ConfigExchange.h"
+#include "WriteWaiting.h"
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 
 namespace aviary {
 
@@ -35,15 +35,8 @@ public:
         NotWritten,    // the image key is missing; nothing sent
     };
 
-    // The time source, the wait between two looks at the flags (it must let
-    // the byte handler see what arrives meanwhile), whether to give up, and
-    // the progress window's bar.
-    struct Waiting {
-        std::function<qint64()> nowMs;
-        std::function<void(int ms)> poll;
-        std::function<bool()> stopped;        // optional
-        std::function<void(int)> advance;     // optional
-    };
+    // advance moves the bar by kProgressAfterFrame, then kProgressOnAnswer.
+    using Waiting = WriteWaiting;
 
     // The models written this way (the Finch; Finchv2 has no write).
     static bool usedBy(Model model) { return model == Model::Finch; }

@@ -69,14 +69,7 @@ protected:
         // Nothing goes out on the UI thread: the window stays free meanwhile.
         EXPECT_TRUE(host->line.writes.isEmpty());
 
-        QThread *thread = QThread::create([this] { window->ConfigSendStep(); });
-        thread->start();
-        QElapsedTimer clock;
-        clock.start();
-        while (!thread->isFinished() && clock.elapsed() < 20000)
-            QTest::qWait(5);
-        ASSERT_TRUE(thread->wait(1000));
-        delete thread;
+        runConfigSendStep();
         host->line.onWrite = nullptr;
         EXPECT_TRUE(host->cfgStop) << "the step ends its thread";
         EXPECT_FALSE(host->progressShown);

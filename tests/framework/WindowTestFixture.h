@@ -14,6 +14,8 @@
 #include "TypingLimit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
@@ -87,6 +89,22 @@ protected:
     {
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(box, &out);
+    }
+
+    // Write Device's send sequence on a thread of its own, as the program
+    // runs it, while this thread keeps handling what arrives meanwhile.
+    void runConfigSendStep()
+    {
+        QThread *thread = QThread::create([this] { window->ConfigSendStep(); });
+        thread->start();
+        QElapsedTimer clock;
+        clock.start();
+        while (!thread->isFinished() && clock.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+        }
+        ASSERT_TRUE(thread->wait(1000)) << "the send sequence did not end";
+        delete thread;
     }
 
     QByteArray key() const { return ImageKeys::installed().keyFor(model_); }

@@ -5,7 +5,7 @@
 #include "FixedTableModel.h"
 #include "Heron3Layout.h"
 #include "MainWindowTestFixture.h"
-#include "PanelClock.h"
+#include "PanelClockEndToEnd.h"
 #include "ReportPreview.h"
 #include "TLark_cfg.h"
 #include "SerialPort.h"
@@ -81,19 +81,7 @@ TEST_F(Heron3EndToEnd, ClockSetThenRead)
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
     THeron3_cfg *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
-    PanelClock *clock = window->panelClock();
-    QTRY_VERIFY_WITH_TIMEOUT(!clock->timer()->isActive(), 3000);
-
-    clock->setClock(QDateTime(QDate(2031, 2, 3), QTime(14, 5, 9)));
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
-    clock->Button2Click();
-    QLabel *label = window->findChild<QLabel *>("Label51");
-    QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith("31/02/03 14:05:"), 3000);
-    const int seconds = label->text().section(':', 2).toInt();
-    EXPECT_GE(seconds, 9);
-    EXPECT_LE(seconds, 20);
-    EXPECT_FALSE(clock->timer()->isActive());
-    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+    aviary::test::expectClockSetThenRead(*main, *window, "Label51", ui);
 }
 
 // The report button answers only while the Stork window is the active one.

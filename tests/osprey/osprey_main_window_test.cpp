@@ -1,5 +1,6 @@
 // The Osprey window inside the real main window: the Devices menu, the file
-// commands and Write Device.
+// commands, Read Device, and closing the window during a write.
+#include "CfgThread.h"
 #include "OspreyLayout.h"
 #include "TOsprey_cfg.h"
 #include "MainWindowTestFixture.h"
@@ -14,7 +15,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
 
 using namespace aviary;
 using aviary::test::MainWindowTestFixture;
@@ -80,16 +86,33 @@ TEST_F(OspreyMainWindowTest, SaveAndOpenThroughTheFileCommands)
     EXPECT_EQ(edit(window, 2)->text(), "00AB");
 }
 
-TEST_F(OspreyMainWindowTest, WriteDeviceOpensNoPortWhileTheWindowHasNoWrite)
+TEST_F(OspreyMainWindowTest, ClosingTheWindowDuringAWriteEndsIt)
 {
     aviary::test::PtyPair line;
     ASSERT_TRUE(line.ok());
     TOsprey_cfg *window = openWindow(line.slavePath());
     ASSERT_NE(window, nullptr);
     main->ToolButton13Click();
+    EXPECT_FALSE(main->WriteDevice1->isEnabled());
+
+    // Part 1 goes out while this thread keeps the window running; the device stays silent.
+    constexpr int kPartOne = 8 + 10 + 4098;
+    QByteArray sent;
+    QElapsedTimer clock;
+    clock.start();
+    while (sent.size() < kPartOne && clock.elapsed() < 10000) {
+        sent += line.read(kPartOne - int(sent.size()), 20);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(sent.size(), kPartOne);
+    EXPECT_EQ(sent.left(8), QByteArray("\n\rexit\n\r"));
+
+    main->mdiArea()->activeSubWindow()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(main->WriteDevice1->isEnabled(), 3000);
+    EXPECT_TRUE(!main->CfgThreadRef || !main->CfgThreadRef->isRunning());
     EXPECT_FALSE(main->ComPort1().isOpen());
-    EXPECT_EQ(main->statusText(2), "Disconnected");
-    EXPECT_TRUE(line.read(1, 200).isEmpty()) << "nothing was sent";
+    // Past the 2000 ms a part may wait: nothing more is sent, nothing is reported.
+    EXPECT_TRUE(line.read(1, 2500).isEmpty());
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
 }
 

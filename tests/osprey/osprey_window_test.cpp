@@ -1,5 +1,7 @@
 // The Osprey window: its pages and rules, reading an image with bus
 // modules, zone bindings and the zone settings dialog.
+#include "Codec.h"
+#include "FakeClock.h"
 #include "LayoutTesting.h"
 #include "OspreyLayout.h"
 #include "OspreyModules.h"
@@ -12,8 +14,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <atomic>
 
 using namespace aviary;
 
@@ -389,14 +398,152 @@ TEST_F(OspreyWindowTest, ADamagedSecondPartChangesNothing)
     EXPECT_EQ(window->collectValue(), before);
 }
 
-TEST_F(OspreyWindowTest, WriteDeviceIsNotOfferedYet)
+// ---- the write in three acknowledged parts ----------------------------------------
+
+constexpr int kLeave = 8;        // "\n\rexit\n\r"
+constexpr int kAnnouncement = 10; // "\n\rCFGDATA" and the part byte
+constexpr int kPart = 4098;      // 4096 scrambled bytes and their checksum
+constexpr int kPartStep = kAnnouncement + kPart;
+// The bytes on the line once part k has gone out whole.
+constexpr int endOfPart(int k) { return kLeave + k * kPartStep; }
+
+class OspreyWriteTest : public OspreyWindowTest
 {
-    // The three-part write runs on the write thread, which the window does
-    // not start yet: the main window must not call into a write.
+protected:
+    // Write Device as the program runs it. answers[k - 1] is what the device
+    // says once part k is in (nothing when the list ends or the entry is
+    // empty); it reaches the byte handler on this thread before the sending
+    // thread looks for it, so no wait can run out first.
+    void writeAndWait(const QList<QByteArray> &answers)
+    {
+        std::atomic<int> sent{0};
+        host->line.onWrite = [this, &sent, answers](const QByteArray &bytes) {
+            sent += int(bytes.size());
+            for (int k = 1; k <= answers.size(); ++k)
+                if (sent == endOfPart(k) && !answers[k - 1].isEmpty())
+                    QMetaObject::invokeMethod(window.get(), [this, a = answers[k - 1]] { feed(a); },
+                                              Qt::BlockingQueuedConnection);
+        };
+        window->WriteDevice();
+        ASSERT_EQ(host->cfgThreadStarts, 1) << ui.messages().join('|').toStdString();
+        EXPECT_FALSE(host->transferCommandsEnabled);
+        EXPECT_TRUE(host->progressShown);
+        EXPECT_EQ(host->progressMaximum, 12336);
+        // Nothing goes out on the UI thread: the window stays free meanwhile.
+        EXPECT_TRUE(host->line.writes.isEmpty());
+        runConfigSendStep();
+        host->line.onWrite = nullptr;
+        EXPECT_TRUE(host->cfgStop) << "the step ends its thread";
+        EXPECT_FALSE(host->progressShown);
+    }
+    // Part k as it went out: its announcement, its bytes descrambled, its checksum.
+    struct SentPart {
+        QByteArray announcement, plain;
+        bool checksumOverScrambled = false;
+    };
+    SentPart sentPart(const QByteArray &line, int k)
+    {
+        const int at = kLeave + (k - 1) * kPartStep;
+        SentPart p;
+        p.announcement = line.mid(at, kAnnouncement);
+        QByteArray scrambled = line.mid(at + kAnnouncement, 4096);
+        p.checksumOverScrambled = ImageFrame::readLe16(line.constData() + at + kAnnouncement + 4096)
+                                  == Crc16(reinterpret_cast<const uint8_t *>(scrambled.constData()), 4096);
+        p.plain = scrambled;
+        DescrambleImage(reinterpret_cast<uint8_t *>(p.plain.data()), 4096, key().constData(), int(key().size()));
+        return p;
+    }
+};
+
+TEST_F(OspreyWriteTest, ThreeAnnouncedPartsEachAcknowledged)
+{
     open();
-    EXPECT_FALSE(window->offers(ConfiguratorInterface::Operation::WriteDevice));
-    EXPECT_FALSE(window->offers(ConfiguratorInterface::Operation::ConfigSendStep));
-    EXPECT_TRUE(window->offers(ConfiguratorInterface::Operation::ResponseTimerOnRead));
+    EXPECT_TRUE(window->offers(ConfiguratorInterface::Operation::WriteDevice));
+    EXPECT_TRUE(window->offers(ConfiguratorInterface::Operation::ConfigSendStep));
+    edit(2)->setText("12F0");
+    type("DBGrid6", 2, "P_Name", "Garage");
+    const std::optional<QByteArray> shown = window->FormToImage();
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->size(), 12288);
+
+    writeAndWait({"\r\nCfgOK\r\n", "\r\nCfgOK\r\n", "\r\nCfgOK\r\n"});
+    EXPECT_EQ(ui.messages(), QStringList{"Configuration was sent"});
+    EXPECT_EQ(host->receiveClears, 1);
+    EXPECT_EQ(host->progressAdvanced, 12332) << "every byte sent moves the bar";
+
+    const QByteArray line = host->line.sent();
+    ASSERT_EQ(line.size(), endOfPart(3));
+    EXPECT_EQ(line.left(kLeave), QByteArray("\n\rexit\n\r"));
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        const SentPart p = sentPart(line, k);
+        EXPECT_EQ(p.announcement.toHex(' '), QByteArray("0a 0d 43 46 47 44 41 54 41 0") + char('1' + k));
+        EXPECT_EQ(p.plain, shown->mid((k - 1) * 4096, 4096));
+        EXPECT_TRUE(p.checksumOverScrambled);
+    }
+}
+
+TEST_F(OspreyWriteTest, AFailedPartEndsTheWriteAndTheLogNamesIt)
+{
+    const struct {
+        const char *name;
+        QList<QByteArray> answers;
+        QStringList messages;
+        int failedPart;
+    } cases[] = {
+        {"acknowledged 1 and 2, then silence", {"\r\nCfgOK\r\n", "\r\nCfgOK\r\n"}, {"Device Not Responding"}, 3},
+        {"WRITEERROR after part 2", {"\r\nCfgOK\r\n", "\r\nWRITEERROR\r\n"}, {"Write ERROR", "Write Error"}, 2},
+        {"WRITEERROR after part 1", {"\r\nWRITEERROR\r\n"}, {"Write ERROR", "Write Error"}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        host.reset(); // the main window goes before the next one registers
+        host = std::make_unique<test::FakeHost>(dataDir.path());
+        ui.calls.clear();
+        open();
+        test::FakeClock clock(1000, 25); // the 2000 ms of a silence pass in a moment
+        host->writeClock = &clock;
+        writeAndWait(c.answers);
+        host->writeClock = nullptr;
+        EXPECT_EQ(ui.messages(), c.messages);
+        EXPECT_EQ(host->line.sent().size(), endOfPart(c.failedPart)) << "no part after the failed one";
+        const QString failure = QStringLiteral("Part %1 of the configuration was not written").arg(c.failedPart);
+        EXPECT_TRUE(std::any_of(host->log.cbegin(), host->log.cend(),
+                                [&failure](const QString &l) { return l.startsWith(failure); }))
+            << host->log.join('|').toStdString();
+        if (c.messages.first() == "Write ERROR") {
+            EXPECT_EQ(ui.calls.first().buttons, test::RecordingModalUi::Abort);
+            EXPECT_TRUE(host->log.contains("Write ERROR..."));
+        }
+    }
+}
+
+TEST_F(OspreyWriteTest, ClosingTheWindowEndsAWaitingWrite)
+{
+    open();
+    host->windowGoing = true; // as the main window does when the window closes
+    writeAndWait({});
+    EXPECT_EQ(host->line.sent().size(), endOfPart(1)) << "the wait for part 1 was given up";
+    // No message about a device that was not asked to the end.
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+}
+
+TEST_F(OspreyWindowTest, PanelClockOnTheMainPage)
+{
+    open();
+    auto *page = child<QGroupBox>("GroupBox1");
+    ASSERT_NE(window->panelClock(), nullptr);
+    EXPECT_EQ(page->findChild<QPushButton *>("Button1")->text(), "Set Panel Timer");
+    EXPECT_EQ(page->findChild<QLabel *>("Label39")->text(), "Panel Time:");
+    EXPECT_EQ(window->findChildren<QLabel *>("Label34").size(), 1);
+
+    window->findChild<QTimer *>("Timer2")->stop();
+    page->findChild<QPushButton *>("Button2")->click();
+    EXPECT_EQ(host->line.sent(), QByteArray("\rGetTimer"));
+    feed("\r\nSystemTime");
+    feed(QByteArray::fromHex("1F02030E0509")); // 31 02 03 14 05 09
+    EXPECT_EQ(page->findChild<QLabel *>("Label34")->text(), "31/02/03 14:05:09");
 }
 
 } // namespace

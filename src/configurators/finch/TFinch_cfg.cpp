@@ -337,13 +337,7 @@ std::optional<ConfiguratorWindow::ThreadedWrite> TFinch_cfg::threadedWrite(const
     ThreadedWrite write;
     write.progressMaximum = SealedWrite::kProgressMaximum;
     write.sequence = [this, key, plainImage](const WriteThreadSteps &steps) -> ThreadedWriteEnd {
-        const SealedWrite::Waiting waiting{
-            [&steps] { return steps.nowMs(); },
-            [&steps](int ms) { steps.poll(ms); },
-            [&steps] { return steps.stopping(); },
-            [&steps](int value) { steps.advanceProgress(value); },
-        };
-        return {SealedWrite::message(SealedWrite::run(exchange(), steps.transport(), key, plainImage, waiting)), {}};
+        return {SealedWrite::message(SealedWrite::run(exchange(), steps.transport(), key, plainImage, steps.waiting())), {}};
     };
     return write;
 }

@@ -527,6 +527,12 @@ void WriteThreadSteps::advanceProgress(int value) const
 
 void WriteThreadSteps::onUi(const std::function<void()> &f) const { host_.runOnUiThread(f); }
 
+WriteWaiting WriteThreadSteps::waiting() const
+{
+    return {[this] { return nowMs(); }, [this](int ms) { poll(ms); }, [this] { return stopping(); },
+            [this](int value) { advanceProgress(value); }};
+}
+
 void ConfiguratorWindow::startThreadedWrite(ThreadedWrite write)
 {
     {

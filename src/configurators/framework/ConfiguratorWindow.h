@@ -13,6 +13,7 @@
 #include "ExchangeObserver.h"
 #include "Layout.h"
 #include "TableColumn.h"
+#include "WriteWaiting.h"
 
 #include <QByteArray>
 #include <QList>
@@ -77,6 +78,8 @@ public:
     bool stopping() const;
     void advanceProgress(int value) const;
     void onUi(const std::function<void()> &f) const;
+    // The four above as a blocking write waits with them.
+    WriteWaiting waiting() const;
 
 private:
     ConfiguratorHost &host_;

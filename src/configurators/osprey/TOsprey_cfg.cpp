@@ -1,13 +1,16 @@
 #include "TOsprey_cfg.h"
+#include "AcknowledgedWrite.h"
 
 #include "ConfigGrid.h"
 #include "ConfiguratorHost.h"
 #include "ConfiguratorRegistry.h"
 #include "FixedTableModel.h"
+#include "ImageKeys.h"
 #include "ModalUi.h"
 #include "OspreyLayout.h"
 #include "OspreyModules.h"
 #include "PageTree.h"
+#include "PanelClock.h"
 #include "TOsprey_Zones.h"
 
 #include <QCheckBox>
@@ -75,6 +78,7 @@ ConfiguratorTraits ospreyTraits()
     t.configTabCaption = QStringLiteral("Configuration");
     t.defaultConfigFile = QStringLiteral("Osprey_Default.ncfg");
     t.reportBadDefault = true;
+    t.writesOnThread = true;
     return t;
 }
 
@@ -130,6 +134,7 @@ TOsprey_cfg::TOsprey_cfg(QWidget *parent) : ConfiguratorWindow(ospreyTraits(), o
     addTreeNode(QStringLiteral("Status Event Summary"), kPageEvents, main);
     addTreeNode(QStringLiteral("Bus Modules"), kPageEthernet, main);
 
+    addPanelClock();
     buildMainPage();
     buildCommunicationsPage();
     buildModulesPage();
@@ -172,6 +177,24 @@ TOsprey_cfg::TOsprey_cfg(QWidget *parent) : ConfiguratorWindow(ospreyTraits(), o
 }
 
 TOsprey_cfg::~TOsprey_cfg() = default;
+
+std::optional<ConfiguratorWindow::ThreadedWrite> TOsprey_cfg::threadedWrite(const QByteArray &plainImage)
+{
+    const QByteArray key = ImageKeys::installed().keyFor(Model::Osprey);
+    if (key.size() != ImageKeys::kKeyLength || !exchange().profile().acknowledgedWrite)
+        return std::nullopt;
+    ThreadedWrite write;
+    write.progressMaximum = exchange().profile().acknowledgedWrite->progressMaximum;
+    write.sequence = [this, key, plainImage](const WriteThreadSteps &steps) -> ThreadedWriteEnd {
+        const AcknowledgedWrite::Result result =
+            AcknowledgedWrite::run(exchange(), steps.transport(), key, plainImage, steps.waiting());
+        // A given-up wait reports nothing: the window is going.
+        if (result.outcome == AcknowledgedWrite::Outcome::Stopped)
+            return {};
+        return {AcknowledgedWrite::message(result.outcome), AcknowledgedWrite::failureLogLine(result)};
+    };
+    return write;
+}
 
 // ---- pages --------------------------------------------------------------------
 
@@ -218,6 +241,10 @@ void TOsprey_cfg::buildMainPage()
     pgmGrid->setRowStretch(2, 1);
     top->addWidget(pgm);
     top->addStretch(1);
+
+    // The panel clock: its caption is Label39 and its value Label34 on this form.
+    FormControls clockLabels{39};
+    pageLayout->addWidget(panelClock()->createControls(page, clockLabels, QStringLiteral("Label34")));
 
     // The partitions, with two boxes over the grid as titles of column groups.
     partitionHeaders_ = new QWidget(page);

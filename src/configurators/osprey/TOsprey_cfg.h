@@ -2,7 +2,8 @@
 // The Osprey configurator: a panel with 32 zones bound to the inputs of its
 // bus modules, partitions, users and GSM/GPRS reporting. Eleven pages under
 // "Main window"; the controls carry the object names the layout and the
-// language file use.
+// language file use. Its write sends three acknowledged parts on the write
+// thread.
 #include "ConfiguratorWindow.h"
 #include "FormControls.h"
 
@@ -38,6 +39,7 @@ protected:
     ConfigValue valueOfImage(const QByteArray &plainImage) override;
     void afterShowValue() override;
     void FormClose() override;
+    std::optional<ThreadedWrite> threadedWrite(const QByteArray &plainImage) override;
 
 private:
     void buildMainPage();
