@@ -154,10 +154,12 @@ void ConfigExchange::perform(const TokenRule &rule)
     case TokenAction::WriteError:
         observer_.closeProgress();
         observer_.stopResponseTimer();
-        observer_.logLine(QStringLiteral("Write ERROR..."));
-        observer_.showMessage(QStringLiteral("Write ERROR"), MessageKind::Error);
+        // Known before the box opens: a write thread waiting for the answer
+        // must not take a box left open for silence.
         writeFailed_ = true;
         observer_.writeFailed();
+        observer_.logLine(QStringLiteral("Write ERROR..."));
+        observer_.showMessage(QStringLiteral("Write ERROR"), MessageKind::Error);
         break;
     case TokenAction::VersionId:
         if (!versionActive_) {

@@ -342,8 +342,8 @@ TEST(WriteAnswer, ThreadedWritersOnlySetTheFlags)
 
     Rig osprey(Model::Osprey);
     osprey.feed("\rCfgOK\rWRITEERROR\r");
-    EXPECT_THAT(osprey.observer.events, ElementsAre("acknowledged", "closeProgress", "stopTimer",
-                                                    "log:Write ERROR...", "error:Write ERROR", "writeFailed"));
+    EXPECT_THAT(osprey.observer.events, ElementsAre("acknowledged", "closeProgress", "stopTimer", "writeFailed",
+                                                    "log:Write ERROR...", "error:Write ERROR"));
     EXPECT_TRUE(osprey.exchange.writeFailed());
     osprey.exchange.clearWriteFlags();
     EXPECT_FALSE(osprey.exchange.writeAcknowledged());
@@ -604,3 +604,20 @@ TEST(Write, RefusedWithoutAMainThreadWriteOrAKey)
 }
 
 } // namespace
+
+TEST(ConfigExchangeWrite, AWriteErrorIsKnownBeforeItsBoxIsShown)
+{
+    // A write thread waits for the flag while the box is open: a box left
+    // open longer than a part's answer time must not turn the device's
+    // refusal into "Device Not Responding".
+    for (Model model : {Model::Finch, Model::Osprey}) {
+        ExchangeRig rig(model);
+        bool failedWhenShown = false;
+        rig.observer.onMessage = [&](const QString &text) {
+            if (text == QLatin1String("Write ERROR"))
+                failedWhenShown = rig.exchange.writeFailed();
+        };
+        rig.feed("\r\nWRITEERROR\r\n");
+        EXPECT_TRUE(failedWhenShown) << modelId(model).toStdString();
+    }
+}
