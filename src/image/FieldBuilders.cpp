@@ -265,6 +265,14 @@ QVector<TableRow> eventRows(const QStringList &names)
     return rows;
 }
 
+QVector<TableRow> outputRows(const QStringList &definitions)
+{
+    QVector<TableRow> rows;
+    for (int i = 0; i < definitions.size(); ++i)
+        rows << TableRow{{"id", i + 1}, {"name", QStringLiteral("OUT%1").arg(i + 1)}, {"definition", definitions[i]}};
+    return rows;
+}
+
 TableDescriptor table(const QString &key, const QString &control, int rowCount, const QVector<FieldDescriptor> &columns)
 {
     TableDescriptor t;

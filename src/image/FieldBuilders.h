@@ -65,6 +65,9 @@ FieldDescriptor eventCodeColumn(int offset, int stride, const QString &key, cons
 QVector<TableRow> inputRows(int count);
 // The rows an events table starts with: ids from 1, the names, codes "000000000".
 QVector<TableRow> eventRows(const QStringList &names);
+// The panels' outputs OUT1.. with their first definitions ("PGM", outside
+// the pick list, is stored as 0xFF until another is chosen).
+QVector<TableRow> outputRows(const QStringList &definitions);
 
 // A table of rowCount rows; the caller adds its default rows.
 TableDescriptor table(const QString &key, const QString &control, int rowCount, const QVector<FieldDescriptor> &columns);

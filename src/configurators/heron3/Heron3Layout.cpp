@@ -216,11 +216,7 @@ TableDescriptor outputsTable()
         shownColumn("name", "Out_Name", ValueKind::Text).withLabel("Name"),
         pickColumn(1536, 1, "definition", "Out_Def", outputDefinitions()).withLabel("Out definition"),
     });
-    const char *definitions[kOutputRows] = {"Bell", "Flash", "State", "Ready", "Buzer", "PGM"};
-    for (int i = 0; i < kOutputRows; ++i)
-        t.defaultRows << TableRow{{"id", i + 1},
-                                  {"name", QStringLiteral("OUT%1").arg(i + 1)},
-                                  {"definition", QString::fromLatin1(definitions[i])}};
+    t.defaultRows = outputRows({"Bell", "Flash", "State", "Ready", "Buzer", "PGM"});
     return t;
 }
 

@@ -280,11 +280,7 @@ TableDescriptor outputsTable()
         pickColumn(3840, 1, "definition", "Out_Def", outputDefinitions()).withLabel("Out definition"),
     });
     // "PGM" is not in the pick list: output 6 is written as 0xFF until chosen.
-    const char *definitions[kOutputRows] = {"Bell", "Flash", "State", "Ready", "Buzer", "PGM"};
-    for (int o = 0; o < kOutputRows; ++o)
-        t.defaultRows << TableRow{{"id", o + 1},
-                                  {"name", QStringLiteral("OUT%1").arg(o + 1)},
-                                  {"definition", QString::fromLatin1(definitions[o])}};
+    t.defaultRows = outputRows({"Bell", "Flash", "State", "Ready", "Buzer", "PGM"});
     return t;
 }
 
