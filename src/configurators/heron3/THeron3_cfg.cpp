@@ -57,12 +57,6 @@ const std::initializer_list<FormControls::EditRule> kBoxRules = {
 // Secrets are not shown on screen.
 const int kHiddenEdits[] = {12, 8, 27, 17, 10};
 
-QStringList itemsOf(const QString &key)
-{
-    const FieldDescriptor *spec = heron3Layout().field(key);
-    return spec ? spec->items : QStringList();
-}
-
 ConfiguratorTraits heron3Traits()
 {
     ConfiguratorTraits t;
