@@ -9,6 +9,7 @@
 // ends it with finishSetUp(). Controls are tied to the configuration value
 // by object name through the model's layout: FormToImage collects the value
 // from the widgets and encodes it, ImageToForm decodes and shows it.
+#include "ChangeTracker.h"
 #include "ConfiguratorInterface.h"
 #include "ExchangeObserver.h"
 #include "Layout.h"
@@ -105,6 +106,13 @@ public:
     // The write thread's step: runs the send sequence WriteDevice left, then
     // closes the progress window, shows how it ended and ends the thread.
     void ConfigSendStep() override;
+    // Unsaved edits: the configuration shown against the one last read,
+    // opened, saved or written (edits being typed included). The window's
+    // windowModified follows as the installer edits.
+    bool isModified() override;
+    void markUnmodified() override;
+    // The file name beside the configuration tab's caption, with "*" while modified.
+    void showDocumentName(const QString &name) override;
 
     // The image from the controls and tables, with its checksum; nullopt
     // (after a message naming the field) when a text cannot be converted.
@@ -146,6 +154,7 @@ public:
     void stopClockTimer() override;
     void firmwareProgress(int sent) override;
     void firmwareEnded(FirmwareEnd reason) override;
+    void writeAcknowledged() override;
 
 protected:
     ConfiguratorWindow(const ConfiguratorTraits &traits, const Layout &layout, QWidget *parent = nullptr);
@@ -185,6 +194,7 @@ protected:
     struct ThreadedWriteEnd {
         QString message;
         QString logLine;
+        bool written = false; // the device took the whole configuration
     };
     struct ThreadedWrite {
         int progressMaximum = 0;
@@ -220,6 +230,13 @@ private:
     void setFirmwareTabShown(bool shown);
     void setupTabOrder();
     void startThreadedWrite(ThreadedWrite write);
+    // Unsaved edits.
+    bool tracksChanges() const;
+    void watchEdits();
+    void takeUnmodifiedState();
+    void writeCompleted();
+    void refreshModifiedMark();
+    void showConfigTabCaption();
 
     ConfiguratorTraits traits_;
     const Layout &layout_;
@@ -243,6 +260,12 @@ private:
 
     QMutex writeMutex_; // the sequence is handed from the UI thread to the write thread
     std::function<ThreadedWriteEnd(const WriteThreadSteps &)> pendingWrite_;
+
+    ChangeTracker changes_;
+    QTimer *modifiedCheck_ = nullptr;   // one comparison for a burst of edits
+    QString documentName_;              // empty until the main window names it
+    QString configTabCaption_;          // the caption without name and mark
+    std::optional<QByteArray> imageBeingWritten_;
 };
 
 } // namespace aviary
