@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "ConfigFile.h"
+#include "DataDir.h"
 
 #include "BootThread.h"
 #include "CfgThread.h"
@@ -836,10 +837,7 @@ void TMainForm::HelpAbout1Execute()
 
 QString TMainForm::configFolder()
 {
-    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MyConfig"));
-    if (QDir().mkpath(folder))
-        return folder;
-    return QDir::homePath();
+    return userConfigDir();
 }
 
 QString TMainForm::fileDialogFolder() const
