@@ -69,4 +69,20 @@ execute_process(COMMAND ${run} ${prefix}/${BINDIR}/aviary --version
 if(NOT rc EQUAL 0 OR NOT out MATCHES "^Aviary [0-9]+")
     message(FATAL_ERROR "installed aviary --version gave (${rc}):\n${out}\n${err}")
 endif()
-message(STATUS "installed into ${prefix}; ${out}")
+set(version ${out})
+
+# The installed program starts, paints its main window on the installed
+# data and ends by itself.
+execute_process(COMMAND ${run} ${prefix}/${BINDIR}/aviary --quit-after-first-paint
+    WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "first paint after [0-9]+ ms")
+    message(FATAL_ERROR "installed aviary did not start and paint (${rc}):\n${out}\n${err}")
+endif()
+if(err MATCHES "not written|cannot be")
+    message(FATAL_ERROR "installed aviary complained about its data:\n${err}")
+endif()
+file(GLOB_RECURSE written ${prefix}/${APPDATADIR}/Language/*_Default.lng ${prefix}/${APPDATADIR}/Language/*_Checked.lng)
+if(written)
+    message(FATAL_ERROR "installed aviary wrote into its installation: ${written}")
+endif()
+message(STATUS "installed into ${prefix}; ${version}${out}")
