@@ -265,6 +265,9 @@ void TMainForm::buildMenus()
     auto *popup = new QMenu(RichEdit1);
     popup->setObjectName(QStringLiteral("PopupMenu1"));
     popup->addAction(Clear1);
+    popup->addSeparator();
+    popup->addAction(RichEdit1->CopyLog1);
+    popup->addAction(RichEdit1->SaveLog1);
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RichEdit1, &QWidget::customContextMenuRequested, this,
             [this, popup](const QPoint &pos) { popup->exec(RichEdit1->mapToGlobal(pos)); });
