@@ -61,6 +61,11 @@ bool SerialPort::open(const QString &name)
     return true;
 }
 
+QString SerialPort::openFailureText() const
+{
+    return openHelp_.isEmpty() ? errorString_ : errorString_ + QStringLiteral("\n\n") + openHelp_;
+}
+
 void SerialPort::close()
 {
     {

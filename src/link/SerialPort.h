@@ -30,6 +30,8 @@ public:
     QString errorString() const { return errorString_; }
     // After a failed open: how the user can usually fix it, or empty.
     QString openHelp() const { return openHelp_; }
+    // errorString(), then the help after an empty line when there is one.
+    QString openFailureText() const;
 
     qint64 bytesAvailable() const;
     QByteArray read(qint64 maxSize);

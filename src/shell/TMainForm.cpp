@@ -559,19 +559,15 @@ bool TMainForm::OpenComPort(const QString &name)
         }
         bool opened = false;
         QString error;
-        QString help;
         if (name.trimmed().isEmpty()) {
             error = QStringLiteral("No serial port is chosen. Choose one in Settings.");
         } else {
             opened = comPort_->open(name);
-            error = comPort_->errorString();
-            help = comPort_->openHelp();
+            error = comPort_->openFailureText();
         }
         if (!opened) {
-            QString text = QStringLiteral("Cannot open %1: %2").arg(name, error);
-            if (!help.isEmpty())
-                text += QStringLiteral("\n\n") + help;
-            modalUi().message(this, QString(), text, ModalUi::Icon::Error, ModalUi::Ok);
+            modalUi().message(this, QString(), QStringLiteral("Cannot open %1: %2").arg(name, error),
+                              ModalUi::Icon::Error, ModalUi::Ok);
             return false;
         }
         sendErrorShown_ = false;
