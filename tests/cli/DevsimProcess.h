@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <signal.h>
+
 class DevsimProcess
 {
 public:
@@ -65,6 +67,8 @@ public:
         }
         return true;
     }
+    // SIGUSR1 writes the --dump-* files, SIGUSR2 resets the device.
+    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
     // The device dies at once, as a pulled cable or a power cut: no dump, no goodbye.
     void kill()
     {
