@@ -3,7 +3,7 @@
 // checks the exact texts and exit status, that the command let go of the line
 // and that no file was written, replaced or left behind.
 //
-// Left out of the table, as they cannot happen:
+// Left out of the table, as they cannot happen or are no fault there:
 // - finchv2: aviary-cli holds no Finchv2 configuration (its window only reads
 //   one and cannot build one), and its bootloader speaks USB, which a
 //   pseudo-terminal cannot carry;
