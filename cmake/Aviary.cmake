@@ -1,8 +1,10 @@
-# aviary_add_test(NAME name SOURCES ... LIBS ... [GUI] [LABELS ...])
+# aviary_add_test(NAME name SOURCES ... LIBS ... [GUI] [LABELS ...] [SHARDS ...])
 # A GoogleTest executable registered with CTest. Its main() makes a
 # QCoreApplication, or a QApplication with GUI (offscreen platform).
+# SHARDS: instead of one CTest test, one per instantiation prefix given
+# (name_Prefix runs Prefix/*), which ctest -j runs side by side.
 function(aviary_add_test)
-    cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS;LABELS;SHARDS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     if(T_GUI)
         set(test_main aviary_test_main_gui)
@@ -15,8 +17,17 @@ function(aviary_add_test)
         AVIARY_BIN_DIR="${AVIARY_BIN_DIR}"
         AVIARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         AVIARY_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures")
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES
+    set(tests)
+    if(T_SHARDS)
+        foreach(shard ${T_SHARDS})
+            add_test(NAME ${T_NAME}_${shard} COMMAND ${T_NAME} --gtest_filter=${shard}/*)
+            list(APPEND tests ${T_NAME}_${shard})
+        endforeach()
+    else()
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+        set(tests ${T_NAME})
+    endif()
+    set_tests_properties(${tests} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
         LABELS "${T_LABELS}")
 endfunction()

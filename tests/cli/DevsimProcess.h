@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <signal.h>
+
 class DevsimProcess
 {
 public:
@@ -47,10 +49,36 @@ public:
     }
 
     QString port() const { return port_; }
-    QString log() { return QString::fromLocal8Bit(process_.readAll()); }
+    // Everything the simulator has printed so far.
+    QString log()
+    {
+        log_ += process_.readAll();
+        return QString::fromLocal8Bit(log_);
+    }
+    // True once the simulator has printed text (a line of its log), within ms.
+    bool waitForLog(const QString &text, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!log().contains(text)) {
+            if (clock.elapsed() >= ms || process_.state() != QProcess::Running)
+                return false;
+            process_.waitForReadyRead(20);
+        }
+        return true;
+    }
+    // SIGUSR1 writes the --dump-* files, SIGUSR2 resets the device.
+    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
+    // The device dies at once, as a pulled cable or a power cut: no dump, no goodbye.
+    void kill()
+    {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
 
 private:
     QTemporaryDir dir_;
     QProcess process_;
     QString port_;
+    QByteArray log_;
 };

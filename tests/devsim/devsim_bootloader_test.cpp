@@ -78,6 +78,32 @@ TEST(DevsimBootloader, LarkTwoBlockTransferIsStored)
     EXPECT_TRUE(sim.readUntil("CFGDATASEND"));
 }
 
+// Stopped while it waits out the quiet that ends a transfer (or in the
+// middle of one), the simulator still dumps the blocks it acknowledged.
+TEST(DevsimBootloader, StoppedBeforeTheTransferEndsKeepsItsBlocks)
+{
+    const struct {
+        int signal;
+        QByteArray after; // sent after block 2's "ACK", just before the signal
+    } cases[] = {
+        {SIGTERM, QByteArray(1, '\0')}, // the lone end byte: the quiet has begun
+        {SIGINT, QByteArray(1, '\0')},
+        {SIGTERM, {}},                    // waiting for block 3
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.signal);
+        SCOPED_TRACE(c.after.size());
+        DevsimProcess sim;
+        ASSERT_TRUE(sendFirstBlock(sim, "lark", "Lark_070125"));
+        sim.send(kBlock2);
+        ASSERT_TRUE(sim.readUntil("ACK"));
+        if (!c.after.isEmpty())
+            sim.send(c.after);
+        sim.signal(c.signal);
+        EXPECT_TRUE(sim.waitForFile("fw.bin", "abcde")) << DevsimProcess::readFile(sim.file("fw.bin")).toStdString();
+    }
+}
+
 TEST(DevsimBootloader, EndsAtOnceWhenTheExpectedSizeIsKnown)
 {
     DevsimProcess sim;

@@ -5,6 +5,10 @@
 
 int main(int argc, char **argv)
 {
+    // QVERIFY, QCOMPARE and QTRY_* outside a Qt test run print nothing and
+    // return from the test, which GoogleTest then counts as passed; this makes
+    // their failure end the run (the last "[ RUN ]" line names the test).
+    qputenv("QTEST_FATAL_FAIL", "1");
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -6,6 +6,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // QVERIFY, QCOMPARE and QTRY_* outside a Qt test run print nothing and
+    // return from the test, which GoogleTest then counts as passed; this makes
+    // their failure end the run (the last "[ RUN ]" line names the test).
+    qputenv("QTEST_FATAL_FAIL", "1");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

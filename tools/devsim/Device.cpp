@@ -87,6 +87,12 @@ void Device::reset()
     bootloader_->start();
 }
 
+void Device::stop()
+{
+    if (bootloader_)
+        bootloader_->stop();
+}
+
 void Device::lineReadable()
 {
     char buffer[4096];

@@ -28,6 +28,9 @@ public:
 
     // A press of the reset button: the bootloader starts.
     void reset();
+    // The simulator stops: a firmware transfer still open (waiting for more
+    // blocks or for its closing quiet) ends here, so its blocks are stored.
+    void stop();
 
 private:
     void lineReadable();

@@ -89,6 +89,7 @@ int main(int argc, char **argv)
     logLine(QStringLiteral("simulating a %1").arg(modelId(options.model)));
 
     const int code = app.exec();
+    device.stop();
     state.dumpAll();
     return code;
 }
