@@ -18,6 +18,7 @@ inline const QString ComIndex = QStringLiteral("COMindex");
 inline const QString ComEnable = QStringLiteral("COM enable");
 inline const QString Language = QStringLiteral("Language");
 inline const QString FileName = QStringLiteral("FFileName");
+inline const QString VerifyAfterWriting = QStringLiteral("Verify after writing");
 } // namespace setting
 
 } // namespace aviary

@@ -101,7 +101,8 @@ TEST_F(MainWindowTest, MenusToolBarAndStatusBarAreThere)
     QMenu *file = menuNamed(QStringLiteral("&File"));
     ASSERT_TRUE(file);
     EXPECT_EQ(menuTexts(file), (QStringList{"&Open", "&Close", "&Save", "Save &As...", "-", "Read Device",
-                                            "Write Device", "-", "E&xit"}));
+                                            "Write Device", "Compare with File…", "Compare with Device", "-",
+                                            "E&xit"}));
     EXPECT_EQ(window->FileOpen1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(window->FileSave1->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
 

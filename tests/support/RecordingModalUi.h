@@ -53,6 +53,12 @@ public:
         return inputAnswers.takeFirst();
     }
 
+    void showDifferences(QWidget *, const QString &caption, const QString &sideA, const QString &sideB,
+                         const QVector<ConfigDifference> &list) override
+    {
+        differences.append({caption, sideA, sideB, list});
+    }
+
     // Texts of the message boxes shown, in order.
     QStringList messages() const
     {
@@ -74,6 +80,12 @@ public:
     QList<int> buttonAnswers; // next message answers; default Ok (or Yes)
     QStringList fileAnswers;  // next file dialog answers; empty = cancelled
     QStringList inputAnswers; // next input answers; none = cancelled
+
+    struct DifferenceList {
+        QString caption, sideA, sideB;
+        QVector<ConfigDifference> rows;
+    };
+    QList<DifferenceList> differences; // every list of differences shown, in order
 };
 
 } // namespace aviary::test

@@ -191,7 +191,8 @@ std::optional<ConfiguratorWindow::ThreadedWrite> TOsprey_cfg::threadedWrite(cons
         // A given-up wait reports nothing: the window is going.
         if (result.outcome == AcknowledgedWrite::Outcome::Stopped)
             return {};
-        return {AcknowledgedWrite::message(result.outcome), AcknowledgedWrite::failureLogLine(result)};
+        return {AcknowledgedWrite::message(result.outcome), AcknowledgedWrite::failureLogLine(result),
+                result.outcome == AcknowledgedWrite::Outcome::Sent};
     };
     return write;
 }
