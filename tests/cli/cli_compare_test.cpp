@@ -120,4 +120,13 @@ TEST_F(CliCompare, WriteVerifyReadsBackWhatTheDeviceStores)
     const QString stored = larkLayout().decode(image).text("accountNumber");
     EXPECT_NE(stored, "12EF");
     EXPECT_EQ(QString::fromUtf8(failed.out), "Account Number\t12EF\t" + stored + "\n");
+
+    // A device that takes the write but never finishes its read answer.
+    DevsimProcess truncating({"--model", "lark", "--blank", "--truncate", "100"});
+    ASSERT_FALSE(truncating.port().isEmpty()) << truncating.log().toStdString();
+    const CliRun unread = runCli({"write", "-q", "--verify", "--model", "lark", "--port", truncating.port(), file});
+    EXPECT_EQ(unread.exitCode, 1) << unread.err.toStdString();
+    EXPECT_TRUE(unread.err.contains("Configuration was sent"));
+    EXPECT_TRUE(unread.err.contains("could not be read back")) << unread.err.toStdString();
+    EXPECT_FALSE(unread.err.contains("Verified"));
 }

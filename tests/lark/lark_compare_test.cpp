@@ -195,4 +195,22 @@ TEST_F(LarkCompare, VerifyNamesTheFieldTheDeviceStoredOtherwise)
     QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
 }
 
+TEST_F(LarkCompare, AReadBackThatNeverEndsIsNotVerified)
+{
+    WriteSetting(setting::VerifyAfterWriting, "1");
+    // The device takes the write but stops in the middle of its read answer.
+    DevsimProcess device({"--model", "lark", "--blank", "--truncate", "100"});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    TLark_cfg *window = openedWith(changed(), device.port());
+    ASSERT_NE(window, nullptr);
+
+    main->ToolButton13Click();
+    ASSERT_TRUE(waitForMessage("Device Not Responding", 8000)) << ui.messages().join('|').toStdString();
+    EXPECT_TRUE(ui.messages().contains("Configuration was sent"));
+    EXPECT_TRUE(waitForLog("Verify failed", 2000)) << main->RichEdit1->toPlainText().toStdString();
+    EXPECT_FALSE(main->RichEdit1->toPlainText().contains("Verified"));
+    EXPECT_TRUE(ui.differences.isEmpty());
+    EXPECT_FALSE(main->ComPort1().isOpen());
+}
+
 } // namespace
