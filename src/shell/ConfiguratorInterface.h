@@ -68,6 +68,17 @@ public:
         Q_UNUSED(fileBytes)
         Q_UNUSED(fileName)
     }
+
+    // Unsaved edits, for windows whose configuration can be saved. A window
+    // tells whether the configuration it shows differs from the one last
+    // read, opened, saved or written; a QWidget configurator also keeps its
+    // windowModified in step, which is how the main window learns of a
+    // change (QEvent::ModifiedChange).
+    virtual bool isModified() { return false; }
+    // What the window shows now has been saved.
+    virtual void markUnmodified() {}
+    // The file the configuration belongs to, for the window's own captions.
+    virtual void showDocumentName(const QString &name) { Q_UNUSED(name) }
 };
 
 } // namespace aviary

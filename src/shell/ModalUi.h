@@ -15,7 +15,7 @@ class ModalUi
 {
 public:
     enum class Icon { None, Information, Warning, Error, Question };
-    enum Button { Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8, Abort = 0x10 };
+    enum Button { Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8, Abort = 0x10, Save = 0x20, Discard = 0x40 };
 
     virtual ~ModalUi() = default;
 

@@ -44,7 +44,8 @@ int QtModalUi::message(QWidget *parent, const QString &caption, const QString &t
     }
     const std::pair<int, QMessageBox::StandardButton> map[] = {
         {Yes, QMessageBox::Yes}, {No, QMessageBox::No},       {Ok, QMessageBox::Ok},
-        {Cancel, QMessageBox::Cancel}, {Abort, QMessageBox::Abort},
+        {Cancel, QMessageBox::Cancel}, {Abort, QMessageBox::Abort}, {Save, QMessageBox::Save},
+        {Discard, QMessageBox::Discard},
     };
     QMessageBox::StandardButtons standard;
     for (const auto &[ours, theirs] : map)

@@ -39,4 +39,19 @@ void WriteSetting(const QString &name, const QString &value)
     // A store that cannot be written keeps the value unwritten, silently.
 }
 
+QStringList ReadSettingList(const QString &name)
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
+    store.setFallbacksEnabled(false);
+    store.beginGroup(kGroup);
+    return store.value(name).toStringList();
+}
+
+void WriteSettingList(const QString &name, const QStringList &values)
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
+    store.beginGroup(kGroup);
+    store.setValue(name, values);
+}
+
 } // namespace aviary

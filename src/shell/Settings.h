@@ -5,11 +5,15 @@
 // defaults, never written) and copied into the user scope. Absent values read
 // as the empty text; flags are "1" and "0".
 #include <QString>
+#include <QStringList>
 
 namespace aviary {
 
 QString ReadSetting(const QString &name);
 void WriteSetting(const QString &name, const QString &value);
+// A list of texts under one value name (user scope only; absent reads empty).
+QStringList ReadSettingList(const QString &name);
+void WriteSettingList(const QString &name, const QStringList &values);
 
 // Value names.
 namespace setting {
@@ -18,6 +22,7 @@ inline const QString ComIndex = QStringLiteral("COMindex");
 inline const QString ComEnable = QStringLiteral("COM enable");
 inline const QString Language = QStringLiteral("Language");
 inline const QString FileName = QStringLiteral("FFileName");
+inline const QString RecentFiles = QStringLiteral("Recent Files");
 inline const QString VerifyAfterWriting = QStringLiteral("Verify after writing");
 } // namespace setting
 

@@ -10,6 +10,7 @@
 #include "LogPane.h"
 #include "ModalUi.h"
 #include "QtModalUi.h"
+#include "RecentFiles.h"
 #include "SerialPort.h"
 #include "Settings.h"
 #include "TAboutBox.h"
@@ -74,6 +75,7 @@ TMainForm::TMainForm(QWidget *parent)
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &TMainForm::updateCommandAvailability);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &TMainForm::updateDocumentTitle);
 
     RichEdit1 = new LogPane(this);
     connect(RichEdit1, &LogPane::keyTyped, this, &TMainForm::RichEdit1KeyPress);
@@ -240,6 +242,7 @@ void TMainForm::buildMenus()
     file->addAction(FileClose1);
     file->addAction(FileSave1);
     file->addAction(FileSaveAs1);
+    buildRecentFilesMenu(file);
     file->addSeparator();
     file->addAction(ReadDevice1);
     file->addAction(WriteDevice1);
@@ -422,6 +425,15 @@ void TMainForm::ResetDevicesMenu()
     }
 }
 
+void TMainForm::tickDevicesItem(Model model)
+{
+    ResetDevicesMenu();
+    if (QAction *a = deviceAction(model)) {
+        a->setChecked(true);
+        a->setEnabled(false);
+    }
+}
+
 QWidget *TMainForm::openConfigurator(Model model)
 {
     const std::optional<ConfiguratorEntry> entry = ConfiguratorRegistry::find(model);
@@ -429,7 +441,16 @@ QWidget *TMainForm::openConfigurator(Model model)
         ResetDevicesMenu();
         return nullptr;
     }
-    CloseAllConfigurators();
+    if (!confirmClosingConfigurators()) {
+        // The open model keeps its tick; the item just chosen loses its own.
+        if (ConfiguratorInterface *open = activeConfigurator())
+            tickDevicesItem(open->model());
+        return nullptr;
+    }
+    {
+        const QScopedValueRollback answered(unsavedChangesAnswered_, true);
+        CloseAllConfigurators();
+    }
     setStatusText(3, QString()); // the version of the last configurator's device
 
     QWidget *window = entry->create();
@@ -442,13 +463,11 @@ QWidget *TMainForm::openConfigurator(Model model)
         sub = mdiArea_->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->installEventFilter(this);
+    if (QWidget *content = sub->widget())
+        content->installEventFilter(this); // its windowModified
     configuratorRef(model) = window;
 
-    ResetDevicesMenu();
-    if (QAction *a = deviceAction(model)) {
-        a->setChecked(true);
-        a->setEnabled(false);
-    }
+    tickDevicesItem(model);
     sub->show();
     mdiArea_->setActiveSubWindow(sub);
 
@@ -457,6 +476,7 @@ QWidget *TMainForm::openConfigurator(Model model)
         TranslateWindow(window, languageFile);
     if (entry->startUp)
         entry->startUp(window);
+    updateDocumentTitle();
     emit configuratorOpened(window);
     return window;
 }
@@ -686,9 +706,18 @@ void TMainForm::stopTransferThreads()
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Close && qobject_cast<QMdiSubWindow *>(watched) && CfgThreadRef
-        && CfgThreadRef->isRunning())
-        CfgThreadRef->stopAndWait();
+    auto *sub = qobject_cast<QMdiSubWindow *>(watched);
+    if (event->type() == QEvent::Close && sub) {
+        if (!unsavedChangesAnswered_ && !confirmUnsavedChanges(sub)) {
+            event->ignore();
+            return true;
+        }
+        if (CfgThreadRef && CfgThreadRef->isRunning())
+            CfgThreadRef->stopAndWait();
+    }
+    // A configurator's own mark changed (never the frame's, which follows it).
+    if (event->type() == QEvent::ModifiedChange && !sub)
+        updateDocumentTitle();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -864,7 +893,11 @@ void TMainForm::FileOpen1Execute()
     if (name.isEmpty())
         return;
     lastFileFolder_ = QFileInfo(name).absolutePath();
+    openConfigurationFile(name);
+}
 
+void TMainForm::openConfigurationFile(const QString &name)
+{
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
         modalUi().message(this, QString(), QStringLiteral("Cannot open %1: %2").arg(name, file.errorString()),
@@ -887,10 +920,18 @@ void TMainForm::FileOpen1Execute()
         modalUi().showMessage(this, QStringLiteral("Wrong configuration data"));
         return;
     }
+    // A file the window takes replaces what it shows.
+    const bool takes = loads && ConfigFile::decode(c->model(), data).ok();
+    if (takes && !confirmUnsavedChanges(mdiArea_->currentSubWindow()))
+        return;
     // Bytes past the file's end keep what the buffer held.
     std::copy(data.cbegin(), data.cbegin() + std::min(data.size(), FileBuffer.size()), FileBuffer.begin());
     if (loads)
         c->LoadFromFileBuffer();
+    if (takes) {
+        RecentFiles::add(name);
+        rebuildRecentFilesMenu();
+    }
 }
 
 void TMainForm::FileSave1Execute()
@@ -940,6 +981,12 @@ bool TMainForm::saveConfiguration(bool askName)
     }
     if (askName || !named)
         CurrentFileName = name;
+    if (c && c->offers(ConfiguratorInterface::Operation::StoreToFileBuffer)) {
+        c->markUnmodified();
+        RecentFiles::add(name);
+        rebuildRecentFilesMenu();
+    }
+    updateDocumentTitle();
     return true;
 }
 
@@ -947,6 +994,11 @@ bool TMainForm::saveConfiguration(bool askName)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    if (!confirmClosingConfigurators()) {
+        event->ignore();
+        return;
+    }
+    const QScopedValueRollback answered(unsavedChangesAnswered_, true);
     WriteSetting(setting::FileName, CurrentFileName);
     stopTransferThreads();
     Timer1->stop();

@@ -62,6 +62,7 @@ public:
     QToolBar *ToolBar2 = nullptr;
     QTimer *Timer1 = nullptr; // port closing after an exchange, 100 ms, off at start
     QMenu *Devices1 = nullptr;
+    QMenu *RecentFiles1 = nullptr; // File → "Recent Files", most recent first
     QAction *FileNew1 = nullptr, *FileOpen1 = nullptr, *FileClose1 = nullptr, *FileSave1 = nullptr,
             *FileSaveAs1 = nullptr, *ReadDevice1 = nullptr, *ReadDevice_1 = nullptr, *WriteDevice1 = nullptr,
             *FileExit1 = nullptr, *Setup1 = nullptr, *Update1 = nullptr, *HelpAbout1 = nullptr, *Clear1 = nullptr;
@@ -169,6 +170,14 @@ public:
     static QString configFolder();
     // Writes the configuration; asks for a name when askName or there is none yet.
     bool saveConfiguration(bool askName);
+    // "&Open" once the file is chosen: read into FileBuffer and handed to
+    // the active configurator, after asking about its unsaved edits.
+    void openConfigurationFile(const QString &path);
+    // An entry of "Recent Files": opened as "&Open" does; a file that is
+    // gone is dropped from the list, with a note in the status bar.
+    void openRecentFile(const QString &path);
+    // The current file's name as the captions show it ("untitled" for none).
+    QString documentName() const;
 
     // ---- Language (filled in by the language module).
     void TranslateMainWindow(const QString &fileName = QStringLiteral("Main.lng"));
@@ -225,6 +234,15 @@ private:
     void updateCommandAvailability();
     void transferThreadEnded(bool cfgThread);
     ConfiguratorInterface *configuratorOf(QMdiSubWindow *window) const;
+    void tickDevicesItem(Model model);
+    // Unsaved edits: "Save changes to …?" before they are lost; false when
+    // the installer cancels (or the save did not happen).
+    bool confirmUnsavedChanges(QMdiSubWindow *window);
+    bool confirmClosingConfigurators();
+    // The file name and unsaved mark in the captions of the active configurator.
+    void updateDocumentTitle();
+    void buildRecentFilesMenu(QMenu *fileMenu);
+    void rebuildRecentFilesMenu();
     QString fileDialogFolder() const;
 
     QMdiArea *mdiArea_ = nullptr;
@@ -238,6 +256,7 @@ private:
     bool transferCommandsEnabled_ = true;
     bool sendErrorShown_ = false; // one box per closed-port episode, not one per byte
     QString lastFileFolder_;
+    bool unsavedChangesAnswered_ = false; // the question came before the windows close
 };
 
 // The one main window (null while none exists).

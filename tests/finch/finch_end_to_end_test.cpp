@@ -52,6 +52,7 @@ TEST_F(FinchEndToEnd, ReadEditWriteAndTheDeviceHoldsTheEdits)
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(window->collectValue(), shownFor(readAll(stored)));
     EXPECT_EQ(window->findChild<QComboBox *>("ComboBox3")->currentText(), "Unknown panel (0x5A)");
+    EXPECT_FALSE(window->isModified()) << "what was read is what the device holds";
     QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
 
     window->findChild<QLineEdit *>("Edit2")->setText("ABCD");
@@ -63,6 +64,7 @@ TEST_F(FinchEndToEnd, ReadEditWriteAndTheDeviceHoldsTheEdits)
     window->findChild<QComboBox *>("ComboBox1")->setCurrentIndex(finch::kEbs);
     const std::optional<QByteArray> shown = window->FormToImage();
     ASSERT_TRUE(shown);
+    EXPECT_TRUE(window->isModified());
 
     ui.calls.clear();
     main->ToolButton13Click();
@@ -71,6 +73,7 @@ TEST_F(FinchEndToEnd, ReadEditWriteAndTheDeviceHoldsTheEdits)
     EXPECT_FALSE(transferCommandsEnabled());
     ASSERT_TRUE(waitForMessage("Configuration was sent", 8000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(ui.messages(), QStringList{"Configuration was sent"});
+    EXPECT_FALSE(window->isModified()) << "the device holds the edits";
     // The thread's end gives the commands back and closes the port.
     QTRY_VERIFY_WITH_TIMEOUT(transferCommandsEnabled(), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
@@ -101,6 +104,7 @@ TEST_F(FinchEndToEnd, SilentDeviceAfterAWrite)
     main->ToolButton13Click();
     EXPECT_FALSE(transferCommandsEnabled());
     ASSERT_TRUE(waitForMessage("Device Not Responding", 10000)) << ui.messages().join('|').toStdString();
+    EXPECT_TRUE(window->isModified()) << "nothing was written";
     QTRY_VERIFY_WITH_TIMEOUT(transferCommandsEnabled(), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
 }
@@ -128,7 +132,8 @@ TEST_F(FinchEndToEnd, ClosingTheWindowDuringAWriteEndsIt)
     QTest::qWait(200);
     main->CloseAllConfigurators();
     QTRY_VERIFY_WITH_TIMEOUT(transferCommandsEnabled(), 3000);
-    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+    // Only the question about the edits, which the device never took.
+    EXPECT_EQ(ui.messages(), QStringList{"Save changes to untitled?"});
 }
 
 TEST_F(FinchEndToEnd, VerifyAfterTheWriteThreadNamesTheFieldStoredOtherwise)

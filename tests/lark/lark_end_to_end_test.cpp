@@ -53,6 +53,7 @@ TEST_F(LarkEndToEnd, ReadFillsTheWindow)
     EXPECT_EQ(window->findChild<QComboBox *>("ComboBox1")->currentText(), "RRK1");
     EXPECT_TRUE(window->findChild<QLineEdit *>("Edit17")->isEnabled());
     EXPECT_TRUE(main->RichEdit1->toPlainText().contains("Receiving Lark configuration data..."));
+    EXPECT_FALSE(window->isModified());
     // The port closes once the exchange is over.
     QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
     EXPECT_EQ(main->statusText(2), "Disconnected");
@@ -77,9 +78,11 @@ TEST_F(LarkEndToEnd, WrittenConfigurationIsWhatTheWindowShows)
     QFile::remove(dump);
     const std::optional<QByteArray> shown = window->FormToImage();
     ASSERT_TRUE(shown);
+    EXPECT_TRUE(window->isModified());
 
     main->ToolButton13Click();
     ASSERT_TRUE(waitForMessage("Configuration was sent", 5000)) << ui.messages().join('|').toStdString();
+    EXPECT_FALSE(window->isModified()) << "the device holds the edits";
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 2000);
     const ConfigFile::Decoded stored = ConfigFile::decode(Model::Lark, readAll(dump));
     ASSERT_TRUE(stored.ok());

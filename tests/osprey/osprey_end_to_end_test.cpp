@@ -80,6 +80,7 @@ TEST_F(OspreyEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     partitions->setValue(2, "P_tEntry", 42);
     const std::optional<QByteArray> shown = window->FormToImage();
     ASSERT_TRUE(shown);
+    EXPECT_TRUE(window->isModified());
     QFile::remove(dump);
 
     main->ToolButton13Click();
@@ -88,6 +89,7 @@ TEST_F(OspreyEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
     EXPECT_TRUE(main->WriteDevice1->isEnabled()) << "the thread's end gives the commands back";
+    EXPECT_FALSE(window->isModified()) << "the device holds the edits";
 
     const QByteArray held = imageIn(dump);
     EXPECT_EQ(uint8_t(held[osprey::kZoneModuleOffset + 0]), 2);

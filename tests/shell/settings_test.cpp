@@ -1,6 +1,7 @@
 // Stored settings: the user scope first, the system scope as the source of
 // defaults, copied into the user scope on first read.
 #include "IsolatedSettings.h"
+#include "RecentFiles.h"
 #include "Settings.h"
 
 #include <gtest/gtest.h>
@@ -48,4 +49,25 @@ TEST(Settings, ValuesKeepTheirNamesUnderTheGroup)
                   QStringLiteral("Configuration"));
     EXPECT_EQ(raw.value(QStringLiteral("1.0/COM enable")).toString(), QStringLiteral("1"));
     EXPECT_EQ(raw.value(QStringLiteral("1.0/FFileName")).toString(), QStringLiteral("1"));
+}
+
+TEST(RecentFiles, AFileComesFirstOnceAndOnlyTheLastEightAreKept)
+{
+    IsolatedSettings isolated;
+    EXPECT_TRUE(RecentFiles::list().isEmpty());
+    for (int i = 0; i < 10; ++i)
+        RecentFiles::add(QStringLiteral("/cfg/site%1.ncfg").arg(i));
+    RecentFiles::add(QStringLiteral("/cfg/other/../site4.ncfg")); // the same file, named otherwise
+    const QStringList expected{"/cfg/site4.ncfg", "/cfg/site9.ncfg", "/cfg/site8.ncfg", "/cfg/site7.ncfg",
+                               "/cfg/site6.ncfg", "/cfg/site5.ncfg", "/cfg/site3.ncfg", "/cfg/site2.ncfg"};
+    EXPECT_EQ(RecentFiles::list(), expected);
+
+    RecentFiles::remove(QStringLiteral("/cfg/site9.ncfg"));
+    RecentFiles::remove(QStringLiteral("/cfg/never.ncfg"));
+    QStringList left = expected;
+    left.removeAt(1);
+    EXPECT_EQ(RecentFiles::list(), left);
+    // Kept beside the other values, under the same group.
+    QSettings raw(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Norvane"), QStringLiteral("Configuration"));
+    EXPECT_EQ(raw.value(QStringLiteral("1.0/Recent Files")).toStringList(), left);
 }

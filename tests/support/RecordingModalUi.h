@@ -30,7 +30,8 @@ public:
         calls.append({Call::Message, caption, text, QString(), buttons, icon});
         if (!buttonAnswers.isEmpty())
             return buttonAnswers.takeFirst();
-        for (int b : {Ok, Yes})
+        // Discard: a test that says nothing about unsaved edits goes on as if there were none.
+        for (int b : {Ok, Yes, Discard})
             if (buttons & b)
                 return b;
         return Ok;
@@ -77,7 +78,7 @@ public:
     }
 
     QList<Call> calls;
-    QList<int> buttonAnswers; // next message answers; default Ok (or Yes)
+    QList<int> buttonAnswers; // next message answers; default Ok (or Yes, or Discard)
     QStringList fileAnswers;  // next file dialog answers; empty = cancelled
     QStringList inputAnswers; // next input answers; none = cancelled
 

@@ -337,8 +337,7 @@ std::optional<ConfiguratorWindow::ThreadedWrite> TFinch_cfg::threadedWrite(const
     ThreadedWrite write;
     write.progressMaximum = SealedWrite::kProgressMaximum;
     write.sequence = [this, key, plainImage](const WriteThreadSteps &steps) -> ThreadedWriteEnd {
-        const SealedWrite::Outcome outcome =
-            SealedWrite::run(exchange(), steps.transport(), key, plainImage, steps.waiting());
+        const SealedWrite::Outcome outcome = SealedWrite::run(exchange(), steps.transport(), key, plainImage, steps.waiting());
         return {SealedWrite::message(outcome), {}, outcome == SealedWrite::Outcome::Sent};
     };
     return write;

@@ -94,7 +94,7 @@ QString withoutColon(QString label)
 } // namespace
 
 ConfiguratorWindow::ConfiguratorWindow(const ConfiguratorTraits &traits, const Layout &layout, QWidget *parent)
-    : QWidget(parent), traits_(traits), layout_(layout), host_(ConfiguratorHost::current())
+    : QWidget(parent), traits_(traits), layout_(layout), host_(ConfiguratorHost::current()), changes_(layout)
 {
     setObjectName(traits_.formName);
     setWindowTitle(traits_.caption);
@@ -162,6 +162,11 @@ ConfiguratorWindow::ConfiguratorWindow(const ConfiguratorTraits &traits, const L
     timer1_->setInterval(exchange_->profile().responseTimeoutMs);
     timer1_->setTimerType(Qt::PreciseTimer); // "not responding" is not said before the response time is up
     connect(timer1_, &QTimer::timeout, this, &ConfiguratorWindow::Timer1Timer);
+
+    modifiedCheck_ = new QTimer(this);
+    modifiedCheck_->setSingleShot(true);
+    modifiedCheck_->setInterval(0);
+    connect(modifiedCheck_, &QTimer::timeout, this, &ConfiguratorWindow::refreshModifiedMark);
 }
 
 ConfiguratorWindow::~ConfiguratorWindow() = default;
@@ -235,6 +240,8 @@ void ConfiguratorWindow::finishSetUp()
     // A window without a configuration (Puffin) leaves the current file alone.
     if (traits_.configurationTab)
         host_.setCurrentFileName(QStringLiteral("1"));
+    watchEdits();
+    takeUnmodifiedState();
 }
 
 void ConfiguratorWindow::loadDefaultConfiguration()
@@ -459,10 +466,12 @@ bool ConfiguratorWindow::ReceiveByte(uint8_t byte) { return exchange_->ReceiveBy
 void ConfiguratorWindow::LoadFromFileBuffer()
 {
     const ConfigFile::Decoded decoded = ConfigFile::decode(traits_.model, host_.fileBuffer(), FilePurpose::Open);
-    if (decoded.ok())
+    if (decoded.ok()) {
         ImageToForm(decoded.image);
-    else if (decoded.check == ConfigFile::Check::NoKey)
+        takeUnmodifiedState();
+    } else if (decoded.check == ConfigFile::Check::NoKey) {
         logLine(QStringLiteral("The image key for %1 is missing; the file was not read").arg(modelId(traits_.model)));
+    }
 }
 
 bool ConfiguratorWindow::StoreToFileBuffer()
@@ -494,6 +503,7 @@ void ConfiguratorWindow::WriteDevice()
         closePort();
         return;
     }
+    imageBeingWritten_ = *image;
     verifyDue_ = false;
     verifyImage_.reset();
     if (ReadSetting(setting::VerifyAfterWriting) == QLatin1String("1"))
@@ -653,13 +663,15 @@ void ConfiguratorWindow::ConfigSendStep()
         const WriteThreadSteps steps(host_);
         const ThreadedWriteEnd end = sequence(steps);
         steps.onUi([this, &end] {
+            if (end.written)
+                writeCompleted();
             closeProgress();
             stopResponseTimer();
             if (!end.logLine.isEmpty())
                 logLine(end.logLine);
             if (!end.message.isEmpty())
                 modalUi().showMessage(this, end.message);
-            if (end.sent && verifyImage_)
+            if (end.written && verifyImage_)
                 verifyWhenLineIsFree();
             else
                 verifyImage_.reset();
@@ -718,6 +730,86 @@ void ConfiguratorWindow::setFirmwareTabShown(bool shown)
     pageControl_->setCurrentIndex(shown || config < 0 ? firmware : config);
 }
 
+// ---- unsaved edits ----------------------------------------------------------
+
+bool ConfiguratorWindow::tracksChanges() const
+{
+    return traits_.configurationTab && offers(Operation::StoreToFileBuffer);
+}
+
+void ConfiguratorWindow::watchEdits()
+{
+    if (!traits_.configurationTab)
+        return;
+    // Only the controls of the configuration: a running clock changes nothing unsaved.
+    const auto edited = [this] { modifiedCheck_->start(); };
+    for (const FieldDescriptor &spec : layout_.fields()) {
+        QWidget *control = spec.control.isEmpty() ? nullptr : findChild<QWidget *>(spec.control);
+        if (auto *edit = qobject_cast<QLineEdit *>(control))
+            connect(edit, &QLineEdit::textChanged, this, edited);
+        else if (auto *box = qobject_cast<QCheckBox *>(control))
+            connect(box, &QCheckBox::toggled, this, edited);
+        else if (auto *combo = qobject_cast<QComboBox *>(control))
+            connect(combo, &QComboBox::currentIndexChanged, this, edited);
+    }
+    for (const TableDescriptor &spec : layout_.tables())
+        if (FixedTableModel *model = table(spec.control))
+            connect(model, &QAbstractItemModel::dataChanged, this, edited);
+}
+
+void ConfiguratorWindow::takeUnmodifiedState()
+{
+    changes_.reset(collectValue());
+    refreshModifiedMark();
+}
+
+void ConfiguratorWindow::writeCompleted()
+{
+    // What went out, which may be older than what is shown now.
+    if (!imageBeingWritten_)
+        return;
+    changes_.resetToImage(*std::exchange(imageBeingWritten_, std::nullopt));
+    refreshModifiedMark();
+}
+
+void ConfiguratorWindow::refreshModifiedMark()
+{
+    modifiedCheck_->stop();
+    const bool modified = tracksChanges() && changes_.differs(collectValue());
+    if (modified != isWindowModified())
+        setWindowModified(modified);
+    showConfigTabCaption();
+}
+
+bool ConfiguratorWindow::isModified()
+{
+    if (!tracksChanges())
+        return false;
+    commitPendingEdits();
+    refreshModifiedMark();
+    return isWindowModified();
+}
+
+void ConfiguratorWindow::markUnmodified() { takeUnmodifiedState(); }
+
+void ConfiguratorWindow::showDocumentName(const QString &name)
+{
+    documentName_ = name;
+    showConfigTabCaption();
+}
+
+void ConfiguratorWindow::showConfigTabCaption()
+{
+    if (!tabSheet1_ || documentName_.isEmpty())
+        return;
+    const int index = pageControl_->indexOf(tabSheet1_);
+    // Taken when first named, after the window has been translated.
+    if (configTabCaption_.isEmpty())
+        configTabCaption_ = pageControl_->tabText(index);
+    pageControl_->setTabText(index, QStringLiteral("%1 - %2%3").arg(configTabCaption_, documentName_,
+                                                                   isWindowModified() ? QStringLiteral("*") : QString()));
+}
+
 // ---- response timer and closing -------------------------------------------
 
 void ConfiguratorWindow::Timer1Timer()
@@ -774,6 +866,7 @@ void ConfiguratorWindow::imageReceived(const QByteArray &plainImage)
     const PendingRead pending = std::exchange(pendingRead_, PendingRead::None);
     if (pending == PendingRead::None) {
         ImageToForm(plainImage);
+        takeUnmodifiedState();
         return;
     }
     // The list (or "Verified") is the answer; the window keeps what it shows.
@@ -800,9 +893,13 @@ void ConfiguratorWindow::imageRejected()
 
 void ConfiguratorWindow::writeAcknowledged()
 {
-    // Only a write the byte machine completes itself; a write thread's
-    // sequence says at its end whether the whole configuration went in.
-    if (verifyImage_ && !traits_.writesOnThread && exchange_->profile().configOk == ConfigOkStyle::Complete)
+    // On a write thread the device acknowledges each part; the end of the
+    // whole write is reported by the thread's step (ConfigSendStep).
+    if (exchange_->profile().configOk != ConfigOkStyle::Complete)
+        return;
+    writeCompleted();
+    // The port stays open for the read back (startPortCloseTimer).
+    if (verifyImage_ && !traits_.writesOnThread)
         verifyDue_ = true;
 }
 

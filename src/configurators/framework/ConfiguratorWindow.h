@@ -9,6 +9,7 @@
 // ends it with finishSetUp(). Controls are tied to the configuration value
 // by object name through the model's layout: FormToImage collects the value
 // from the widgets and encodes it, ImageToForm decodes and shows it.
+#include "ChangeTracker.h"
 #include "ConfigDiff.h"
 #include "ConfiguratorInterface.h"
 #include "ExchangeObserver.h"
@@ -112,6 +113,13 @@ public:
     // What differs between two plain images of the model, each row with
     // the title of the page that shows it.
     QVector<ConfigDifference> differencesOf(const QByteArray &imageA, const QByteArray &imageB) const;
+    // Unsaved edits: the configuration shown against the one last read,
+    // opened, saved or written (edits being typed included). The window's
+    // windowModified follows as the installer edits.
+    bool isModified() override;
+    void markUnmodified() override;
+    // The file name beside the configuration tab's caption, with "*" while modified.
+    void showDocumentName(const QString &name) override;
 
     // The image from the controls and tables, with its checksum; nullopt
     // (after a message naming the field) when a text cannot be converted.
@@ -142,7 +150,6 @@ public:
     void versionReceived(const QString &version) override;
     void imageReceived(const QByteArray &plainImage) override;
     void imageRejected() override;
-    void writeAcknowledged() override;
     void openProgress(int maximum) override;
     void closeProgress() override;
     void startResponseTimer(int ms) override;
@@ -155,6 +162,7 @@ public:
     void stopClockTimer() override;
     void firmwareProgress(int sent) override;
     void firmwareEnded(FirmwareEnd reason) override;
+    void writeAcknowledged() override;
 
 protected:
     ConfiguratorWindow(const ConfiguratorTraits &traits, const Layout &layout, QWidget *parent = nullptr);
@@ -194,7 +202,7 @@ protected:
     struct ThreadedWriteEnd {
         QString message;
         QString logLine;
-        bool sent = false; // the device took the whole configuration
+        bool written = false; // the device took the whole configuration
     };
     struct ThreadedWrite {
         int progressMaximum = 0;
@@ -237,6 +245,13 @@ private:
     void verifyWhenLineIsFree();
     void startVerifyRead();
     void reportVerify(const QVector<ConfigDifference> &differences);
+    // Unsaved edits.
+    bool tracksChanges() const;
+    void watchEdits();
+    void takeUnmodifiedState();
+    void writeCompleted();
+    void refreshModifiedMark();
+    void showConfigTabCaption();
 
     ConfiguratorTraits traits_;
     const Layout &layout_;
@@ -268,6 +283,12 @@ private:
 
     QMutex writeMutex_; // the sequence is handed from the UI thread to the write thread
     std::function<ThreadedWriteEnd(const WriteThreadSteps &)> pendingWrite_;
+
+    ChangeTracker changes_;
+    QTimer *modifiedCheck_ = nullptr;   // one comparison for a burst of edits
+    QString documentName_;              // empty until the main window names it
+    QString configTabCaption_;          // the caption without name and mark
+    std::optional<QByteArray> imageBeingWritten_;
 };
 
 } // namespace aviary
