@@ -21,10 +21,14 @@ function(aviary_add_test)
         LABELS "${T_LABELS}")
 endfunction()
 
-# aviary_add_benchmark(NAME name SOURCES ... LIBS ...): built, not run by ctest.
+# aviary_add_benchmark(NAME name SOURCES ... LIBS ... [CORE_APP]): built, not
+# run by ctest. CORE_APP: its main() makes a QCoreApplication.
 function(aviary_add_benchmark)
-    cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(B "CORE_APP" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${B_NAME} ${B_SOURCES})
     target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+    if(B_CORE_APP)
+        target_link_libraries(${B_NAME} PRIVATE aviary_bench_main_core)
+    endif()
     set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()

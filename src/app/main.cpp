@@ -1,8 +1,10 @@
 // Aviary: the configuration program.
+#include "FirstPaintProbe.h"
 #include "TMainForm.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QStyle>
 
@@ -12,6 +14,8 @@ void registerConfigurators(); // generated: one call per model library
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Aviary"));
     QApplication::setOrganizationName(QStringLiteral("Norvane"));
@@ -27,6 +31,10 @@ int main(int argc, char **argv)
                                   QStringLiteral("Use <path> as the serial port for this run (not stored)."),
                                   QStringLiteral("path"));
     parser.addOption(port);
+    QCommandLineOption firstPaint(QStringLiteral("quit-after-first-paint"),
+                                  QStringLiteral("Print the time to the main window's first paint and quit."));
+    firstPaint.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(firstPaint);
     parser.process(app);
 
     aviary::registerConfigurators();
@@ -34,6 +42,8 @@ int main(int argc, char **argv)
     aviary::TMainForm window;
     if (parser.isSet(port))
         window.setPortOverride(parser.value(port));
+    if (parser.isSet(firstPaint))
+        new aviary::FirstPaintProbe(&window, sinceStart); // owned by the window
     window.show();
     return app.exec();
 }

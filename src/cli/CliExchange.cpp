@@ -51,7 +51,7 @@ bool CliExchange::openPort(const QString &portName)
         deadlineTimer_.start(options_.deadlineMs);
         return true;
     }
-    printError(QStringLiteral("cannot open %1: %2").arg(portName, port_.errorString()));
+    printError(QStringLiteral("cannot open %1: %2").arg(portName, port_.openFailureText()));
     return false;
 }
 

@@ -45,7 +45,7 @@ CliFirmwareUpdate::~CliFirmwareUpdate()
 int CliFirmwareUpdate::run(const QString &portName, const QByteArray &file)
 {
     if (!port_.open(portName)) {
-        printError(QStringLiteral("cannot open %1: %2").arg(portName, port_.errorString()));
+        printError(QStringLiteral("cannot open %1: %2").arg(portName, port_.openFailureText()));
         return kFailure;
     }
     return transfer(file);

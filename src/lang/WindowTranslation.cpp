@@ -60,9 +60,9 @@ TranslationResult translateWindow(TranslatableWindow &window, const QString &fil
     const QString merged = mergedFileNameFor(fileName);
     TGLanguage language(setup.languageDir, setup.languageSetting);
 
-    const QString reason = unwritableReason(setup.languageDir);
+    const QString reason = setup.writeTranslatorFiles ? unwritableReason(setup.languageDir) : QStringLiteral("installed");
     QStringList skipped;
-    if (!reason.isEmpty()) {
+    if (setup.writeTranslatorFiles && !reason.isEmpty()) {
         skipped.append(QStringLiteral("%1 and %2 are not written: %3").arg(dump, merged, reason));
         qCWarning(lcLanguage).noquote() << skipped.last();
     }

@@ -5,6 +5,7 @@
 // (base + "_Checked.lng"). Nothing here stops the program: a missing or
 // damaged file keeps the window's built-in texts, and a folder that cannot
 // be written only skips the two translator files.
+#include "DataDir.h"
 #include "TranslatableWindow.h"
 
 #include <QString>
@@ -26,6 +27,9 @@ struct TranslationSetup
     QString languageDir = defaultLanguageDir();
     // The stored "Language" value; by default read from the stored settings.
     std::function<QString()> languageSetting = storedLanguage;
+    // The dump and merged files are for translators working on a copy of
+    // the program; an installation is left as it was installed.
+    bool writeTranslatorFiles = !programDataIsInstalled();
 
     // "Language" beside the program (or in $AVIARY_DATA_DIR).
     static QString defaultLanguageDir();

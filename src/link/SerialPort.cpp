@@ -1,5 +1,7 @@
 #include "SerialPort.h"
 
+#include "PortOpenHelp.h"
+
 #include <QMetaObject>
 
 #include <cerrno>
@@ -36,6 +38,7 @@ bool SerialPort::open(const QString &name)
     close();
     name_ = name;
     errorString_.clear();
+    openHelp_.clear();
     port_.setPortName(name);
     port_.setBaudRate(QSerialPort::Baud115200);
     port_.setDataBits(QSerialPort::Data8);
@@ -44,6 +47,8 @@ bool SerialPort::open(const QString &name)
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite)) {
         errorString_ = port_.errorString();
+        const bool mayOpen = ::access(portDevicePath(name).toLocal8Bit().constData(), R_OK | W_OK) == 0;
+        openHelp_ = portOpenHelp(classifyPortOpenFailure(port_.error(), mayOpen), name);
         port_.clearError();
         return false;
     }
@@ -54,6 +59,11 @@ bool SerialPort::open(const QString &name)
     QMutexLocker lock(&writeMutex_);
     fd_ = int(port_.handle());
     return true;
+}
+
+QString SerialPort::openFailureText() const
+{
+    return openHelp_.isEmpty() ? errorString_ : errorString_ + QStringLiteral("\n\n") + openHelp_;
 }
 
 void SerialPort::close()

@@ -28,6 +28,10 @@ public:
     // The name last given to open(), as given.
     QString portName() const { return name_; }
     QString errorString() const { return errorString_; }
+    // After a failed open: how the user can usually fix it, or empty.
+    QString openHelp() const { return openHelp_; }
+    // errorString(), then the help after an empty line when there is one.
+    QString openFailureText() const;
 
     qint64 bytesAvailable() const;
     QByteArray read(qint64 maxSize);
@@ -52,6 +56,7 @@ private:
     QSerialPort port_;
     QString name_;
     QString errorString_;
+    QString openHelp_;
     QMutex writeMutex_;
     int fd_ = -1; // guarded by writeMutex_
     int writeTimeoutMs_ = 2000;

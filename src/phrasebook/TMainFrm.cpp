@@ -1,11 +1,11 @@
 #include "TMainFrm.h"
 
+#include "DataDir.h"
 #include "ModalUi.h"
 #include "QtTranslation.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -339,8 +339,8 @@ QString TMainFrm::folderFor(const char *kind) const
     const QString remembered = preferences().value(QStringLiteral("Folders/") + QLatin1String(kind)).toString();
     if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
         return remembered;
-    // Aviary's language files lie in "Language" beside the programs.
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Language"));
+    // Aviary's language files lie in "Language" among the programs' data.
+    const QString beside = QDir(programDataDir()).filePath(QStringLiteral("Language"));
     return QFileInfo(beside).isDir() ? beside : QDir::homePath();
 }
 

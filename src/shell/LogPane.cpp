@@ -1,8 +1,18 @@
 #include "LogPane.h"
 
+#include "AtomicFile.h"
+#include "ModalUi.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTextCursor>
 
 namespace aviary {
@@ -30,6 +40,13 @@ LogPane::LogPane(QWidget *parent)
         if (!updating_)
             dirty_ = true;
     });
+
+    CopyLog1 = new QAction(QStringLiteral("Copy"), this);
+    CopyLog1->setObjectName(QStringLiteral("CopyLog1"));
+    connect(CopyLog1, &QAction::triggered, this, &LogPane::copyLog);
+    SaveLog1 = new QAction(QStringLiteral("Save Log\u2026"), this);
+    SaveLog1->setObjectName(QStringLiteral("SaveLog1"));
+    connect(SaveLog1, &QAction::triggered, this, &LogPane::saveLog);
 }
 
 QString LogPane::paneText() const
@@ -56,7 +73,55 @@ void LogPane::showLog(const QString &text)
 void LogPane::addLine(const QString &line)
 {
     appendPlainText(line);
+    trimToBound();
     scrollToEnd();
+}
+
+void LogPane::trimToBound()
+{
+    // The document counts one paragraph separator more than the text has.
+    const int length = document()->characterCount() - 1;
+    if (length < LogMirror::kTrimAt)
+        return;
+    QTextCursor cursor(document());
+    cursor.setPosition(length - LogMirror::kKeep, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void LogPane::copyLog()
+{
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        copy();
+    else
+        QGuiApplication::clipboard()->setText(toPlainText());
+}
+
+bool LogPane::saveLog()
+{
+    QString folder = saveFolder_;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString proposed =
+        QDir(folder).filePath(QDateTime::currentDateTime().toString(QStringLiteral("'aviary-log-'yyyyMMdd-HHmmss'.txt'")));
+    const QString name = modalUi().saveFileName(this, QStringLiteral("Save Log"), proposed,
+                                                QStringLiteral("Text files (*.txt);;All files (*)"), QStringLiteral("txt"));
+    if (name.isEmpty())
+        return false;
+    saveFolder_ = QFileInfo(name).absolutePath();
+
+    QString text = toPlainText();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    QString error, reason;
+    if (!writeFileAtomically(name, text.toUtf8(), &error, &reason)) {
+        modalUi().message(this, QString(), QStringLiteral("Cannot save %1: %2").arg(name, reason), ModalUi::Icon::Error,
+                          ModalUi::Ok);
+        return false;
+    }
+    return true;
 }
 
 void LogPane::clearPane()

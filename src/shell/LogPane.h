@@ -2,10 +2,14 @@
 // The log pane RichEdit1. The receive pipeline rewrites it from its mirror;
 // other code adds lines. Carriage returns are not shown (a CR LF pair is one
 // line break), and a rewrite that only extends what the pane shows appends
-// the new tail instead of laying out the whole text again.
+// the new tail instead of laying out the whole text again. Lines added here
+// are held to the same bound as the received text (LogMirror), so the pane
+// never grows without end. Its menu offers "Copy" and "Save Log…".
 #include "ReceivePipeline.h"
 
 #include <QPlainTextEdit>
+
+class QAction;
 
 namespace aviary {
 
@@ -22,6 +26,13 @@ public:
     void addLine(const QString &line);
     void clearPane();
 
+    QAction *CopyLog1 = nullptr; // "Copy": the selection, or the whole log without one
+    QAction *SaveLog1 = nullptr; // "Save Log…": the whole log as UTF-8 text
+    void copyLog();
+    // Asks for a file name and writes the log; false when cancelled or failed
+    // (the failure has been shown).
+    bool saveLog();
+
 signals:
     // A character typed into the pane, before the pane inserts it.
     void keyTyped(const QString &text);
@@ -31,10 +42,12 @@ protected:
 
 private:
     void scrollToEnd();
+    void trimToBound();
 
     QString shown_;     // the text last given to showLog
     bool dirty_ = true; // the document changed since
     bool updating_ = false;
+    QString saveFolder_; // where the last log was saved
 };
 
 } // namespace aviary

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "ConfigFile.h"
+#include "DataDir.h"
 
 #include "BootThread.h"
 #include "CfgThread.h"
@@ -268,6 +269,9 @@ void TMainForm::buildMenus()
     auto *popup = new QMenu(RichEdit1);
     popup->setObjectName(QStringLiteral("PopupMenu1"));
     popup->addAction(Clear1);
+    popup->addSeparator();
+    popup->addAction(RichEdit1->CopyLog1);
+    popup->addAction(RichEdit1->SaveLog1);
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RichEdit1, &QWidget::customContextMenuRequested, this,
             [this, popup](const QPoint &pos) { popup->exec(RichEdit1->mapToGlobal(pos)); });
@@ -580,7 +584,7 @@ bool TMainForm::OpenComPort(const QString &name)
             error = QStringLiteral("No serial port is chosen. Choose one in Settings.");
         } else {
             opened = comPort_->open(name);
-            error = comPort_->errorString();
+            error = comPort_->openFailureText();
         }
         if (!opened) {
             modalUi().message(this, QString(), QStringLiteral("Cannot open %1: %2").arg(name, error),
@@ -874,10 +878,7 @@ void TMainForm::HelpAbout1Execute()
 
 QString TMainForm::configFolder()
 {
-    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MyConfig"));
-    if (QDir().mkpath(folder))
-        return folder;
-    return QDir::homePath();
+    return userConfigDir();
 }
 
 QString TMainForm::fileDialogFolder() const

@@ -166,7 +166,8 @@ public:
     void setTransferCommandsEnabled(bool enabled);
 
     // ---- Files.
-    // "MyConfig" beside the program (created if missing).
+    // "MyConfig" beside the program's data, or in the user's documents when
+    // that cannot be written (created if missing).
     static QString configFolder();
     // Writes the configuration; asks for a name when askName or there is none yet.
     bool saveConfiguration(bool askName);

@@ -7,7 +7,6 @@
 #include "CliAgainstFloor.h"
 #include "DevsimProcess.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -95,12 +94,3 @@ void BareClientRead(benchmark::State &state)
 BENCHMARK(BareClientRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

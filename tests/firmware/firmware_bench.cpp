@@ -15,7 +15,6 @@
 #include "FirmwareFile.h"
 #include "DevsimProcess.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -242,12 +241,3 @@ BENCHMARK_CAPTURE(Update, DevsimBaud, Line::DevsimBaud)->UseManualTime()->Unit(b
 BENCHMARK_CAPTURE(Update, Wire, Line::Wire)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -310,6 +310,19 @@ TEST_F(Translation, MissingFolderIsCreatedAndAnUnwritableOneOnlySkipsTheTranslat
     EXPECT_EQ(window.text(QStringLiteral("Label1")), QStringLiteral("Updating progress"));
 }
 
+TEST_F(Translation, AnInstallationTranslatesWithoutWritingTheTranslatorFiles)
+{
+    writeLanguageFile(QStringLiteral("Lark.lng"), larkFile());
+    TranslationSetup installed = setup();
+    installed.writeTranslatorFiles = false;
+    FakeWindow window = sampleWindow();
+    const TranslationResult result = translateWindow(window, QStringLiteral("Lark.lng"), installed);
+    EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(dir()).filePath(QStringLiteral("Lark_Default.lng"))));
+    EXPECT_FALSE(QFile::exists(QDir(dir()).filePath(QStringLiteral("Lark_Checked.lng"))));
+    EXPECT_EQ(window.text(QStringLiteral("Label1")), QStringLiteral("Updating"));
+}
+
 TEST_F(Translation, DamagedLanguageFileKeepsBuiltInTextsAndIsReported)
 {
     QDir().mkpath(dir());

@@ -1,5 +1,6 @@
 // The serial line against a pseudo-terminal pair: opening, sending, the
 // receive notification, a vanishing device, and sends from two threads.
+#include "PortOpenHelp.h"
 #include "PtyPair.h"
 #include "SerialPort.h"
 
@@ -54,6 +55,57 @@ TEST(SerialPort, AMissingPortFailsWithTheSystemsText)
     port.SendByte('x');
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("not open")));
+}
+
+TEST(SerialPort, OpenFailuresCarryTheUsualFix)
+{
+    struct Case
+    {
+        QSerialPort::SerialPortError error;
+        bool mayOpen;
+        QString port;
+        PortOpenFailure failure;
+        QStringList said, notSaid;
+    };
+    const QStringList joinDialout{QStringLiteral("\"dialout\""), QStringLiteral("sudo usermod -aG dialout $USER"),
+                                  QStringLiteral("log out and in")};
+    const Case cases[] = {
+        {QSerialPort::PermissionError, false, QStringLiteral("ttyUSB0"), PortOpenFailure::PermissionDenied, joinDialout,
+         {QStringLiteral("Another program")}},
+        {QSerialPort::PermissionError, true, QStringLiteral("ttyACM0"), PortOpenFailure::Busy,
+         {QStringLiteral("Another program holds ttyACM0"), QStringLiteral("ModemManager")}, {QStringLiteral("dialout")}},
+        {QSerialPort::PermissionError, true, QStringLiteral("/dev/ttyUSB1"), PortOpenFailure::Busy,
+         {QStringLiteral("Another program holds /dev/ttyUSB1")}, {QStringLiteral("ModemManager"), QStringLiteral("dialout")}},
+        {QSerialPort::DeviceNotFoundError, false, QStringLiteral("ttyUSB9"), PortOpenFailure::Other, {}, {}},
+        {QSerialPort::OpenError, true, QStringLiteral("ttyUSB0"), PortOpenFailure::Other, {}, {}},
+    };
+    for (const Case &c : cases) {
+        const PortOpenFailure failure = classifyPortOpenFailure(c.error, c.mayOpen);
+        EXPECT_EQ(failure, c.failure) << qPrintable(c.port);
+        const QString help = portOpenHelp(failure, c.port);
+        EXPECT_EQ(help.isEmpty(), c.said.isEmpty()) << qPrintable(help);
+        for (const QString &text : c.said)
+            EXPECT_TRUE(help.contains(text)) << qPrintable(help);
+        for (const QString &text : c.notSaid)
+            EXPECT_FALSE(help.contains(text)) << qPrintable(help);
+    }
+}
+
+TEST(SerialPort, APortHeldElsewhereIsReportedAsBusy)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    SerialPort holder, second;
+    ASSERT_TRUE(holder.open(pty.slavePath()));
+    EXPECT_FALSE(second.open(pty.slavePath()));
+    EXPECT_FALSE(second.errorString().isEmpty());
+    EXPECT_TRUE(second.openHelp().startsWith(QStringLiteral("Another program holds ") + pty.slavePath()))
+        << qPrintable(second.openHelp());
+
+    // A later success forgets the help.
+    holder.close();
+    ASSERT_TRUE(second.open(pty.slavePath()));
+    EXPECT_TRUE(second.openHelp().isEmpty());
 }
 
 TEST(SerialPort, AVanishedDeviceClosesThePortOnceAndItCanBeOpenedAgain)

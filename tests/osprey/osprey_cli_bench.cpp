@@ -10,7 +10,6 @@
 #include "CliAgainstFloor.h"
 #include "DevsimProcess.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -41,12 +40,3 @@ void CliWriteOsprey(benchmark::State &state)
 BENCHMARK(CliWriteOsprey)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
