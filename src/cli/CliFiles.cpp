@@ -77,4 +77,15 @@ bool readConfigFile(const CliModel &model, const QString &path, QByteArray *plai
     return true;
 }
 
+bool printDifferences(const Layout &layout, const QVector<ConfigDifference> &differences, bool json)
+{
+    if (json)
+        return printOut(differencesJson(layout, differences));
+    QString text;
+    for (const ConfigDifference &d : differences)
+        text += QStringLiteral("%1\t%2\t%3\n")
+                    .arg(d.where(), ConfigDifference::valueText(d.a), ConfigDifference::valueText(d.b));
+    return printOut(text.toUtf8());
+}
+
 } // namespace aviary::cli

@@ -3,6 +3,7 @@
 // atomically, turning values into configuration files. Each prints its own
 // error and returns false on failure.
 #include "CliModels.h"
+#include "ConfigDiff.h"
 #include "ConfigValue.h"
 
 #include <QByteArray>
@@ -23,5 +24,9 @@ bool writeConfigFile(const CliModel &model, const ConfigValue &value, const QStr
 
 // The plain image of a configuration file's bytes, or an error saying which check failed.
 bool readConfigFile(const CliModel &model, const QString &path, QByteArray *plainImage);
+
+// The differences on standard output: one line per row, its place, the first
+// and the second value separated by tabs, or with json the JSON list.
+bool printDifferences(const Layout &layout, const QVector<ConfigDifference> &differences, bool json);
 
 } // namespace aviary::cli

@@ -15,6 +15,7 @@ const QString kOutput = QStringLiteral("output");
 const QString kQuiet = QStringLiteral("quiet");
 const QString kVerbose = QStringLiteral("verbose");
 const QString kTimeout = QStringLiteral("timeout");
+const QString kVerify = QStringLiteral("verify");
 
 QList<QCommandLineOption> exchangeOptions()
 {
@@ -101,8 +102,28 @@ int write(const QCommandLineParser &parser, const QStringList &args)
             printError(e.text());
         return kFailure;
     }
-    CliExchange exchange(model->model, key, *options);
-    return exchange.write(port, encoded.image);
+    {
+        CliExchange exchange(model->model, key, *options);
+        const int status = exchange.write(port, encoded.image);
+        if (status != kSuccess || !parser.isSet(kVerify))
+            return status;
+    }
+    // Read back what the device stores and hold it against what was sent.
+    QByteArray stored;
+    CliExchange readBack(model->model, key, *options);
+    if (const int status = readBack.read(port, &stored); status != kSuccess) {
+        printError(QStringLiteral("the written configuration could not be read back"));
+        return status;
+    }
+    const QVector<ConfigDifference> differences = imageDifferences(layout, encoded.image, stored);
+    if (differences.isEmpty()) {
+        printError(QStringLiteral("Verified"));
+        return kSuccess;
+    }
+    printError(QStringLiteral("verify failed: the device holds %1 field(s) other than written (written, then stored):")
+                   .arg(differences.size()));
+    (void)printDifferences(layout, differences, false); // fails either way
+    return kFailure;
 }
 
 int ports(const QCommandLineParser &, const QStringList &)
@@ -143,16 +164,22 @@ const bool registered = [] {
                        "the model's response time, or stops in the middle of the image for that long.\n"
                        "Whatever the line sends, the command ends within --timeout seconds."),
         readOptions, 0, 0, read});
+    QList<QCommandLineOption> writeOptions = exchangeOptions();
+    writeOptions << QCommandLineOption(kVerify, QStringLiteral("Read the configuration back and compare."));
     CliCommands::add({
         QStringLiteral("write"),
         QStringLiteral("Write a configuration file to a device."),
-        QStringLiteral("write --model MODEL --port PORT IN.ncfg [--timeout SECONDS] [-q] [-v]"),
+        QStringLiteral("write --model MODEL --port PORT IN.ncfg [--verify] [--timeout SECONDS] [-q] [-v]"),
         QStringLiteral("Checks the file, builds the image from it as the configurator window does and\n"
                        "sends it as \"Write Device\" does, with the same waits. Succeeds when the device\n"
                        "confirms; fails with \"Device Not Responding\" when it does not within the\n"
                        "model's response time. Whatever the line sends, the command ends within\n"
-                       "--timeout seconds."),
-        exchangeOptions(), 1, 1, write});
+                       "--timeout seconds (each of the write and, with --verify, the read back).\n"
+                       "With --verify the configuration is read back once the device has confirmed:\n"
+                       "\"Verified\" when it holds what was written; otherwise exit status 1 and the\n"
+                       "fields that differ on standard output, as 'diff' prints them (written value,\n"
+                       "then stored value)."),
+        writeOptions, 1, 1, write});
     CliCommands::add({
         QStringLiteral("ports"),
         QStringLiteral("List the serial ports."),

@@ -27,8 +27,10 @@ public:
     // here: see Layout::validate.
     static ConfigValue fromJson(const Layout &layout, const QByteArray &json, QVector<FieldError> *errors);
 
-private:
+    // One field's or cell's value as it appears in the JSON.
     static QJsonValue toJsonValue(const FieldDescriptor &spec, const FieldValue &value);
+
+private:
     static std::optional<FieldValue> fromJsonValue(const FieldDescriptor &spec, const QJsonValue &json, QString *error);
 };
 

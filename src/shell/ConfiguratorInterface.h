@@ -4,6 +4,7 @@
 // it (offers() tells which).
 #include "Model.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -21,6 +22,13 @@ public:
         FirmwareStep,
         ConfigSendStep,
         PrintReport,
+        Compare, // Compare with File, Compare with Device
+    };
+
+    // Where the configuration the next read brings goes.
+    enum class ReadTarget {
+        Window,     // Read Device: shown in the window
+        Comparison, // Compare with Device: compared with the window, which stays as it is
     };
 
     virtual ~ConfiguratorInterface() = default;
@@ -49,6 +57,17 @@ public:
     virtual bool SendFirmwareBlock() { return true; } // one firmware step, UI thread
     virtual void ConfigSendStep() {}                  // runs on the CfgThread
     virtual void PrintReport() {}
+
+    // Called before every read request. False: no read is to be made (the
+    // window has said why).
+    virtual bool prepareRead(ReadTarget target) { return target == ReadTarget::Window; }
+    // Compares the configuration shown with a file's bytes; fileName names
+    // the file's side of the list.
+    virtual void CompareWithFile(const QByteArray &fileBytes, const QString &fileName)
+    {
+        Q_UNUSED(fileBytes)
+        Q_UNUSED(fileName)
+    }
 
     // Unsaved edits, for windows whose configuration can be saved. A window
     // tells whether the configuration it shows differs from the one last

@@ -35,6 +35,18 @@ ModalUi *defaultUi = nullptr;
 
 } // namespace
 
+void ModalUi::showDifferences(QWidget *parent, const QString &caption, const QString &sideA, const QString &sideB,
+                              const QVector<ConfigDifference> &differences)
+{
+    QStringList lines;
+    if (differences.isEmpty())
+        lines << QStringLiteral("No differences.");
+    for (const ConfigDifference &d : differences)
+        lines << QStringLiteral("%1: %2 %3, %4 %5")
+                     .arg(d.where(), sideA, ConfigDifference::valueText(d.a), sideB, ConfigDifference::valueText(d.b));
+    message(parent, caption, lines.join(QLatin1Char('\n')), Icon::Information, Ok);
+}
+
 ModalUi &modalUi()
 {
     if (installed)

@@ -1,6 +1,8 @@
 #pragma once
 // Every modal window the program shows goes through this interface, so tests
 // and the command line never block on one and can see what was asked.
+#include "ConfigDiff.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -26,6 +28,12 @@ public:
     // nullopt when cancelled.
     virtual std::optional<QString> inputText(QWidget *parent, const QString &caption, const QString &prompt,
                                              const QString &value) = 0;
+
+    // The fields that differ between two configurations, listed under the
+    // names of the two sides ("This window", "Device"); an empty list says
+    // they hold the same. Without a dialog of its own, a message box lists them.
+    virtual void showDifferences(QWidget *parent, const QString &caption, const QString &sideA, const QString &sideB,
+                                 const QVector<ConfigDifference> &differences);
 
     // Shorthand for a plain information box with OK.
     int showMessage(QWidget *parent, const QString &text) { return message(parent, QString(), text, Icon::Information, Ok); }

@@ -1,5 +1,7 @@
 #include "QtModalUi.h"
 
+#include "CompareDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -90,6 +92,13 @@ std::optional<QString> QtModalUi::inputText(QWidget *parent, const QString &capt
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+void QtModalUi::showDifferences(QWidget *parent, const QString &caption, const QString &sideA, const QString &sideB,
+                                const QVector<ConfigDifference> &differences)
+{
+    CompareDialog dialog(captionOr(caption), sideA, sideB, differences, parentOr(parent));
+    dialog.exec();
 }
 
 } // namespace aviary

@@ -16,6 +16,8 @@ public:
                          const QString &defaultSuffix) override;
     std::optional<QString> inputText(QWidget *parent, const QString &caption, const QString &prompt,
                                      const QString &value) override;
+    void showDifferences(QWidget *parent, const QString &caption, const QString &sideA, const QString &sideB,
+                         const QVector<ConfigDifference> &differences) override;
 };
 
 } // namespace aviary

@@ -23,6 +23,7 @@ inline const QString ComEnable = QStringLiteral("COM enable");
 inline const QString Language = QStringLiteral("Language");
 inline const QString FileName = QStringLiteral("FFileName");
 inline const QString RecentFiles = QStringLiteral("Recent Files");
+inline const QString VerifyAfterWriting = QStringLiteral("Verify after writing");
 } // namespace setting
 
 } // namespace aviary

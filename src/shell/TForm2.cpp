@@ -46,11 +46,19 @@ TForm2::TForm2(TMainForm &mainForm, QWidget *parent)
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
 
+    VerifyAfterWriting = new QCheckBox(QStringLiteral("Verify after writing"), this);
+    VerifyAfterWriting->setObjectName(QStringLiteral("VerifyAfterWriting"));
+    VerifyAfterWriting->setChecked(ReadSetting(setting::VerifyAfterWriting) == QLatin1String("1"));
+    connect(VerifyAfterWriting, &QCheckBox::toggled, this, [](bool on) {
+        WriteSetting(setting::VerifyAfterWriting, on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+
     auto *form = new QFormLayout;
     form->addRow(Label1, ComboBox1);
     form->addRow(Label2, ComboBox2);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(VerifyAfterWriting);
     layout->addWidget(Button1, 0, Qt::AlignRight);
     resize(255, 165);
 
@@ -96,6 +104,10 @@ void TForm2::ComboBox1DropDown()
 
 void TForm2::FormActivate()
 {
+    {
+        const QSignalBlocker block(VerifyAfterWriting);
+        VerifyAfterWriting->setChecked(ReadSetting(setting::VerifyAfterWriting) == QLatin1String("1"));
+    }
     CheckBox1->setChecked(ReadSetting(setting::ComEnable) == QLatin1String("1"));
     ReadSetting(setting::Com);
 

@@ -28,6 +28,8 @@ public:
     QComboBox *ComboBox2 = nullptr; // languages
     QCheckBox *CheckBox1 = nullptr; // "COM enable", never shown
     QPushButton *Button1 = nullptr; // "OK"
+    // "Verify after writing": each write is read back and compared; stored at once.
+    QCheckBox *VerifyAfterWriting = nullptr;
 
     // Tick or untick "COM enable", then ApplyPortState. PortOn is false when
     // the port could not be opened (the error has been shown).

@@ -247,6 +247,7 @@ void TMainForm::buildMenus()
     file->addSeparator();
     file->addAction(ReadDevice1);
     file->addAction(WriteDevice1);
+    buildCompareActions(file);
     file->addSeparator();
     file->addAction(FileExit1);
 
@@ -675,8 +676,9 @@ void TMainForm::transferThreadEnded(bool cfgThread)
 void TMainForm::setTransferCommandsEnabled(bool enabled)
 {
     transferCommandsEnabled_ = enabled;
-    for (QAction *a : {Update1, ReadDevice1, WriteDevice1, ToolButton13, ToolButton12, ToolButton9})
-        a->setEnabled(enabled);
+    for (QAction *a : {Update1, ReadDevice1, WriteDevice1, ToolButton13, ToolButton12, ToolButton9, CompareWithDevice1})
+        if (a)
+            a->setEnabled(enabled);
     updateCommandAvailability();
 }
 
@@ -780,6 +782,13 @@ void TMainForm::advanceTransferProgress(int value)
 
 void TMainForm::ReadDevice1Click()
 {
+    readDevice(ConfiguratorInterface::ReadTarget::Window);
+}
+
+void TMainForm::readDevice(ConfiguratorInterface::ReadTarget target)
+{
+    if (ConfiguratorInterface *c = activeConfigurator(); c && !c->prepareRead(target))
+        return;
     if (!PortOn())
         return;
     WaitMs(50);

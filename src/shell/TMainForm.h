@@ -68,6 +68,8 @@ public:
             *FileExit1 = nullptr, *Setup1 = nullptr, *Update1 = nullptr, *HelpAbout1 = nullptr, *Clear1 = nullptr;
     QAction *ToolButton10 = nullptr, *ToolButton11 = nullptr, *ToolButton12 = nullptr, *ToolButton13 = nullptr,
             *ToolButton14 = nullptr, *ToolButton9 = nullptr;
+    // File → "Compare with File…" and "Compare with Device" (TMainFormCompare.cpp).
+    QAction *CompareWithFile1 = nullptr, *CompareWithDevice1 = nullptr;
     QAction *deviceAction(Model model) const;
 
     // Status bar: panel 0 hints, 1 port name, 2 "Connected"/"Disconnected",
@@ -184,6 +186,8 @@ public:
 
 public slots:
     void ReadDevice1Click();
+    void CompareWithFile1Execute();
+    void CompareWithDevice1Click();
     void ToolButton13Click(); // write
     void Update1Click();
     void ToolButton14Click(); // report
@@ -220,6 +224,9 @@ private:
     void buildToolBar();
     void buildStatusBar();
     void buildDevicesMenu();
+    void buildCompareActions(QMenu *file);
+    // Read Device, and Compare with Device, which reads without changing the window.
+    void readDevice(ConfiguratorInterface::ReadTarget target);
     void attachPort();
     void deviceRemovalPending();
     void reportSendError(const QString &text);

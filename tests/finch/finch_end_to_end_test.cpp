@@ -6,6 +6,7 @@
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
 #include "SerialPort.h"
+#include "Settings.h"
 #include "TFinch_cfg.h"
 #include "TestPrinters.h"
 
@@ -133,6 +134,33 @@ TEST_F(FinchEndToEnd, ClosingTheWindowDuringAWriteEndsIt)
     QTRY_VERIFY_WITH_TIMEOUT(transferCommandsEnabled(), 3000);
     // Only the question about the edits, which the device never took.
     EXPECT_EQ(ui.messages(), QStringList{"Save changes to untitled?"});
+}
+
+TEST_F(FinchEndToEnd, VerifyAfterTheWriteThreadNamesTheFieldStoredOtherwise)
+{
+    WriteSetting(setting::VerifyAfterWriting, "1");
+    const FieldDescriptor *account = finchLayout().field("accountNumber");
+    ASSERT_NE(account, nullptr);
+    DevsimProcess device({"--model", "finch", "--blank", "--alter-byte", QString::number(account->offset)});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    TFinch_cfg *window = openWindow(device.port());
+    ASSERT_NE(window, nullptr);
+    window->findChild<QLineEdit *>("Edit2")->setText("ABCD");
+    const std::optional<QByteArray> sent = window->FormToImage();
+    ASSERT_TRUE(sent);
+
+    main->ToolButton13Click();
+    // The read back waits for the write thread's end, which closes the port.
+    QTRY_COMPARE_WITH_TIMEOUT(ui.differences.size(), 1, 10000);
+    const auto &rows = ui.differences.first().rows;
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].key, "accountNumber");
+    EXPECT_EQ(rows[0].a, QJsonValue("ABCD"));
+    EXPECT_EQ(rows[0].b, QJsonValue(shownWithByteAltered(*sent, account->offset).text("accountNumber")));
+    EXPECT_EQ(ui.messages().count("Configuration was sent"), 1) << ui.messages().join('|').toStdString();
+    EXPECT_EQ(main->statusText(0), "Verify failed");
+    QTRY_VERIFY_WITH_TIMEOUT(transferCommandsEnabled(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
 }
 
 } // namespace

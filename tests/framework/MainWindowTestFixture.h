@@ -73,6 +73,13 @@ protected:
         EXPECT_TRUE(decoded.ok()) << ConfigFile::describe(decoded.check).toStdString();
         return layout_.decode(decoded.image);
     }
+    // What the window shows for a plain image whose byte at offset a device
+    // stored changed (aviary-devsim --alter-byte).
+    ConfigValue shownWithByteAltered(QByteArray plainImage, int offset) const
+    {
+        plainImage[offset] = char(plainImage[offset] ^ 0x01);
+        return layout_.decode(plainImage);
+    }
     // A configuration file of the model holding value.
     QString storedFile(const ConfigValue &value, const QString &name = QStringLiteral("stored.ncfg"))
     {

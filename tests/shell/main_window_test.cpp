@@ -100,8 +100,9 @@ TEST_F(MainWindowTest, MenusToolBarAndStatusBarAreThere)
 
     QMenu *file = menuNamed(QStringLiteral("&File"));
     ASSERT_TRUE(file);
-    EXPECT_EQ(menuTexts(file), (QStringList{"&Open", "&Close", "&Save", "Save &As...", "Recent Files", "-", "Read Device",
-                                            "Write Device", "-", "E&xit"}));
+    EXPECT_EQ(menuTexts(file), (QStringList{"&Open", "&Close", "&Save", "Save &As...", "Recent Files", "-",
+                                            "Read Device", "Write Device", "Compare with File…",
+                                            "Compare with Device", "-", "E&xit"}));
     EXPECT_EQ(window->FileOpen1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(window->FileSave1->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
 

@@ -54,6 +54,12 @@ public:
         return inputAnswers.takeFirst();
     }
 
+    void showDifferences(QWidget *, const QString &caption, const QString &sideA, const QString &sideB,
+                         const QVector<ConfigDifference> &list) override
+    {
+        differences.append({caption, sideA, sideB, list});
+    }
+
     // Texts of the message boxes shown, in order.
     QStringList messages() const
     {
@@ -75,6 +81,12 @@ public:
     QList<int> buttonAnswers; // next message answers; default Ok (or Yes, or Discard)
     QStringList fileAnswers;  // next file dialog answers; empty = cancelled
     QStringList inputAnswers; // next input answers; none = cancelled
+
+    struct DifferenceList {
+        QString caption, sideA, sideB;
+        QVector<ConfigDifference> rows;
+    };
+    QList<DifferenceList> differences; // every list of differences shown, in order
 };
 
 } // namespace aviary::test

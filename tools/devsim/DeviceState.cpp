@@ -102,13 +102,28 @@ bool DeviceState::loadDefaultConfiguration()
 void DeviceState::storeImage(const QByteArray &plain)
 {
     image_ = plain;
+    alterStored(0, int(image_.size()));
     dumpImage();
 }
 
 void DeviceState::storePart(int index, const QByteArray &plainPart)
 {
     image_.replace(index * kPartSize, kPartSize, plainPart);
+    alterStored(index * kPartSize, kPartSize);
     dumpImage();
+}
+
+void DeviceState::alterStored(int from, int count)
+{
+    const int offset = options_.faults.alterByte;
+    if (offset < from || offset >= from + count || offset >= image_.size())
+        return;
+    image_[offset] = char(image_[offset] ^ 0x01);
+    // The device believes what it holds: its own checksum agrees with it.
+    const bool inChecksum = offset >= kInnerChecksumOffset && offset < kInnerChecksumOffset + 4;
+    if (traitsFor(options_.model).innerChecksum && !inChecksum)
+        setInnerChecksum(image_);
+    logLine(QStringLiteral("stored byte %1 altered (fault)").arg(offset));
 }
 
 void DeviceState::storeFirmware(const QByteArray &firmware)

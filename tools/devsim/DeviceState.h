@@ -32,6 +32,8 @@ private:
     bool loadDefaultConfiguration();
     void dumpImage() const;
     void dumpFirmware() const;
+    // The --alter-byte fault on bytes from..from+count just stored.
+    void alterStored(int from, int count);
 
     const Options &options_;
     const QByteArray key_;

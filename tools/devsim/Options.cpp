@@ -106,6 +106,9 @@ bool checkAgainstModel(const Options &options, QString &message)
         message = QStringLiteral("the %1 read answer carries no 32-bit image checksum").arg(model);
     else if (std::max(f.writeErrorPart, f.noAckPart) > writeParts(traits.writeForm))
         message = QStringLiteral("a %1 write has %2 part(s)").arg(model).arg(writeParts(traits.writeForm));
+    else if (f.alterByte >= traits.imageSize)
+        message = traits.imageSize == 0 ? QStringLiteral("%1 has no configuration image").arg(model)
+                                        : QStringLiteral("a %1 image has %2 bytes").arg(model).arg(traits.imageSize);
     else if (f.shortClockReply >= 0 && !traits.hasClock)
         message = QStringLiteral("the %1 has no clock").arg(model);
     else if (!options.bootToken.isEmpty() && traits.bootToken.isEmpty())
@@ -159,6 +162,9 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
     opt("write-error-part", "Answer \"WRITEERROR\" to written part N (Plover and Heron3 answer once, "
                             "after part 2).", "N");
     opt("no-cfgok-part", "Do not answer written part N at all (the part is not stored).", "N");
+    opt("alter-byte", "Store byte OFFSET of every written image changed (its lowest bit flipped), as a "
+                      "device that keeps something other than it was sent; the image checksum at 4092 is "
+                      "made to match, so a read back passes its checks.", "OFFSET");
     opt("short-clock-reply", "Answer \"GetTimer\" with \"SystemTime\" and only the first N (0..5) of the "
                              "six clock bytes.", "N");
     opt("noise", "Send 1..N noise bytes before every token: control bytes, space and bytes "
@@ -244,6 +250,7 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
         {"write-error-part", 1, 3, [](Options &o, int v) { o.faults.writeErrorPart = v; }},
         {"no-cfgok-part", 1, 3, [](Options &o, int v) { o.faults.noAckPart = v; }},
         {"short-clock-reply", 0, 5, [](Options &o, int v) { o.faults.shortClockReply = v; }},
+        {"alter-byte", 0, big, [](Options &o, int v) { o.faults.alterByte = v; }},
         {"noise", 0, 4096, [](Options &o, int v) { o.faults.noiseMax = v; }},
         {"chunks", 1, 65536, [](Options &o, int v) { o.faults.chunkMax = v; }},
         {"chunk-delay", 0, 10000, [](Options &o, int v) { o.faults.chunkDelayMs = v; }},

@@ -25,6 +25,7 @@ struct Faults {
     int crcErrorBlock = 0;         // bootloader: answer "CRCERROR" to this block (1-based)
     int unknownCommandBlock = 0;   // bootloader: answer "UNKNOWNCOMMAND" to this block
     int shortClockReply = -1;      // clock: answer "GetTimer" with only this many of the 6 record bytes
+    int alterByte = -1;            // write: store this plain image byte changed (checksum at 4092 kept valid)
 };
 
 struct Options {

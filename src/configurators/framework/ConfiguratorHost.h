@@ -56,6 +56,8 @@ public:
     // closes the port. A new update waits for that before it opens the port
     // and starts its own thread.
     virtual void awaitBootThreadEnd() {}
+    // A firmware or write thread has not yet ended (its end closes the port).
+    virtual bool transferRunning() const { return false; }
 
     // The write thread (CfgThread) of the models that wait on a worker for
     // the device's answer. runCfgThread disables "Update", "Read Device",

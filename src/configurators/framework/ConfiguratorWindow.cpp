@@ -11,6 +11,7 @@
 #include "MsClock.h"
 #include "PageTree.h"
 #include "PanelClock.h"
+#include "Settings.h"
 #include "TypingLimit.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -363,11 +365,13 @@ std::optional<QByteArray> ConfiguratorWindow::FormToImage()
     return encoded.image;
 }
 
-QWidget *ConfiguratorWindow::controlOf(const FieldError &error) const
+QWidget *ConfiguratorWindow::controlOf(const FieldError &error) const { return controlOf(error.table, error.control); }
+
+QWidget *ConfiguratorWindow::controlOf(const QString &tableKey, const QString &control) const
 {
-    if (error.table.isEmpty())
-        return error.control.isEmpty() ? nullptr : findChild<QWidget *>(error.control);
-    const TableDescriptor *spec = layout_.table(error.table);
+    if (tableKey.isEmpty())
+        return control.isEmpty() ? nullptr : findChild<QWidget *>(control);
+    const TableDescriptor *spec = layout_.table(tableKey);
     const FixedTableModel *model = spec ? table(spec->control) : nullptr;
     for (ConfigGrid *grid : findChildren<ConfigGrid *>())
         if (model && grid->tableModel() == model)
@@ -451,6 +455,8 @@ bool ConfiguratorWindow::offers(Operation op) const
         return traits_.writesOnThread;
     case Operation::PrintReport:
         return false;
+    case Operation::Compare:
+        return hasFileForm && traits_.configurationTab;
     }
     return false;
 }
@@ -498,6 +504,10 @@ void ConfiguratorWindow::WriteDevice()
         return;
     }
     imageBeingWritten_ = *image;
+    verifyDue_ = false;
+    verifyImage_.reset();
+    if (ReadSetting(setting::VerifyAfterWriting) == QLatin1String("1"))
+        verifyImage_ = *image;
     if (traits_.writesOnThread) {
         if (std::optional<ThreadedWrite> write = threadedWrite(*image)) {
             startThreadedWrite(std::move(*write));
@@ -516,6 +526,93 @@ void ConfiguratorWindow::WriteDevice()
 QString ConfiguratorWindow::unknownCodeText(const FieldDescriptor &, int code) const
 {
     return QStringLiteral("Unknown (0x%1)").arg(QString::number(code & 0xFF, 16).rightJustified(2, u'0').toUpper());
+}
+
+// ---- compare and verify ----------------------------------------------------
+
+QVector<ConfigDifference> ConfiguratorWindow::differencesOf(const QByteArray &imageA, const QByteArray &imageB) const
+{
+    QVector<ConfigDifference> differences = imageDifferences(layout_, imageA, imageB);
+    for (ConfigDifference &d : differences)
+        d.page = pageTitleOf(controlOf(d.table, d.control));
+    return differences;
+}
+
+bool ConfiguratorWindow::prepareRead(ReadTarget target)
+{
+    pendingRead_ = PendingRead::None;
+    if (target == ReadTarget::Window)
+        return true;
+    // What the window would write, so that values that store alike compare alike.
+    const std::optional<QByteArray> image = FormToImage();
+    if (!image)
+        return false;
+    comparedImage_ = *image;
+    pendingRead_ = PendingRead::Comparison;
+    return true;
+}
+
+void ConfiguratorWindow::CompareWithFile(const QByteArray &fileBytes, const QString &fileName)
+{
+    if (!ConfigFile::openableSize(traits_.model, fileBytes.size())) {
+        modalUi().showMessage(this, QStringLiteral("Wrong configuration data"));
+        return;
+    }
+    const ConfigFile::Decoded decoded = ConfigFile::decode(traits_.model, fileBytes, FilePurpose::Open);
+    if (!decoded.ok()) {
+        modalUi().message(this, QStringLiteral("Error"),
+                          QStringLiteral("%1: %2").arg(QFileInfo(fileName).fileName(), ConfigFile::describe(decoded.check)),
+                          ModalUi::Icon::Error, ModalUi::Ok);
+        return;
+    }
+    const std::optional<QByteArray> image = FormToImage();
+    if (!image)
+        return;
+    modalUi().showDifferences(this, QStringLiteral("Compare with File"), QStringLiteral("This window"),
+                              QFileInfo(fileName).fileName(), differencesOf(*image, decoded.image));
+}
+
+void ConfiguratorWindow::verifyWhenLineIsFree()
+{
+    // The write thread's end closes the port; the read back opens it again after that.
+    if (host_.transferRunning()) {
+        QTimer::singleShot(20, this, &ConfiguratorWindow::verifyWhenLineIsFree);
+        return;
+    }
+    startVerifyRead();
+}
+
+void ConfiguratorWindow::startVerifyRead()
+{
+    if (!verifyImage_ || ClosedFlag)
+        return;
+    comparedImage_ = *std::exchange(verifyImage_, std::nullopt);
+    logLine(QStringLiteral("Reading the configuration back to verify it"));
+    if (!host_.tryPortOn())
+        return;
+    pendingRead_ = PendingRead::Verify;
+    exchange_->sendReadRequest();
+    // A device that does not answer fails the verify rather than leaving it open.
+    if (!exchange_->profile().readStartsResponseTimer)
+        startResponseTimer(exchange_->profile().responseTimeoutMs);
+}
+
+void ConfiguratorWindow::reportVerify(const QVector<ConfigDifference> &differences)
+{
+    constexpr int kStatusMs = 10000;
+    if (differences.isEmpty()) {
+        logLine(QStringLiteral("Verified"));
+        host_.showStatusMessage(QStringLiteral("Verified"), kStatusMs);
+        return;
+    }
+    logLine(QStringLiteral("Verify failed: the device holds %1 field(s) other than written").arg(differences.size()));
+    for (const ConfigDifference &d : differences)
+        logLine(QStringLiteral("  %1%2: written %3, stored %4")
+                    .arg(d.where(), d.page.isEmpty() ? QString() : QStringLiteral(" (page \"%1\")").arg(d.page),
+                         ConfigDifference::valueText(d.a), ConfigDifference::valueText(d.b)));
+    host_.showStatusMessage(QStringLiteral("Verify failed"), kStatusMs);
+    modalUi().showDifferences(this, QStringLiteral("Verify after writing"), QStringLiteral("Written"),
+                              QStringLiteral("Device"), differences);
 }
 
 // ---- the write thread ------------------------------------------------------
@@ -574,6 +671,10 @@ void ConfiguratorWindow::ConfigSendStep()
                 logLine(end.logLine);
             if (!end.message.isEmpty())
                 modalUi().showMessage(this, end.message);
+            if (end.written && verifyImage_)
+                verifyWhenLineIsFree();
+            else
+                verifyImage_.reset();
         });
     }
     host_.stopCfgThread();
@@ -711,7 +812,12 @@ void ConfiguratorWindow::showConfigTabCaption()
 
 // ---- response timer and closing -------------------------------------------
 
-void ConfiguratorWindow::Timer1Timer() { exchange_->responseTimeout(); }
+void ConfiguratorWindow::Timer1Timer()
+{
+    if (std::exchange(pendingRead_, PendingRead::None) == PendingRead::Verify)
+        logLine(QStringLiteral("Verify failed: the configuration could not be read back"));
+    exchange_->responseTimeout();
+}
 
 void ConfiguratorWindow::closeEvent(QCloseEvent *event)
 {
@@ -743,6 +849,10 @@ void ConfiguratorWindow::logLine(const QString &line) { host_.addLogLine(line); 
 
 void ConfiguratorWindow::showMessage(const QString &text, MessageKind kind)
 {
+    if (std::exchange(quietReceived_, false) && kind == MessageKind::Information) {
+        logLine(text);
+        return;
+    }
     if (kind == MessageKind::Error)
         modalUi().message(this, QStringLiteral("Error"), text, ModalUi::Icon::Error, ModalUi::Abort);
     else
@@ -753,16 +863,44 @@ void ConfiguratorWindow::versionReceived(const QString &version) { host_.setVers
 
 void ConfiguratorWindow::imageReceived(const QByteArray &plainImage)
 {
-    ImageToForm(plainImage);
-    takeUnmodifiedState();
+    const PendingRead pending = std::exchange(pendingRead_, PendingRead::None);
+    if (pending == PendingRead::None) {
+        ImageToForm(plainImage);
+        takeUnmodifiedState();
+        return;
+    }
+    // The list (or "Verified") is the answer; the window keeps what it shows.
+    quietReceived_ = true;
+    const QVector<ConfigDifference> differences = differencesOf(comparedImage_, plainImage);
+    // Told once the received bytes have been handled: the log pane is
+    // rewritten from the line's mirror after them.
+    QTimer::singleShot(0, this, [this, pending, differences] {
+        if (pending == PendingRead::Verify)
+            reportVerify(differences);
+        else
+            modalUi().showDifferences(this, QStringLiteral("Compare with Device"), QStringLiteral("This window"),
+                                      QStringLiteral("Device"), differences);
+    });
+}
+
+void ConfiguratorWindow::imageRejected()
+{
+    if (std::exchange(pendingRead_, PendingRead::None) == PendingRead::Verify)
+        QTimer::singleShot(0, this, [this] {
+            logLine(QStringLiteral("Verify failed: the configuration read back was not valid"));
+        });
 }
 
 void ConfiguratorWindow::writeAcknowledged()
 {
     // On a write thread the device acknowledges each part; the end of the
     // whole write is reported by the thread's step (ConfigSendStep).
-    if (exchange_->profile().configOk == ConfigOkStyle::Complete)
-        writeCompleted();
+    if (exchange_->profile().configOk != ConfigOkStyle::Complete)
+        return;
+    writeCompleted();
+    // The port stays open for the read back (startPortCloseTimer).
+    if (verifyImage_ && !traits_.writesOnThread)
+        verifyDue_ = true;
 }
 
 void ConfiguratorWindow::openProgress(int maximum) { host_.showProgress(maximum); }
@@ -783,7 +921,15 @@ void ConfiguratorWindow::restartResponseTimer()
         timer1_->start();
 }
 
-void ConfiguratorWindow::startPortCloseTimer() { host_.startPortCloseTimer(); }
+void ConfiguratorWindow::startPortCloseTimer()
+{
+    // The write has been confirmed: the port stays open for the read back.
+    if (std::exchange(verifyDue_, false)) {
+        QTimer::singleShot(0, this, &ConfiguratorWindow::startVerifyRead);
+        return;
+    }
+    host_.startPortCloseTimer();
+}
 
 void ConfiguratorWindow::closePort() { host_.portOff(); }
 

@@ -10,6 +10,7 @@
 // by object name through the model's layout: FormToImage collects the value
 // from the widgets and encodes it, ImageToForm decodes and shows it.
 #include "ChangeTracker.h"
+#include "ConfigDiff.h"
 #include "ConfiguratorInterface.h"
 #include "ExchangeObserver.h"
 #include "Layout.h"
@@ -106,6 +107,12 @@ public:
     // The write thread's step: runs the send sequence WriteDevice left, then
     // closes the progress window, shows how it ended and ends the thread.
     void ConfigSendStep() override;
+    bool prepareRead(ReadTarget target) override;
+    void CompareWithFile(const QByteArray &fileBytes, const QString &fileName) override;
+
+    // What differs between two plain images of the model, each row with
+    // the title of the page that shows it.
+    QVector<ConfigDifference> differencesOf(const QByteArray &imageA, const QByteArray &imageB) const;
     // Unsaved edits: the configuration shown against the one last read,
     // opened, saved or written (edits being typed included). The window's
     // windowModified follows as the installer edits.
@@ -142,6 +149,7 @@ public:
     void showMessage(const QString &text, MessageKind kind) override;
     void versionReceived(const QString &version) override;
     void imageReceived(const QByteArray &plainImage) override;
+    void imageRejected() override;
     void openProgress(int maximum) override;
     void closeProgress() override;
     void startResponseTimer(int ms) override;
@@ -225,11 +233,18 @@ private:
     void commitPendingEdits();
     void reportConversionFailure(const QVector<FieldError> &errors);
     QWidget *controlOf(const FieldError &error) const; // the box or grid that shows the field
+    QWidget *controlOf(const QString &table, const QString &control) const;
     QString pageTitleOf(const QWidget *control) const;
     void showControl(QWidget *control);
     void setFirmwareTabShown(bool shown);
     void setupTabOrder();
     void startThreadedWrite(ThreadedWrite write);
+    // Verify after writing: once the device has taken the configuration,
+    // read it back (after the write thread's end has closed the port, for
+    // the models that write on one) and compare it with what was sent.
+    void verifyWhenLineIsFree();
+    void startVerifyRead();
+    void reportVerify(const QVector<ConfigDifference> &differences);
     // Unsaved edits.
     bool tracksChanges() const;
     void watchEdits();
@@ -257,6 +272,14 @@ private:
     QList<QWidget *> pageOrder_;
 
     bool ClosedFlag = false;
+
+    // Where the image the current read brings goes besides the window.
+    enum class PendingRead { None, Comparison, Verify };
+    PendingRead pendingRead_ = PendingRead::None;
+    QByteArray comparedImage_;               // the window's image (Comparison), or what was sent (Verify)
+    std::optional<QByteArray> verifyImage_;  // what the write under way sends, when it is to be verified
+    bool verifyDue_ = false;                 // the device confirmed that write
+    bool quietReceived_ = false;             // no "Configuration was received" box for a comparison
 
     QMutex writeMutex_; // the sequence is handed from the UI thread to the write thread
     std::function<ThreadedWriteEnd(const WriteThreadSteps &)> pendingWrite_;

@@ -110,6 +110,8 @@ void MainFormHost::awaitBootThreadEnd()
     QCoreApplication::sendPostedEvents(main, QEvent::MetaCall);
 }
 
+bool MainFormHost::transferRunning() const { return form().TransferThreads > 0; }
+
 void MainFormHost::runCfgThread()
 {
     form().setTransferCommandsEnabled(false);
