@@ -16,6 +16,7 @@ function(aviary_add_test)
         AVIARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         AVIARY_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_property(GLOBAL APPEND PROPERTY AVIARY_TEST_TARGETS ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
         LABELS "${T_LABELS}")
