@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     QByteArray binary;
-    check(LanguageFile::serialize(table, &binary, &error), "an accepted source builds a language file");
+    if (!LanguageFile::serialize(table, &binary, &error))
+        fail(qPrintable(QStringLiteral("an accepted source builds a language file: ") + error));
 
     LanguageTable again;
     check(LanguageSource::parse(LanguageSource::format(table), &again, &error), "a formatted source parses");
