@@ -27,6 +27,7 @@ function(aviary_add_test)
         add_test(NAME ${T_NAME} COMMAND ${T_NAME})
         set(tests ${T_NAME})
     endif()
+    set_property(GLOBAL APPEND PROPERTY AVIARY_TEST_TARGETS ${T_NAME})
     set_tests_properties(${tests} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
         LABELS "${T_LABELS}")

@@ -68,6 +68,9 @@ bool parse(const QString &text, LanguageTable *table, QString *error)
             if (fields.value(0) != kKeyHeader)
                 return fail(QStringLiteral("the first line must be \"Key\" and the language names, tab-separated"));
             result.languages = fields.mid(1);
+            for (const QString &name : std::as_const(result.languages))
+                if (!LanguageFile::fits(name))
+                    return fail(QStringLiteral("a language name is longer than %1 bytes").arg(LanguageFile::kMaxStringBytes));
             haveHeader = true;
             continue;
         }

@@ -317,3 +317,13 @@ TEST(FinchLayout, FileFormCarriesTheTrailingChecksumAndADefaultFileIsCheckedByIt
     EXPECT_FALSE(ConfigFile::decode(Model::Finch, file, QByteArray("Lk7pQ2v9Xr"), FilePurpose::Default).ok())
         << "another model's key";
 }
+
+// Any image, Finch or Finchv2 (whose inputs have no zone type), shows a value
+// that passes the checks and encodes back to itself.
+TEST(FinchLayout, AnyDecodedImageEncodesBackInBothModels)
+{
+    for (const Layout *layout : {&finchLayout(), &finchv2Layout()}) {
+        SCOPED_TRACE(modelId(layout->model()).toStdString());
+        expectAnyDecodedImageEncodesBack(*layout);
+    }
+}

@@ -222,6 +222,9 @@ TEST(LanguageSource, FaultsNameTheirLine)
     QString error;
     EXPECT_FALSE(parse(QStringLiteral("Key\tEnglish\nK\t") + QString(256, u'x'), &table, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("255 bytes")));
+    // The header's language names go into the binary file too.
+    EXPECT_FALSE(parse(QStringLiteral("# c\nKey\t") + QString(256, u'x') + QStringLiteral("\nK\ta\n"), &table, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("line 2: a language name is longer than 255 bytes"))) << error.toStdString();
 }
 
 } // namespace

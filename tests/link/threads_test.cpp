@@ -2,11 +2,11 @@
 // how they end.
 #include "BootThread.h"
 #include "CfgThread.h"
+#include "UiHandOver.h"
 
 #include <gtest/gtest.h>
 
 #include <QPointer>
-#include <QSignalSpy>
 #include <QTest>
 #include <atomic>
 #include <stdexcept>
@@ -70,6 +70,22 @@ public:
     int progress = 0;
 };
 
+// Whether a thread has finished, as the test's thread sees it: finished is
+// emitted on the ending thread, so a QSignalSpy's list would be written
+// there while the test reads it. The queued connection brings the news over.
+class Finished : public QObject
+{
+public:
+    explicit Finished(QThread *thread)
+    {
+        connect(thread, &QThread::finished, this, [this] { seen = true; }, Qt::QueuedConnection);
+    }
+    bool waitFor(int ms) { return QTest::qWaitFor([this] { return seen; }, ms); }
+
+private:
+    bool seen = false;
+};
+
 } // namespace
 
 TEST(BootThread, AlternatesDispatchAndStepOnTheUiThreadUntilStopped)
@@ -77,8 +93,8 @@ TEST(BootThread, AlternatesDispatchAndStepOnTheUiThreadUntilStopped)
     Host host;
     host.stopAfter = 3;
     host.boot = BootThread::start(host, nullptr);
-    QSignalSpy finished(host.boot.data(), &QThread::finished);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 5000));
+    Finished finished(host.boot.data());
+    ASSERT_TRUE(finished.waitFor(5000));
     EXPECT_EQ(host.log, QStringLiteral("DFDFDF"));
     EXPECT_TRUE(host.onUiThread);
     // It frees itself.
@@ -91,8 +107,8 @@ TEST(BootThread, AFailedStepDoesNotEndTheLoop)
     host.throwAt = 2;
     host.stopAfter = 4;
     host.boot = BootThread::start(host, nullptr);
-    QSignalSpy finished(host.boot.data(), &QThread::finished);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 5000));
+    Finished finished(host.boot.data());
+    ASSERT_TRUE(finished.waitFor(5000));
     EXPECT_EQ(host.steps, 4);
 }
 
@@ -140,8 +156,8 @@ TEST(CfgThread, RunsTheStepOnItselfAndWindowWorkOnTheUiThread)
     Host host;
     host.stopAfter = 3;
     host.cfg = CfgThread::start(host, nullptr);
-    QSignalSpy finished(host.cfg.data(), &QThread::finished);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 5000));
+    Finished finished(host.cfg.data());
+    ASSERT_TRUE(finished.waitFor(5000));
     EXPECT_TRUE(host.stepOnWorker);
     EXPECT_TRUE(host.onUiThread);
     EXPECT_EQ(host.steps, 3);
@@ -168,3 +184,30 @@ TEST(CfgThread, StopAndWaitEndsAThreadBlockedOnTheUiThread)
 }
 
 #include "threads_test.moc"
+
+// The hand-over to the UI thread: at once on that thread; from another, run
+// there while the caller waits, the caller then seeing everything it did
+// (plain variables: a wait the thread sanitizer cannot see shows up as a race).
+TEST(UiHandOver, RunsOnTheContextThreadAndTheCallerSeesItsWork)
+{
+    QObject context;
+    int value = 0;
+    QThread *ranOn = nullptr;
+    runOnUiThread(&context, [&] { value = 1; });
+    EXPECT_EQ(value, 1) << "on the context's own thread it runs at once";
+
+    int seenByCaller = 0;
+    std::atomic<bool> returned{false};
+    std::thread caller([&] {
+        runOnUiThread(&context, [&] {
+            value = 2;
+            ranOn = QThread::currentThread();
+        });
+        seenByCaller = value;
+        returned = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 5000));
+    caller.join();
+    EXPECT_EQ(seenByCaller, 2);
+    EXPECT_EQ(ranOn, QThread::currentThread());
+}

@@ -164,6 +164,8 @@ TableDescriptor finchv2InputsTable()
 {
     TableDescriptor t = inputsTable();
     t.columns.removeIf([](const FieldDescriptor &c) { return c.key == QLatin1String("type"); });
+    for (TableRow &row : t.defaultRows) // a cell without its column is refused by validate()
+        row.remove(QStringLiteral("type"));
     return t;
 }
 
