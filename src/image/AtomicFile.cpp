@@ -104,10 +104,12 @@ bool readFileWithin(const QString &path, qint64 limit, QByteArray *data, QString
                                       : (file.setFileName(path), file.open(QIODevice::ReadOnly));
     // One byte past the limit tells a file at the limit from a longer one
     // without reading an endless device to its end. A pipe gives what it has
-    // at each read.
+    // at each read. Read in pieces: QIODevice::read allocates what it is
+    // asked for, and the limit is far above what most files hold.
+    constexpr qint64 kPiece = 64 * 1024;
     data->clear();
     while (opened && data->size() <= limit) {
-        const QByteArray chunk = file.read(limit + 1 - data->size());
+        const QByteArray chunk = file.read(qMin(kPiece, limit + 1 - data->size()));
         if (chunk.isEmpty())
             break;
         data->append(chunk);
