@@ -11,8 +11,8 @@
 // - osprey bad image checksum: its read answer carries no 32-bit checksum;
 // - finch bad image checksum: the Finch checks only a read answer's frame
 //   checksum and takes the image as it comes;
-// - truncation and hang-up for write and update: the device cuts only its
-//   read answer short;
+// - a cut answer after the first "CfgOK" or "ACK": once it cuts one, the
+//   device stays silent;
 // - WRITEERROR and no "CfgOK" for read and update: they answer a written part.
 #include "CliRunner.h"
 #include "CliTestDir.h"
@@ -137,11 +137,15 @@ std::vector<Row> writeRows()
             f(p);
     };
     const QString deviceDiesAfter = QStringLiteral("not answered (fault)");
+    // The first "CfgOK" arrives as "Cf", then nothing: as good as no answer.
+    const QStringList kTruncatedCfgOk{"--truncate-ack", "2"};
+    constexpr int kWrittenFrame = 4098; // one written part with its checksum
 
     // The Lark knows no "WRITEERROR": a refusal is as good as silence.
     const QStringList larkSilent{noAnswerWithin(3000), kNotResponding};
     add(Model::Lark, "writeErrorPart1", {"--write-error-part", "1"}, 1, larkSilent);
     add(Model::Lark, "noCfgOkPart1", {"--no-cfgok-part", "1"}, 1, larkSilent);
+    add(Model::Lark, "truncatedCfgOk", kTruncatedCfgOk, 1, larkSilent);
     add(Model::Lark, "silent", {"--silent"}, 1, larkSilent);
     add(Model::Lark, "noisyLine", kNoisyLine, 0, {"Configuration was sent"});
     add(Model::Lark, "killedAwaitingCfgOk", {"--no-cfgok-part", "1"}, 1, {kGone}, Row::Dead, deviceDiesAfter);
@@ -149,6 +153,7 @@ std::vector<Row> writeRows()
     // Finch: the sealed write on the write thread, 4000 ms for "CfgOK".
     add(Model::Finch, "writeErrorPart1", {"--write-error-part", "1"}, 1, {"Write ERROR", "Write Error"});
     add(Model::Finch, "noCfgOkPart1", {"--no-cfgok-part", "1"}, 1, {kNotResponding});
+    add(Model::Finch, "truncatedCfgOk", kTruncatedCfgOk, 1, {kNotResponding});
     add(Model::Finch, "silent", {"--silent"}, 1, {kNotResponding});
     add(Model::Finch, "noisyLine", kNoisyLine, 0, {"Configuration was sent"});
     add(Model::Finch, "killedAwaitingCfgOk", {"--no-cfgok-part", "1"}, 1, {kGone}, Row::Dead, deviceDiesAfter);
@@ -161,6 +166,7 @@ std::vector<Row> writeRows()
             add(m, "noCfgOkPart" + std::to_string(p), {"--no-cfgok-part", part(p)}, 1, silent);
         });
         add(m, "silent", {"--silent"}, 1, silent);
+        add(m, "truncatedCfgOk", kTruncatedCfgOk, 1, silent);
         add(m, "noisyLine", kNoisyLine, 0, {"Configuration was sent"});
         add(m, "killedAwaitingCfgOk", {"--no-cfgok-part", "2"}, 1, {kGone}, Row::Dead, deviceDiesAfter);
     }
@@ -173,10 +179,24 @@ std::vector<Row> writeRows()
             {partNotWritten(p), kNotResponding});
     });
     add(Model::Osprey, "silent", {"--silent"}, 1, {partNotWritten(1), kNotResponding});
+    // Part 1 is stored, but the program cannot know it.
+    add(Model::Osprey, "truncatedCfgOk", kTruncatedCfgOk, 1, {partNotWritten(1), kNotResponding});
     add(Model::Osprey, "noisyLine", kNoisyLine, 0, {"Configuration was sent"});
     // Part 1 is stored; the device dies while part 2 waits for its "CfgOK".
     add(Model::Osprey, "killedAwaitingCfgOkPart2", {"--no-cfgok-part", "2"}, 1,
         {kGone, partNotWritten(2), kNotResponding}, Row::Dead, deviceDiesAfter);
+
+    // The device hangs up half-way through the last part's frame, once the
+    // program has sent all of it and waits for "CfgOK".
+    for (const ModelFacts &m : configurationModels()) {
+        const QString midLastPart = QString::number(m.frameSize - kWrittenFrame / 2);
+        const QStringList err = m.model == Model::Osprey ? QStringList{kGone, partNotWritten(3), kNotResponding}
+                                                         : QStringList{kGone};
+        add(m.model, "hangUpMidLastPart", {"--hangup-heard", midLastPart}, 1, err, Row::HungUp);
+    }
+    // Hung up in part 1, the line is gone when part 2 is sent 800 ms later.
+    add(Model::Plover, "hangUpMidPart1", {"--hangup-heard", "2049"}, 1,
+        {"cannot send on PORT: Input/output error"}, Row::HungUp);
     return rows;
 }
 
@@ -198,6 +218,11 @@ std::vector<Row> updateRows()
         // Each "ACK" paced to about 60 ms: a dozen blocks are still to go when the device dies.
         add("killedMidTransfer", {"--verbose", "--baud", "1200"}, 1, {kGone, kUpdateFailure}, Row::Dead,
             "firmware block 2:");
+        // About half of the file is sent when the bootloader hangs up.
+        add("hangUpMidTransfer", {"--hangup-heard", "1000"}, 1, {kGone, kUpdateFailure}, Row::HungUp);
+        // The first block's "ACK" arrives as "A", then nothing.
+        add("truncatedAck", {"--truncate-ack", "1"}, 1,
+            {"the device stopped answering: no \"ACK\" within 1 s", kUpdateFailure});
     }
     return rows;
 }
@@ -316,7 +341,7 @@ TEST_P(FaultMatrix, EndsWithItsTextsAndWritesNothing)
     QStringList expected;
     for (const QString &line : row.err)
         expected << QStringLiteral("aviary-cli: ") + QString(line).replace(QLatin1String("PORT"), device.port());
-    EXPECT_EQ(linesOf(err), expected);
+    EXPECT_EQ(linesOf(err), expected) << err.toStdString();
     if (row.op == Op::Update) {
         QStringList prompts{kBootPrompt};
         if (row.exitCode == 0)

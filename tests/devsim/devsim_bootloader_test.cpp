@@ -104,6 +104,28 @@ TEST(DevsimBootloader, StoppedBeforeTheTransferEndsKeepsItsBlocks)
     }
 }
 
+TEST(DevsimBootloader, CutAckIsFollowedBySilence)
+{
+    DevsimProcess sim;
+    ASSERT_TRUE(enterBootloader(sim, "lark", "Lark_070125", {"--truncate-ack", "1"}));
+    sim.send(kBlock1);
+    const QByteArray heard = sim.readFor(500);
+    EXPECT_TRUE(heard.endsWith("\r\nA")) << heard.toHex().toStdString();
+    sim.send(kBlock2);
+    EXPECT_TRUE(sim.readFor(500).isEmpty());
+}
+
+TEST(DevsimBootloader, HangsUpPartWayThroughABlock)
+{
+    DevsimProcess sim;
+    // "A", the length and one data byte of the first block.
+    ASSERT_TRUE(enterBootloader(sim, "lark", "Lark_070125", {"--hangup-heard", "4"}));
+    sim.send(kBlock1);
+    EXPECT_TRUE(sim.hungUp());
+    EXPECT_TRUE(sim.running());
+    EXPECT_TRUE(sim.errorLog().contains("hanging up after hearing 4 byte(s)")) << sim.errorLog().toStdString();
+}
+
 TEST(DevsimBootloader, EndsAtOnceWhenTheExpectedSizeIsKnown)
 {
     DevsimProcess sim;

@@ -91,6 +91,36 @@ TEST(DevsimWrite, LarkRefusesDamagedFramesAndKeepsItsImage)
     }
 }
 
+TEST(DevsimWrite, HangsUpPartWayThroughAWrittenFrame)
+{
+    const QByteArray before = sampleImage(4096, 1, true);
+    DevsimProcess sim;
+    ASSERT_TRUE(startWith(sim, "lark", before, {"--hangup-heard", "1000"}));
+    sim.send(kExit);
+    sim.send(kAnnouncement);
+    sim.send(larkFrame(sampleImage(4096, 2, true)));
+    EXPECT_TRUE(sim.hungUp());
+    EXPECT_TRUE(sim.running()) << "the simulator itself stays until it is told to stop";
+    EXPECT_EQ(storedImage(sim, before), before) << "half a frame is never stored";
+}
+
+TEST(DevsimWrite, CutCfgOkIsFollowedBySilence)
+{
+    const QByteArray before = sampleImage(4096, 1, true);
+    const QByteArray written = sampleImage(4096, 2, true);
+    DevsimProcess sim;
+    ASSERT_TRUE(startWith(sim, "lark", before, {"--truncate-ack", "2"}));
+    sim.send(kExit);
+    sim.send(kAnnouncement);
+    sim.send(larkFrame(written));
+    const QByteArray heard = sim.readFor(1000);
+    EXPECT_TRUE(heard.endsWith("\r\nCf")) << heard.toHex().toStdString();
+    EXPECT_EQ(storedImage(sim, written), written) << "the device took the image; only its answer is cut";
+
+    sim.send("\n\rReadDevice\n\r");
+    EXPECT_TRUE(sim.readFor(500).isEmpty());
+}
+
 TEST(DevsimWrite, FinchTakesItsSealedFrame)
 {
     const QByteArray before = sampleImage(4096, 1, true);

@@ -187,7 +187,10 @@ void Bootloader::lineQuiet()
 void Bootloader::answer(const QByteArray &token)
 {
     logVerbose(QStringLiteral("bootloader answers %1").arg(QString::fromLatin1(token)));
-    writer_.sendToken(token);
+    if (token == "ACK")
+        writer_.sendAck(token); // the one answer a fault may cut short
+    else
+        writer_.sendToken(token);
 }
 
 void Bootloader::endTransfer(const QString &how)

@@ -7,6 +7,7 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -104,11 +105,20 @@ void Device::lineReadable()
         readable_->setEnabled(false);
         return;
     }
-    for (ssize_t i = 0; i < count && pty_.isOpen(); ++i) {
+    // A hang-up after K heard bytes: the bytes past K are never taken in.
+    const int hangUpAt = options_.faults.hangUpHeardAt;
+    const qint64 usable = hangUpAt < 0 ? count : std::min<qint64>(count, hangUpAt - heard_);
+    for (qint64 i = 0; i < usable && pty_.isOpen(); ++i) {
         if (bootloader_ && bootloader_->active())
             bootloader_->feed(buffer[i]);
         else
             reader_.feed(buffer[i]);
+    }
+    heard_ += usable;
+    if (hangUpAt >= 0 && heard_ >= hangUpAt) {
+        logLine(QStringLiteral("fault: hanging up after hearing %1 byte(s)").arg(heard_));
+        readable_->setEnabled(false);
+        hangUp();
     }
 }
 
@@ -285,7 +295,7 @@ void Device::conclude(int first, int last, const QString &problem, const std::fu
     }
     store();
     logLine(QStringLiteral("write of %1 accepted").arg(parts));
-    writer_.sendToken("CfgOK");
+    writer_.sendAck("CfgOK");
 }
 
 } // namespace aviary::devsim

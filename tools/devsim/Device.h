@@ -62,6 +62,7 @@ private:
     DeviceClock clock_;
     QSocketNotifier *readable_ = nullptr;
     int hangUpWaitedMs_ = 0;
+    qint64 heard_ = 0; // bytes heard from the program, for the hang-up fault
 
     // Part 1 of a two-part write, held until part 2 arrives.
     QByteArray heldPart1_;

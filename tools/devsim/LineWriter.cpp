@@ -31,9 +31,23 @@ void LineWriter::sendToken(const QByteArray &token)
     sendBytes(noise() + "\r\n" + token);
 }
 
+void LineWriter::sendAck(const QByteArray &token)
+{
+    const int kept = faults_.truncateAckAt;
+    if (kept < 0 || muted_) {
+        sendToken(token);
+        return;
+    }
+    sendToken(token.left(kept));
+    muted_ = true;
+    logLine(QStringLiteral("fault: \"%1\" cut to %2 byte(s); silent from here on")
+                .arg(QString::fromLatin1(token))
+                .arg(std::min<qsizetype>(kept, token.size())));
+}
+
 void LineWriter::sendBytes(const QByteArray &bytes)
 {
-    if (faults_.silent || bytes.isEmpty())
+    if (faults_.silent || muted_ || bytes.isEmpty())
         return;
     enqueue({bytes, 0, false});
 }

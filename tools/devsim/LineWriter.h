@@ -26,6 +26,9 @@ public:
     // recogniser starts a fresh run whatever it heard before.
     void sendToken(const QByteArray &token);
     void sendBytes(const QByteArray &bytes);
+    // An acknowledgement ("CfgOK", "ACK"): the token, or only its first bytes
+    // and nothing ever after when the fault asks for it.
+    void sendAck(const QByteArray &token);
     // Hang the line up once everything queued so far is out.
     void hangUpWhenSent();
     // Drops whatever is not sent yet (the device was reset).
@@ -56,6 +59,7 @@ private:
     QElapsedTimer clock_;
     qint64 resumeAt_ = 0; // nanoseconds on clock_ before which nothing more goes out
     int chunkLeft_ = 0;
+    bool muted_ = false; // an acknowledgement was cut short: nothing more goes out
 };
 
 } // namespace aviary::devsim

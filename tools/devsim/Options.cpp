@@ -159,6 +159,10 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
     opt("silent", "Never answer anything.");
     opt("truncate", "Send only the first K bytes of the read answer's frame, then stay silent.", "K");
     opt("hangup-at", "Hang up the pseudo-terminal after K bytes of the read answer's frame.", "K");
+    opt("hangup-heard", "Hang up the pseudo-terminal once K bytes have been heard from the program, "
+                        "e.g. in the middle of a written frame or a firmware transfer.", "K");
+    opt("truncate-ack", "Send only the first K (0..4) bytes of \"CfgOK\" or of the bootloader's \"ACK\", "
+                        "then stay silent.", "K");
     opt("write-error-part", "Answer \"WRITEERROR\" to written part N (Plover and Heron3 answer once, "
                             "after part 2).", "N");
     opt("no-cfgok-part", "Do not answer written part N at all (the part is not stored).", "N");
@@ -247,6 +251,8 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
         {"bad-frame-crc", 1, 3, [](Options &o, int v) { o.faults.badFrameChecksumPart = v; }},
         {"truncate", 0, big, [](Options &o, int v) { o.faults.truncateAt = v; }},
         {"hangup-at", 0, big, [](Options &o, int v) { o.faults.hangUpAt = v; }},
+        {"hangup-heard", 1, big, [](Options &o, int v) { o.faults.hangUpHeardAt = v; }},
+        {"truncate-ack", 0, 4, [](Options &o, int v) { o.faults.truncateAckAt = v; }},
         {"write-error-part", 1, 3, [](Options &o, int v) { o.faults.writeErrorPart = v; }},
         {"no-cfgok-part", 1, 3, [](Options &o, int v) { o.faults.noAckPart = v; }},
         {"short-clock-reply", 0, 5, [](Options &o, int v) { o.faults.shortClockReply = v; }},

@@ -16,6 +16,8 @@ struct Faults {
     bool silent = false;           // never send anything
     int truncateAt = -1;           // read answer: only this many frame bytes, then silence
     int hangUpAt = -1;             // read answer: hang up the line after this many frame bytes
+    int hangUpHeardAt = -1;        // hang up the line once this many bytes are heard (a write or a transfer)
+    int truncateAckAt = -1;        // "CfgOK" and the bootloader's "ACK": only this many bytes, then silence
     int writeErrorPart = 0;        // write: refuse this part with "WRITEERROR"
     int noAckPart = 0;             // write: no answer at all to this part
     int noiseMax = 0;              // up to this many noise bytes before every token
