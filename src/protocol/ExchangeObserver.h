@@ -19,6 +19,7 @@ enum class FirmwareEnd {
     Damaged,     // the file's block structure runs past its end
     Closed,      // the window was closed during the transfer
     DeviceReset, // the device reset before the end of the file
+    LineLost,    // the line went away or the device stopped answering mid-transfer
     Cancelled,   // a new update replaced it, or the owner stopped it
 };
 

@@ -109,6 +109,14 @@ void FirmwareSender::refused(const QString &reasonLine)
     fail(reasonLine);
 }
 
+void FirmwareSender::lineLost(const QString &reasonLine)
+{
+    if (!state_.FirmwareLoaded)
+        return;
+    end(FirmwareEnd::LineLost);
+    fail(reasonLine);
+}
+
 void FirmwareSender::fail(const QString &reasonLine)
 {
     observer_.logLine(reasonLine);

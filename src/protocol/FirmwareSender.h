@@ -73,6 +73,11 @@ public:
     // is not used by the thread).
     bool step();
 
+    // The line to the bootloader is gone, or it stopped answering: an armed
+    // update ends as failed, reasonLine and "Update failure" in the log and
+    // the "Update failure" box.
+    void lineLost(const QString &reasonLine);
+
     // The window is closing: the update ends at once, or, when this is
     // called from inside a step (a nested event loop), at the next counted
     // byte of the block being sent.

@@ -68,7 +68,14 @@ public:
         return true;
     }
     // SIGUSR1 writes the --dump-* files, SIGUSR2 resets the device.
-    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
+    // A simulator that has ended gets nothing: pid 0 would signal the test's own group.
+    void signal(int number)
+    {
+        if (const qint64 pid = process_.processId(); pid > 0)
+            ::kill(pid_t(pid), number);
+    }
+    // True once the simulator has exited (after signal(SIGTERM) it has written its dumps), within ms.
+    bool waitForEnd(int ms) { return process_.state() == QProcess::NotRunning || process_.waitForFinished(ms); }
     // The device dies at once, as a pulled cable or a power cut: no dump, no goodbye.
     void kill()
     {

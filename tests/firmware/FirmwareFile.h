@@ -5,7 +5,9 @@
 #include "ExchangeProfile.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
+#include <QStringList>
 
 namespace aviary::test {
 
@@ -33,5 +35,24 @@ inline FirmwareFile buildFirmware(const QList<int> &lengths, LengthOrder order, 
 }
 
 inline LengthOrder lengthOrderOf(Model model) { return ExchangeProfile::forModel(model).firmwareLengthOrder; }
+
+// fw's .enc at path; false when it cannot be written.
+inline bool writeFirmwareFile(const QString &path, const FirmwareFile &fw)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(fw.file) == fw.file.size();
+}
+
+// aviary-devsim's arguments for a model's bootloader that resets soon after
+// it starts and dumps what it takes to dump; SIZE in extra stands for the
+// file's size.
+inline QStringList bootloaderArguments(Model model, const QString &dump, const FirmwareFile &fw,
+                                       const QStringList &extra)
+{
+    QStringList args{"--model", modelId(model), "--reset-after", "0.3", "--dump-firmware", dump};
+    for (QString a : extra)
+        args << a.replace(QLatin1String("SIZE"), QString::number(fw.file.size()));
+    return args;
+}
 
 } // namespace aviary::test

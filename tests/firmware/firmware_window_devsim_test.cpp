@@ -72,16 +72,9 @@ TEST_P(WindowUpdate, ThroughTheFirmwareTab)
     const Case &c = GetParam();
     const FirmwareFile fw = buildFirmware({1024, 1024, 0x190, 7, 1024}, lengthOrderOf(c.model), 3);
     const QString file = files.filePath(QStringLiteral("update.enc"));
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(fw.file);
-    }
+    ASSERT_TRUE(aviary::test::writeFirmwareFile(file, fw));
     const QString dump = files.filePath(QStringLiteral("stored.bin"));
-    QStringList args{"--model", modelId(c.model), "--reset-after", "0.3", "--dump-firmware", dump};
-    for (QString a : c.devsimExtra)
-        args << a.replace(QLatin1String("SIZE"), QString::number(fw.file.size()));
-    DevsimProcess device(args);
+    DevsimProcess device(aviary::test::bootloaderArguments(c.model, dump, fw, c.devsimExtra));
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
     main = std::make_unique<TMainForm>();

@@ -3,10 +3,13 @@
 // for, keeps what it showed and closes the port. Each kind
 // goes to a different model, so that between them they cover the six
 // configurators with a serial exchange.
+#include "BootThread.h"
 #include "DevsimProcess.h"
 #include "FinchLayout.h"
+#include "FirmwareFile.h"
 #include "Heron3Layout.h"
 #include "LarkLayout.h"
+#include "LogPane.h"
 #include "MainWindowTestFixture.h"
 #include "OspreyLayout.h"
 #include "PloverLayout.h"
@@ -16,8 +19,11 @@
 #include "TLark_cfg.h"
 #include "TOsprey_cfg.h"
 #include "TPlover_cfg.h"
+#include "TPuffin_cfg.h"
 
 #include <QElapsedTimer>
+#include <QProgressBar>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -119,6 +125,135 @@ TEST_P(WindowFaultMatrix, ShowsItsMessageKeepsTheWindowAndClosesThePort)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WindowFaultMatrix, ::testing::ValuesIn(kRows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A firmware update through the Firmware tab, one row per fault family. The
+// device's dump holds the blocks it acknowledged: the whole file only when
+// the update says it is complete.
+enum class UpdateEnd { Completes, Fails, StaysArmed };
+
+struct UpdateRow {
+    const char *name;
+    Model model;
+    QStringList faults;   // aviary-devsim options; SIZE stands for the file's size
+    QString killAfter;    // kill the device once its log shows this
+    QStringList messages; // the message boxes, in order
+    QString reasonLine;   // the log line that says how it ended
+    UpdateEnd end;
+};
+
+void PrintTo(const UpdateRow &row, std::ostream *os) { *os << row.name; }
+
+const char kLineLost[] = "The line to the device was lost before the whole file was sent";
+
+const UpdateRow kUpdateRows[] = {
+    {"Completes", Model::Puffin, {"--firmware-size", "SIZE"}, {}, {}, "Firmware file has been sent", UpdateEnd::Completes},
+    {"NoisyLine", Model::Plover, {"--noise", "20", "--chunks", "5", "--chunk-delay", "2", "--seed", "7"}, {}, {},
+     "Firmware file has been sent", UpdateEnd::Completes},
+    {"DamagedFileRefused", Model::Lark, {"--crc-error-block", "2"}, {}, {"Update failure"},
+     "Update file is damaged, CRC ERROR...", UpdateEnd::Fails},
+    // Never reset, the device never answers: the update waits, until Update again ends it.
+    {"SilentBootloader", Model::Lark, {"--silent"}, {}, {}, "Firmware file is closing", UpdateEnd::StaysArmed},
+    // The first block's "ACK" arrives as "A", then nothing (the test's limit is 2 s).
+    {"TruncatedAck", Model::Heron3, {"--truncate-ack", "1"}, {}, {"Update failure"},
+     "The device stopped answering: no \"ACK\" within 2 s", UpdateEnd::Fails},
+    // Part of the file is sent when the bootloader hangs up.
+    {"HangUpMidTransfer", Model::Osprey, {"--hangup-heard", "3000"}, {}, {"Update failure"}, kLineLost,
+     UpdateEnd::Fails},
+    // Each "ACK" paced to about 60 ms: blocks are still to go when the device dies.
+    {"KilledMidTransfer", Model::Finch, {"--verbose", "--baud", "1200"}, "firmware block 2:", {"Update failure"},
+     kLineLost, UpdateEnd::Fails},
+};
+
+class WindowUpdateFaults : public ::testing::TestWithParam<UpdateRow>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(aviary::test::useKeysBesideTheTests());
+        ASSERT_TRUE(files.isValid());
+        for (void (*add)() : {registerLark, registerFinch, registerPuffin, registerPlover, registerHeron3, registerOsprey})
+            add();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        for (Model m : {Model::Lark, Model::Finch, Model::Puffin, Model::Plover, Model::Heron3, Model::Osprey})
+            ConfiguratorRegistry::remove(m);
+    }
+
+    aviary::test::IsolatedSettings settings;
+    aviary::test::RecordingModalUi ui;
+    QTemporaryDir files;
+    std::unique_ptr<TMainForm> main;
+};
+
+TEST_P(WindowUpdateFaults, EndsWithItsMessageAndClosesThePort)
+{
+    const UpdateRow &row = GetParam();
+    const test::FirmwareFile fw =
+        test::buildFirmware({1024, 1024, 0x190, 7, 1024, 1024, 512}, test::lengthOrderOf(row.model), 11);
+    const QString file = files.filePath(QStringLiteral("update.enc"));
+    ASSERT_TRUE(test::writeFirmwareFile(file, fw));
+    const QString dump = files.filePath(QStringLiteral("stored.bin"));
+    DevsimProcess device(test::bootloaderArguments(row.model, dump, fw, row.faults));
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+
+    main = std::make_unique<TMainForm>();
+    main->resize(900, 600);
+    main->show();
+    main->setPortOverride(device.port());
+    auto *window = dynamic_cast<ConfiguratorWindow *>(main->openConfigurator(row.model));
+    ASSERT_NE(window, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window->setFirmwareAckLimit(2000);
+    // The clock models' reply timer runs once when the window opens and closes the port.
+    if (auto *clockReply = window->findChild<QTimer *>(QStringLiteral("Timer2")))
+        ASSERT_TRUE(runUntil([&] { return !clockReply->isActive(); }, 3000));
+
+    ui.fileAnswers << file;
+    main->Update1Click();
+    ASSERT_TRUE(main->Exchange.FirmwareLoaded);
+    if (!row.killAfter.isEmpty()) {
+        // Polled, not waited for: the transfer needs the event loop meanwhile.
+        ASSERT_TRUE(runUntil([&] { return device.log().contains(row.killAfter); }, 10000)) << device.log().toStdString();
+        device.kill();
+    }
+    if (row.end == UpdateEnd::StaysArmed) {
+        // Still waiting for the reset; Update again ends it, here without a new file.
+        QTest::qWait(1500);
+        ASSERT_TRUE(main->Exchange.FirmwareLoaded);
+        EXPECT_TRUE(main->ComPort1().isOpen());
+        main->Update1Click();
+    }
+    const bool ended = runUntil(
+        [&] { return !main->Exchange.FirmwareLoaded && !main->BootThreadRef && main->TransferThreads == 0; }, 20000);
+    const QStringList log = main->RichEdit1->paneText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_TRUE(ended) << log.join('\n').toStdString() << device.log().toStdString();
+
+    EXPECT_EQ(ui.messages(), row.messages) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(row.reasonLine)) << log.join('\n').toStdString();
+    EXPECT_TRUE(runUntil([&] { return !main->ComPort1().isOpen(); }, 3000)) << "the port closes";
+    const QString status = row.end == UpdateEnd::Completes ? "Firmware update complete"
+                           : row.end == UpdateEnd::Fails   ? "Update failure"
+                                                           : "";
+    EXPECT_EQ(main->statusText(0), status);
+    EXPECT_TRUE(main->Update1->isEnabled()) << "another update can start";
+
+    // What the device took, once it has written its dump and ended (a killed one writes none).
+    device.signal(SIGTERM);
+    ASSERT_TRUE(device.waitForEnd(5000));
+    QFile f(dump);
+    const QByteArray stored = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    if (row.end == UpdateEnd::Completes) {
+        EXPECT_TRUE(stored == fw.data) << "the device stores the file's data";
+    } else {
+        EXPECT_LT(stored.size(), fw.data.size()) << "the device did not take the whole file";
+        EXPECT_TRUE(fw.data.startsWith(stored)) << "what it took is the file's beginning";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, WindowUpdateFaults, ::testing::ValuesIn(kUpdateRows),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

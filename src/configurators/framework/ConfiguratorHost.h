@@ -56,6 +56,8 @@ public:
     // closes the port. A new update waits for that before it opens the port
     // and starts its own thread.
     virtual void awaitBootThreadEnd() {}
+    // The serial port is open (a line that went away closes it).
+    virtual bool portOpen() const { return true; }
     // A firmware or write thread has not yet ended (its end closes the port).
     virtual bool transferRunning() const { return false; }
 

@@ -709,7 +709,30 @@ void ConfiguratorWindow::UpdateFirmware()
     host_.runBootThread();
 }
 
-bool ConfiguratorWindow::SendFirmwareBlock() { return exchange_->firmware().step(); }
+bool ConfiguratorWindow::SendFirmwareBlock()
+{
+    FirmwareSender &firmware = exchange_->firmware();
+    const ExchangeState &s = host_.exchangeState();
+    const auto awaitingAck = [&s] { return s.FirmwareLoaded && s.FirmwareRunning && !s.FirmwareReady; };
+    // Once the bootloader has started, a serial transfer that lost its line
+    // or its answers would otherwise wait for ever without a word.
+    if (!traits_.firmwareOverUsb && s.FirmwareLoaded && s.FirmwareRunning) {
+        if (!host_.portOpen()) {
+            firmware.lineLost(QStringLiteral("The line to the device was lost before the whole file was sent"));
+            return true;
+        }
+        if (awaitingAck() && ackWait_.isValid() && ackWait_.hasExpired(firmwareAckLimitMs_)) {
+            firmware.lineLost(QStringLiteral("The device stopped answering: no \"ACK\" within %1 s")
+                                  .arg(firmwareAckLimitMs_ / 1000.0));
+            return true;
+        }
+    }
+    const bool wasAwaiting = awaitingAck();
+    firmware.step();
+    if (!wasAwaiting && awaitingAck())
+        ackWait_.start(); // a block went out
+    return true;
+}
 
 void ConfiguratorWindow::EndFirmwareUpdate()
 {
@@ -966,6 +989,7 @@ void ConfiguratorWindow::firmwareEnded(FirmwareEnd reason)
         break;
     case FirmwareEnd::Refused:
     case FirmwareEnd::Damaged:
+    case FirmwareEnd::LineLost:
         host_.showStatusMessage(QStringLiteral("Update failure"), kResultMs);
         break;
     case FirmwareEnd::DeviceReset:

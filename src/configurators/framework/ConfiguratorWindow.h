@@ -18,6 +18,7 @@
 #include "WriteWaiting.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QMutex>
@@ -103,7 +104,11 @@ public:
     void startResponseTimer() override;
     void WriteDevice() override;
     void UpdateFirmware() override;
+    // One firmware step. A serial transfer under way ends as failed when the
+    // port has closed under it or no "ACK" came within the limit.
     bool SendFirmwareBlock() override;
+    static constexpr int kFirmwareAckLimitMs = 20000;
+    void setFirmwareAckLimit(int ms) { firmwareAckLimitMs_ = ms; } // tests shorten it
     // The write thread's step: runs the send sequence WriteDevice left, then
     // closes the progress window, shows how it ended and ends the thread.
     void ConfigSendStep() override;
@@ -229,6 +234,9 @@ protected:
     virtual void FormClose();
 
 private:
+    QElapsedTimer ackWait_; // since the last block went out
+    int firmwareAckLimitMs_ = kFirmwareAckLimitMs;
+
     void loadDefaultConfiguration();
     void commitPendingEdits();
     void reportConversionFailure(const QVector<FieldError> &errors);

@@ -1,6 +1,7 @@
 #include "MainFormHost.h"
 
 #include "TForm1.h"
+#include "SerialPort.h"
 #include "TMainForm.h"
 #include "BootThread.h"
 #include "CfgThread.h"
@@ -109,6 +110,8 @@ void MainFormHost::awaitBootThreadEnd()
     // Its end handler: the count of transfer threads, and the port closed.
     QCoreApplication::sendPostedEvents(main, QEvent::MetaCall);
 }
+
+bool MainFormHost::portOpen() const { return form().ComPort1().isOpen(); }
 
 bool MainFormHost::transferRunning() const { return form().TransferThreads > 0; }
 

@@ -25,6 +25,7 @@ public:
     void runBootThread() override;
     void stopBootThread() override;
     void awaitBootThreadEnd() override;
+    bool portOpen() const override;
     bool transferRunning() const override;
     void runCfgThread() override;
     void stopCfgThread() override;
