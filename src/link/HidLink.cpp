@@ -1,5 +1,7 @@
 #include "HidLink.h"
 
+#include "ProgramText.h"
+
 #include <QMetaObject>
 #include <QTimer>
 
@@ -16,6 +18,11 @@ namespace {
 constexpr int kReadTimeoutMs = 100;
 // A payload count must fit its byte.
 constexpr int kMaxReportLength = 2 + 255;
+
+const ProgramText kUsbDeviceFound("UsbDeviceFound", "USB Device found");
+const ProgramText kUsbDeviceRemoved("UsbDeviceRemoved", "USB Device removed");
+const ProgramText kUsbDeviceRefused("UsbDeviceRefused", "USB Device found at %1, but this user may not open it: install %2 "
+                                                        "(see README, \"Using a real device\")");
 
 bool isOurs(const HidDeviceInfo &d)
 {
@@ -77,9 +84,7 @@ bool HidLink::OpenHidDevice()
             return true;
         }
         if (opened.error == HidBackend::OpenError::NoPermission && refused_.insert(path).second)
-            text(QStringLiteral("USB Device found at %1, but this user may not open it: install %2 "
-                                "(see README, \"Using a real device\")")
-                     .arg(QString::fromStdString(path), QString::fromLatin1(kRuleFile)));
+            text(kUsbDeviceRefused.arg(QString::fromStdString(path), QString::fromLatin1(kRuleFile)));
     }
     // A refusal is reported again only after the device has been unplugged.
     std::erase_if(refused_, [&](const std::string &p) {
@@ -98,7 +103,7 @@ void HidLink::pollDevices()
     const std::vector<std::string> present = ourPaths(backend_.enumerate());
     if (connected() && std::find(present.begin(), present.end(), path_) == present.end()) {
         CloseHidDevice();
-        text(QStringLiteral("USB Device removed"));
+        text(kUsbDeviceRemoved);
     }
     if (connected())
         return;
@@ -107,7 +112,7 @@ void HidLink::pollDevices()
         return;
     }
     if (OpenHidDevice())
-        text(QStringLiteral("USB Device found"));
+        text(kUsbDeviceFound);
 }
 
 int HidLink::outputReportLength() const
@@ -198,7 +203,7 @@ void HidLink::readFailed(const std::shared_ptr<HidHandle> &device)
     // Unplugged, most likely; the next look at the device list opens it
     // again if it is still there.
     CloseHidDevice();
-    text(QStringLiteral("USB Device removed"));
+    text(kUsbDeviceRemoved);
 }
 
 void HidLink::text(const QString &line)

@@ -1,6 +1,7 @@
 #include "AcknowledgedWrite.h"
 
 #include "Codec.h"
+#include "ExchangeTexts.h"
 #include "ImageFrame.h"
 #include "ImageKeys.h"
 
@@ -10,6 +11,11 @@
 namespace aviary {
 
 namespace {
+
+const ProgramText kNothingWritten("WriteNothingWritten", "nothing was written");
+const ProgramText kPartOneStays("WritePartOneStays", "part 1 stays written in the device");
+const ProgramText kPartsStay("WritePartsStay", "parts 1 to %1 stay written in the device");
+const ProgramText kPartNotWritten("WritePartNotWritten", "Part %1 of the configuration was not written; %2");
 
 void send(Transport &transport, const QByteArray &bytes, const AcknowledgedWrite::Waiting &waiting)
 {
@@ -66,9 +72,9 @@ AcknowledgedWrite::Result AcknowledgedWrite::run(ConfigExchange &exchange, Trans
 QString AcknowledgedWrite::message(Outcome outcome)
 {
     switch (outcome) {
-    case Outcome::Sent: return QStringLiteral("Configuration was sent");
-    case Outcome::Refused: return QStringLiteral("Write Error");
-    case Outcome::NotResponding: return QStringLiteral("Device Not Responding");
+    case Outcome::Sent: return ExchangeTexts::kConfigurationWasSent;
+    case Outcome::Refused: return ExchangeTexts::kWriteError;
+    case Outcome::NotResponding: return ExchangeTexts::kDeviceNotResponding;
     case Outcome::Stopped:
     case Outcome::NotWritten: return {};
     }
@@ -79,11 +85,10 @@ QString AcknowledgedWrite::failureLogLine(const Result &result)
 {
     if (result.failedPart <= 0)
         return {};
-    const QString kept = result.failedPart == 1 ? QStringLiteral("nothing was written")
-                         : result.failedPart == 2 ? QStringLiteral("part 1 stays written in the device")
-                                                  : QStringLiteral("parts 1 to %1 stay written in the device")
-                                                        .arg(result.failedPart - 1);
-    return QStringLiteral("Part %1 of the configuration was not written; %2").arg(result.failedPart).arg(kept);
+    const QString kept = result.failedPart == 1 ? kNothingWritten.text()
+                         : result.failedPart == 2 ? kPartOneStays.text()
+                                                  : kPartsStay.arg(result.failedPart - 1);
+    return kPartNotWritten.arg(result.failedPart).arg(kept);
 }
 
 } // namespace aviary

@@ -1,13 +1,27 @@
 #include "FirmwareSender.h"
 
 #include "AtomicFile.h"
+#include "ProgramText.h"
 
 namespace aviary {
 namespace {
 
-const char kPleaseWait[] = "Please wait...";
-const char kProceeding[] = "Updating firmware is proceed...";
-const char kUpdateFailure[] = "Update failure";
+const ProgramText kPleaseWait("FirmwarePleaseWait", "Please wait...");
+const ProgramText kProceeding("FirmwareProceeding", "Updating firmware is proceed...");
+const ProgramText kUpdateFailure("UpdateFailure", "Update failure");
+const ProgramText kFileTooLarge("FirmwareFileTooLarge", "The firmware file is larger than %1");
+const ProgramText kFileHaveBeenLoaded("FirmwareFileHaveBeenLoaded", "Firmware file have been loaded");
+const ProgramText kFileHasBeenLoaded("FirmwareFileHasBeenLoaded", "Firmware file has been loaded");
+const ProgramText kConnectAndReset("FirmwareConnectAndReset", "Please connect and reset your hardware...");
+const ProgramText kConnectAndResetLog("FirmwareConnectAndResetLog", "Please connect and reset your hardware");
+const ProgramText kHardwareConnected("HardwareConnected", "Hardware is connected");
+const ProgramText kUpdateSuccessful("UpdateSuccessful", "Update successful");
+const ProgramText kUpdateSuccessfulReset("UpdateSuccessfulReset", "Update successful. Reset module to continue...");
+const ProgramText kFileHasBeenSent("FirmwareFileHasBeenSent", "Firmware file has been sent");
+const ProgramText kUpdatingTimeout("UpdatingTimeout", "Updating Timeout");
+const ProgramText kBlockPastEnd("FirmwareBlockPastEnd", "Update file is damaged, a block runs past the end of the file...");
+const ProgramText kBlocksDoNotFit("FirmwareBlocksDoNotFit", "Update file is damaged, its blocks do not fit the file...");
+const ProgramText kFileIsClosing("FirmwareFileIsClosing", "Firmware file is closing");
 
 } // namespace
 
@@ -32,7 +46,7 @@ void FirmwareSender::load(const QByteArray &file)
     if (state_.FirmwareLoaded)
         end(FirmwareEnd::Cancelled);
     if (file.size() > kMaxFileBytes) {
-        observer_.logLine(QStringLiteral("The firmware file is larger than %1").arg(byteLimitText(kMaxFileBytes)));
+        observer_.logLine(kFileTooLarge.arg(byteLimitText(kMaxFileBytes)));
         return;
     }
     ++generation_;
@@ -50,12 +64,12 @@ void FirmwareSender::load(const QByteArray &file)
     if (usb_) {
         usbStep_ = UsbStep::Idle;
         usbProgressAt_ = usb_->nowMs();
-        observer_.logLine(QStringLiteral("Firmware file have been loaded"));
-        observer_.showMessage(QStringLiteral("Please connect and reset your hardware..."), MessageKind::Information);
+        observer_.logLine(kFileHaveBeenLoaded);
+        observer_.showMessage(kConnectAndReset, MessageKind::Information);
         return;
     }
-    observer_.logLine(QStringLiteral("Firmware file has been loaded"));
-    observer_.logLine(QStringLiteral("Please connect and reset your hardware"));
+    observer_.logLine(kFileHasBeenLoaded);
+    observer_.logLine(kConnectAndResetLog);
 }
 
 int FirmwareSender::progressMaximum() const
@@ -82,9 +96,9 @@ void FirmwareSender::identified(const QByteArray &token)
 void FirmwareSender::bootStarted()
 {
     if (usb_)
-        observer_.logLine(QStringLiteral("Hardware is connected"));
-    observer_.logLine(QString::fromLatin1(kPleaseWait));
-    observer_.logLine(QString::fromLatin1(kProceeding));
+        observer_.logLine(kHardwareConnected);
+    observer_.logLine(kPleaseWait);
+    observer_.logLine(kProceeding);
     state_.FirmwareSent = 0;
     state_.FirmwareRunning = true;
     state_.FirmwareReady = true;
@@ -120,8 +134,8 @@ void FirmwareSender::lineLost(const QString &reasonLine)
 void FirmwareSender::fail(const QString &reasonLine)
 {
     observer_.logLine(reasonLine);
-    observer_.logLine(QString::fromLatin1(kUpdateFailure));
-    observer_.showMessage(QString::fromLatin1(kUpdateFailure), MessageKind::Error);
+    observer_.logLine(kUpdateFailure);
+    observer_.showMessage(kUpdateFailure, MessageKind::Error);
 }
 
 void FirmwareSender::deviceReset()
@@ -131,10 +145,9 @@ void FirmwareSender::deviceReset()
         return;
     if (usb_) {
         // The USB bootloader's own end of a transfer.
-        observer_.logLine(QStringLiteral("Update successful"));
+        observer_.logLine(kUpdateSuccessful);
         end(FirmwareEnd::Completed);
-        observer_.showMessage(QStringLiteral("Update successful. Reset module to continue..."),
-                              MessageKind::Information);
+        observer_.showMessage(kUpdateSuccessfulReset, MessageKind::Information);
         return;
     }
     if (state_.FirmwareRunning && state_.FirmwareRemaining == 0)
@@ -145,7 +158,7 @@ void FirmwareSender::deviceReset()
 
 void FirmwareSender::finish()
 {
-    observer_.logLine(QStringLiteral("Firmware file has been sent"));
+    observer_.logLine(kFileHasBeenSent);
     end(FirmwareEnd::Completed);
 }
 
@@ -161,7 +174,7 @@ bool FirmwareSender::usbTimedOut()
     if (usb_->nowMs() - usbProgressAt_ <= kUsbSilenceMs)
         return false;
     end(FirmwareEnd::Cancelled);
-    observer_.showMessage(QStringLiteral("Updating Timeout"), MessageKind::Information);
+    observer_.showMessage(kUpdatingTimeout, MessageKind::Error);
     return true;
 }
 
@@ -193,7 +206,7 @@ bool FirmwareSender::stepUsb()
     const int length = remaining >= 2 ? blockLength(cursor) : -1;
     if (cursor + remaining != fileSize || length < 0 || length > remaining - 2) {
         end(FirmwareEnd::Damaged);
-        fail(QStringLiteral("Update file is damaged, a block runs past the end of the file..."));
+        fail(kBlockPastEnd);
         return true;
     }
     // The length as the file holds it, then the data.
@@ -222,7 +235,7 @@ bool FirmwareSender::step()
     if (cursor < 0 || remaining < 0 || cursor + remaining != fileSize) {
         // The counters no longer describe the file: never read at a guess.
         end(FirmwareEnd::Damaged);
-        fail(QStringLiteral("Update file is damaged, its blocks do not fit the file..."));
+        fail(kBlocksDoNotFit);
         return true;
     }
     if (remaining == 0) {
@@ -236,7 +249,7 @@ bool FirmwareSender::step()
     const int length = remaining >= 2 ? blockLength(cursor) : -1;
     if (length < 0 || length > remaining - 2) {
         end(FirmwareEnd::Damaged);
-        fail(QStringLiteral("Update file is damaged, a block runs past the end of the file..."));
+        fail(kBlockPastEnd);
         return true;
     }
 
@@ -280,7 +293,7 @@ void FirmwareSender::end(FirmwareEnd reason)
     ++generation_;
     state_.FirmwareRunning = false;
     state_.FirmwareReady = false;
-    observer_.logLine(QStringLiteral("Firmware file is closing"));
+    observer_.logLine(kFileIsClosing);
     state_.FirmwareData.clear();
     state_.FirmwareLoaded = false;
     state_.FirmwareCursor = 0;

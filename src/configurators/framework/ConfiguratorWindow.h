@@ -125,6 +125,8 @@ public:
     void markUnmodified() override;
     // The file name beside the configuration tab's caption, with "*" while modified.
     void showDocumentName(const QString &name) override;
+    // The texts the window takes from the program's texts follow the language.
+    void languageChanged() override;
 
     // The image from the controls and tables, with its checksum; nullopt
     // (after a message naming the field) when a text cannot be converted.
@@ -155,6 +157,7 @@ public:
     void versionReceived(const QString &version) override;
     void imageReceived(const QByteArray &plainImage) override;
     void imageRejected() override;
+    void imageProgress(int received, int total) override;
     void openProgress(int maximum) override;
     void closeProgress() override;
     void startResponseTimer(int ms) override;
@@ -230,6 +233,7 @@ protected:
 
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // FormClose: Devices menu reset, ClosedFlag set, a running update stopped.
     virtual void FormClose();
 
@@ -243,6 +247,7 @@ private:
     QWidget *controlOf(const FieldError &error) const; // the box or grid that shows the field
     QWidget *controlOf(const QString &table, const QString &control) const;
     QString pageTitleOf(const QWidget *control) const;
+    void showAsTheWindowDoes(ConfigDifference &difference, QWidget *control) const;
     void showControl(QWidget *control);
     void setFirmwareTabShown(bool shown);
     void setupTabOrder();
@@ -253,6 +258,8 @@ private:
     void verifyWhenLineIsFree();
     void startVerifyRead();
     void reportVerify(const QVector<ConfigDifference> &differences);
+    // A message box of this window, after those still open or waiting.
+    void tell(const QString &text, MessageKind kind);
     // Unsaved edits.
     bool tracksChanges() const;
     void watchEdits();
@@ -288,6 +295,8 @@ private:
     std::optional<QByteArray> verifyImage_;  // what the write under way sends, when it is to be verified
     bool verifyDue_ = false;                 // the device confirmed that write
     bool quietReceived_ = false;             // no "Configuration was received" box for a comparison
+    QList<std::pair<QString, MessageKind>> queuedMessages_; // boxes waiting for the one open
+    bool telling_ = false;                                  // a box of this window is open
 
     QMutex writeMutex_; // the sequence is handed from the UI thread to the write thread
     std::function<ThreadedWriteEnd(const WriteThreadSteps &)> pendingWrite_;
@@ -295,7 +304,6 @@ private:
     ChangeTracker changes_;
     QTimer *modifiedCheck_ = nullptr;   // one comparison for a burst of edits
     QString documentName_;              // empty until the main window names it
-    QString configTabCaption_;          // the caption without name and mark
     std::optional<QByteArray> imageBeingWritten_;
 };
 

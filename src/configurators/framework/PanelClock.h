@@ -4,9 +4,10 @@
 // value label after "Panel Time:" and the reply timer Timer2. The byte
 // machine sends the commands and captures the reply; this is the window's
 // side of it, the same for every model with a clock.
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 
-class QDateTime;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -34,7 +35,9 @@ public:
 
     // Button1Click: the device clock set from the computer's local time.
     void Button1Click();
-    // The same for a given time; a year outside 2000..2099 is refused with a message.
+    // The same for a given time; a year outside 2000..2099 is refused with a
+    // message. The clock is then read back: the log and the status bar say
+    // whether the device took the time, or that it did not answer.
     void setClock(const QDateTime &time);
     // Button2Click: "\rGetTimer", then Timer2 waits for the reply.
     void Button2Click();
@@ -55,6 +58,10 @@ private:
     QWidget *form_;
     QTimer *timer2_;
     QLabel *value_ = nullptr;
+    QElapsedTimer settingSince_; // valid while a set waits for its read back
+    QDateTime setTo_;
+
+    void report(const QString &text);
 };
 
 } // namespace aviary

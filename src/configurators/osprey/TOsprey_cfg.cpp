@@ -31,6 +31,9 @@ namespace {
 
 using Kind = TableColumn::Kind;
 
+// The zone dialog's texts, beside Osprey.lng.
+const QString kZonesLanguageFile = QStringLiteral("OspreyZones.lng");
+
 // Which check each edit box gets, and how many characters it takes.
 const std::initializer_list<FormControls::EditRule> kBoxRules = {
     {2, 2, ChangeCheck::Hex, ExitCheck::Account, 4},          // account number
@@ -514,11 +517,13 @@ void TOsprey_cfg::buildInputsPage()
     auto *box = new QVBoxLayout(page);
     TableColumn code = column("Code", "CID", Kind::Code, 3);
     code.backspace = true;
+    TableColumn module = pick("Zn_Module", "Module", {osprey::kNoModule}, 0, 20);
+    module.itemsAreValues = true; // the inputs of the modules found: serial numbers and hardware names
     ConfigGrid *grid = addTable(QStringLiteral("ClientDataSet1"), QStringLiteral("DBGrid1"),
                                 {
                                     column("Zone_ID", "Zn", Kind::Integer, 0, true),
                                     column("Zn_Name", "Zn Name", Kind::Text, 20),
-                                    pick("Zn_Module", "Module", {osprey::kNoModule}, 0, 20),
+                                    module,
                                     column("Zn_ModZn", "M_Zn", Kind::Integer),
                                     pick("Partition", "Part", osprey::partitionNumbers(), 2),
                                     column("Alarm", "A", Kind::Boolean),
@@ -655,7 +660,7 @@ void TOsprey_cfg::ClientDataSet1Zn_ModuleSetText(int row, const QString &text)
     const osprey::ZoneAssignment assignment = osprey::assignZoneModule(collectValue().rows(osprey::kZones), row, text);
     table(QStringLiteral("ClientDataSet1"))->setValue(row, QStringLiteral("Zn_Module"), assignment.text);
     if (!assignment.accepted)
-        modalUi().showMessage(this, assignment.message);
+        modalUi().showWarning(this, assignment.message);
 }
 
 void TOsprey_cfg::moduleSerialSetText(int row, const QString &text)
@@ -699,6 +704,7 @@ void TOsprey_cfg::openZoneDialog()
     auto *grid = findChild<ConfigGrid *>(QStringLiteral("DBGrid1"));
     if (!zones_) {
         zones_ = new TOsprey_Zones(table(QStringLiteral("ClientDataSet1")), this);
+        host().translateWindow(zones_, kZonesLanguageFile);
         // The dialog follows the zone the grid is on.
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, zones_,
                 [this](const QModelIndex &current) {
@@ -714,6 +720,15 @@ void TOsprey_cfg::openZoneDialog()
 }
 
 TOsprey_Zones *TOsprey_cfg::zoneDialog() const { return zones_.data(); }
+
+void TOsprey_cfg::languageChanged()
+{
+    ConfiguratorWindow::languageChanged();
+    if (!zones_)
+        return;
+    host().translateWindow(zones_, kZonesLanguageFile);
+    zones_->follow(zones_->row()); // its lists as the grid now shows them
+}
 
 void TOsprey_cfg::FormClose()
 {
