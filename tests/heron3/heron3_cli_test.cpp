@@ -58,10 +58,8 @@ TEST_F(Heron3Cli, DefaultConfigurationIsTheFormDefaults)
     const QByteArray staged = read(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Heronv3_Default.ncfg"));
     ASSERT_EQ(staged.size(), heron3::kImageSize);
     // What the window shows after loading it: its own defaults with the rule
-    // of "NRV 03" applied, and OUT6's "PGM" read back as "ERROR".
-    ConfigValue expected = heron3Layout().normalized(heron3Layout().defaults());
-    expected.setCell("outputs", 5, "definition", QStringLiteral("ERROR"));
-    EXPECT_EQ(shown(staged), expected);
+    // of "NRV 03" applied, OUT6 "PGM" as it started.
+    EXPECT_EQ(shown(staged), heron3Layout().normalized(heron3Layout().defaults()));
 
     const CliRun made = runCli({"defaults", "--model", "heron3", "-o", path("d.ncfg")});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
@@ -73,7 +71,7 @@ TEST_F(Heron3Cli, DefaultConfigurationIsTheFormDefaults)
     EXPECT_EQ(root["testTime"].toString(), "13:00");
     EXPECT_EQ(root["zones"].toArray().size(), heron3::kZoneRows);
     EXPECT_EQ(root["statusEvents"].toArray().size(), heron3::kEventRows);
-    EXPECT_EQ(root["outputs"].toArray().at(5).toObject()["definition"].toString(), "ERROR");
+    EXPECT_EQ(root["outputs"].toArray().at(5).toObject()["definition"].toString(), "PGM");
     EXPECT_EQ(root["users"].toArray().size(), heron3::kUserRows);
 }
 
