@@ -5,6 +5,7 @@
 #include "ConfigJson.h"
 #include "ImageKeys.h"
 #include "LarkLayout.h"
+#include "../support/FileMode.h"
 #include "../support/SmallFilesystem.h"
 
 #include <QDir>
@@ -324,4 +325,23 @@ TEST_F(CliFiles, FilesOfALengthTheWindowDoesNotOpenAreRefused)
             }
         }
     }
+}
+
+// Configuration files and their JSON can hold passwords: a new one is
+// readable by its owner alone, a replaced one keeps the mode it had.
+TEST_F(CliFiles, NewOutputFilesAreTheOwnersAloneAndReplacedOnesKeepTheirMode)
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QString ncfg = path("new.ncfg");
+    const QString json = path("new.json");
+    ASSERT_EQ(runCli({"defaults", "--model", "heron3", "-o", ncfg}).exitCode, 0);
+    ASSERT_EQ(runCli({"decode", "--model", "heron3", ncfg, "-o", json}).exitCode, 0);
+    ASSERT_EQ(runCli({"encode", "--model", "heron3", json, "-o", path("encoded.ncfg")}).exitCode, 0);
+    for (const QString &file : {ncfg, json, path("encoded.ncfg")})
+        EXPECT_EQ(fileMode(file), ownerOnly) << qPrintable(file);
+
+    const QFileDevice::Permissions shared = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(json, shared));
+    ASSERT_EQ(runCli({"decode", "--model", "heron3", ncfg, "-o", json}).exitCode, 0);
+    EXPECT_EQ(fileMode(json), shared);
 }

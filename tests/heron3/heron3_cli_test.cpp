@@ -5,7 +5,10 @@
 #include "ConfigFile.h"
 #include "DevsimProcess.h"
 #include "Heron3Layout.h"
+#include "FileMode.h"
+#include "SmallFilesystem.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -290,4 +293,30 @@ TEST_F(Heron3Cli, ReportIsASearchablePdfWithoutSecrets)
     // Only the Heron3 has a report; the output is required.
     EXPECT_EQ(runCli({"report", "--model", "plover", file, "-o", pdf}).exitCode, 2);
     EXPECT_EQ(runCli({"report", "--model", "heron3", file}).exitCode, 2);
+}
+
+// The report goes through the same writer as every other output: whole or
+// not at all (a full disk fails the command and keeps the old file), and a
+// new report file is its owner's alone.
+TEST_F(Heron3Cli, ReportIsWrittenWholeOrNotAtAll)
+{
+    const QString config = QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Heronv3_Default.ncfg");
+    const CliRun made = runCli({"report", "--model", "heron3", config, "-o", path("r.pdf")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(read(path("r.pdf")).startsWith("%PDF-"));
+    EXPECT_EQ(fileMode(path("r.pdf")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    SmallFilesystem fs;
+    if (!fs.mounted())
+        GTEST_SKIP() << "cannot mount a 4 KiB tmpfs here (" << qPrintable(fs.reason()) << ")";
+    for (const char *name : {"r.pdf", "r.html", "r.odt"}) {
+        const QString target = fs.filePath(QString::fromLatin1(name));
+        write(target, "old report");
+        const CliRun run = runCli({"report", "--model", "heron3", config, "-o", target});
+        EXPECT_EQ(run.exitCode, 1) << name;
+        EXPECT_TRUE(run.err.contains("disk full")) << run.err.toStdString();
+        EXPECT_EQ(read(target), "old report") << name;
+        EXPECT_EQ(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(name)});
+        QFile::remove(target);
+    }
 }
