@@ -13,6 +13,7 @@
 #include "TLark_cfg.h"
 #include "SerialPort.h"
 #include "THeron3_cfg.h"
+#include "TestPrinters.h"
 #include "WindowTranslation.h"
 
 #include <QComboBox>
