@@ -389,9 +389,11 @@ ConfigValue Layout::decodeOnto(const QByteArray &source, ConfigValue value) cons
         for (int row = 0; row < t.rowCount; ++row)
             for (const FieldDescriptor &c : t.columns) {
                 const FieldValue *rowDefault = nullptr;
-                if (row < t.defaultRows.size())
-                    if (const auto started = t.defaultRows[row].constFind(c.key); started != t.defaultRows[row].constEnd())
-                        rowDefault = &*started;
+                if (row < t.defaultRows.size()) {
+                    const TableRow &started = t.defaultRows[row];
+                    if (const auto cell = started.constFind(c.key); cell != started.constEnd())
+                        rowDefault = &*cell;
+                }
                 if (const auto v = decodeOne(c, image, c.offset + c.stride * row, row, rowDefault))
                     value.setCell(t.key, row, c.key, *v);
             }

@@ -1,5 +1,6 @@
 #include "TForm2.h"
 
+#include "AccessPoint.h"
 #include "PortComboBox.h"
 #include "SerialPort.h"
 #include "Settings.h"
@@ -63,6 +64,7 @@ TForm2::TForm2(TMainForm &mainForm, QWidget *parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(kApnLength);
+    Edit1->setPlaceholderText(defaultAccessPointName()); // what a new window takes while it is empty
     Edit1->setText(ReadSetting(setting::Heron3Apn));
     Label3->setBuddy(Edit1);
     Label4 = new QLabel(QStringLiteral("A new Stork window takes this APN instead of the one in its default "

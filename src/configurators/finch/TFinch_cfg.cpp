@@ -319,7 +319,7 @@ void TFinch_cfg::CheckBox3Click()
         if (!on)
             box->clear();
         else if (box->text().isEmpty())
-            box->setText(QStringLiteral("00")); // an empty box cannot be stored; 00 is what was
+            box->setText(QStringLiteral("00")); // an empty box cannot be stored; 00 is what it stood for
     }
 }
 

@@ -1,12 +1,13 @@
 #include "Heron3Layout.h"
 
+#include "AccessPoint.h"
 #include "FieldBuilders.h"
 
 namespace aviary {
 
 using namespace fields;
 
-QString heron3::defaultApn() { return QStringLiteral("internet"); }
+QString heron3::defaultApn() { return defaultAccessPointName(); }
 
 QStringList heron3::zoneDefinitions()
 {
