@@ -21,7 +21,17 @@ set(expected
     ${DATADIR}/applications/phrasebook.desktop
     ${DATADIR}/icons/hicolor/scalable/apps/aviary.svg
     ${DATADIR}/icons/hicolor/scalable/apps/phrasebook.svg
-    ${UDEVDIR}/70-aviary-usb.rules)
+    ${UDEVDIR}/70-aviary-usb.rules
+    ${DATADIR}/metainfo/com.norvane.aviary.metainfo.xml
+    ${DATADIR}/metainfo/com.norvane.phrasebook.metainfo.xml
+    ${DATADIR}/bash-completion/completions/aviary-cli
+    ${DATADIR}/man/man1/aviary.1.gz
+    ${DATADIR}/man/man1/aviary-cli.1.gz
+    ${DATADIR}/man/man1/aviary-devsim.1.gz
+    ${DATADIR}/man/man1/aviary-lngtool.1.gz
+    ${DATADIR}/man/man1/phrasebook.1.gz
+    ${DATADIR}/doc/aviary/copyright
+    ${DATADIR}/doc/aviary/changelog.gz)
 foreach(path ${expected})
     if(NOT EXISTS ${prefix}/${path})
         message(FATAL_ERROR "not installed: ${path}")
