@@ -45,6 +45,8 @@ run_checks() {
     expect "--verbose --verify" aviary-cli write --model lark --ver
     expect "--progress" aviary-cli update --pro
     expect "get set" aviary-cli clock ""
+    expect "get" aviary-cli clock --model heron3 --port /dev/ttyUSB0 g
+    expect "" aviary-cli clock set --model heron3 ""
     expect "/dev/ttyUSB7" aviary-cli read --port /dev/ttyUSB7
     expect "$work/lark.json $work/lark.ncfg" aviary-cli decode --model lark "$work/lark."
     expect "$work/lark.json $work/lark.ncfg" aviary-cli read -o "$work/lar"
