@@ -8,9 +8,12 @@
 #include "TForm2.h"
 #include "TLark_cfg.h"
 #include "TMainForm.h"
+#include "WindowTranslation.h"
 #include "ConfiguratorRegistry.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,6 +21,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QTabWidget>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -109,6 +113,8 @@ protected:
     void TearDown() override { qunsetenv("AVIARY_DATA_DIR"); }
 
     QString languageDir() const { return dataDir.filePath(QStringLiteral("Language")); }
+    // The translator files: the user's data folder, never beside the language files.
+    static QString translatorDir() { return TranslationSetup::defaultTranslatorDir(); }
     static QString menuTitle(TMainForm &window, const char *name)
     {
         auto *menu = window.menuBar()->findChild<QMenu *>(QLatin1String(name));
@@ -123,14 +129,14 @@ TEST_F(MainWindowLanguage, EveryKeyOfTheWindowIsInMainLng)
 {
     TMainForm window;
     const LanguageTable file = read(languageDir() + QStringLiteral("/Main.lng"));
-    const LanguageTable dump = read(languageDir() + QStringLiteral("/Main_Default.lng"));
+    const LanguageTable dump = read(translatorDir() + QStringLiteral("/Main_Default.lng"));
     QStringList keys;
     for (const LanguageEntry &entry : file.entries)
         keys.append(entry.key);
     for (const LanguageEntry &entry : dump.entries)
         EXPECT_TRUE(keys.contains(entry.key)) << "Main.lng lacks " << entry.key.toStdString();
     // Nothing was added to the merged file, and the English column is the window's own text.
-    EXPECT_EQ(read(languageDir() + QStringLiteral("/Main_Checked.lng")).entries.size(), file.entries.size());
+    EXPECT_EQ(read(translatorDir() + QStringLiteral("/Main_Checked.lng")).entries.size(), file.entries.size());
     for (const LanguageEntry &entry : dump.entries) {
         const qsizetype at = keys.indexOf(entry.key);
         if (at >= 0)
@@ -175,9 +181,35 @@ TEST_F(MainWindowLanguage, SettingsSwitchTheMainWindowAtOnceAndTheChoiceIsKept)
     EXPECT_EQ(window.Setup1->text(), QStringLiteral("Settings"));
     EXPECT_EQ(qtYes(), QStringLiteral("&Yes"));
     // Retranslating wrote the dump from the texts shown before it: Lithuanian.
-    const LanguageTable dump = read(languageDir() + QStringLiteral("/Main_Default.lng"));
+    const LanguageTable dump = read(translatorDir() + QStringLiteral("/Main_Default.lng"));
     EXPECT_TRUE(std::any_of(dump.entries.begin(), dump.entries.end(),
                             [](const LanguageEntry &e) { return e.texts[0] == QStringLiteral("&Failas"); }));
+}
+
+// The settings dialog shows and stores the APN a new Stork configuration
+// takes, and says what it does, in the language chosen.
+TEST_F(MainWindowLanguage, TheSettingsDialogHoldsTheStorkApnAndSaysWhatItDoes)
+{
+    ASSERT_TRUE(QFile::copy(suppliedFile(QStringLiteral("Settings.lng")), languageDir() + QStringLiteral("/Settings.lng")));
+    test::IsolatedSettings::setValue(QSettings::UserScope, setting::Heron3Apn, QStringLiteral("apn.one"));
+    TMainForm window;
+    TForm2 &dialog = *window.Form2;
+    dialog.show();
+    EXPECT_EQ(dialog.Edit1->text(), "apn.one");
+    EXPECT_EQ(dialog.Label3->text(), "APN of a new Stork configuration:");
+    EXPECT_TRUE(dialog.Label4->text().contains("instead of the one in its default configuration file"));
+    dialog.Edit1->setText(QStringLiteral("apn.two"));
+    dialog.Button1Click();
+    EXPECT_EQ(ReadSetting(setting::Heron3Apn), "apn.two");
+
+    dialog.show();
+    dialog.ComboBox2->setCurrentIndex(1);
+    emit dialog.ComboBox2->activated(1);
+    EXPECT_EQ(dialog.Label3->text(), QStringLiteral("Naujos Stork konfigūracijos APN:"));
+    EXPECT_TRUE(dialog.Label4->text().startsWith(QStringLiteral("Naujas Stork langas naudoja šį APN")));
+    EXPECT_EQ(dialog.Edit1->text(), "apn.two") << "the value is not translated";
+    dialog.hide();
+    QtTranslation::use(QLocale::English);
 }
 
 TEST_F(MainWindowLanguage, OpeningLarkFromTheDevicesMenuTranslatesItInTheStoredLanguage)
@@ -193,8 +225,13 @@ TEST_F(MainWindowLanguage, OpeningLarkFromTheDevicesMenuTranslatesItInTheStoredL
     auto *tabs = lark->findChild<QTabWidget *>(QStringLiteral("TPageControl1"));
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Lark konfigūracija - be pavadinimo"));
-    EXPECT_EQ(read(languageDir() + QStringLiteral("/Lark_Default.lng")).languages, QStringList{kEnglish});
-    EXPECT_EQ(read(languageDir() + QStringLiteral("/Lark_Checked.lng")).languages, (QStringList{kEnglish, kLithuanian}));
+    EXPECT_EQ(read(translatorDir() + QStringLiteral("/Lark_Default.lng")).languages, QStringList{kEnglish});
+    EXPECT_EQ(read(translatorDir() + QStringLiteral("/Lark_Checked.lng")).languages, (QStringList{kEnglish, kLithuanian}));
+    // The program's Language folder holds only the real language files.
+    EXPECT_EQ(QDir(languageDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("Lark.lng"), QStringLiteral("Main.lng")}));
+    EXPECT_TRUE(translatorDir().startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)))
+        << translatorDir().toStdString();
     // The main window's language lists are its own.
     EXPECT_EQ(window.CurrentLanguage, kLithuanian);
 
