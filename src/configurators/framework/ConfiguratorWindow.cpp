@@ -212,9 +212,17 @@ ConfigGrid *ConfiguratorWindow::addTable(const QString &tableName, const QString
 
 PanelClock *ConfiguratorWindow::addPanelClock()
 {
-    if (!clock_)
+    if (!clock_) {
         clock_ = new PanelClock(host_, *exchange_, this);
+        clock_->setOtherExchangeRunning([this] { return exchangeUnderWay(); });
+    }
     return clock_;
+}
+
+bool ConfiguratorWindow::exchangeUnderWay() const
+{
+    const ExchangeState &s = host_.exchangeState();
+    return timer1_->isActive() || s.ReceivingImage || s.FirmwareLoaded || host_.transferRunning();
 }
 
 FixedTableModel *ConfiguratorWindow::table(const QString &tableName) const

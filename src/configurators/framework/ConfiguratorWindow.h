@@ -144,6 +144,9 @@ public:
     bool closedFlag() const { return ClosedFlag; }
     // The device clock of a model that has one (null otherwise).
     PanelClock *panelClock() const { return clock_; }
+    // A read, write or firmware update of this window waits for the device
+    // or a transfer thread runs.
+    bool exchangeUnderWay() const;
 
     // TreeView1Click and Timer1Timer, as the controls call them.
     void TreeView1Click();
