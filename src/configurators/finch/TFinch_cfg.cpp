@@ -337,8 +337,9 @@ std::optional<ConfiguratorWindow::ThreadedWrite> TFinch_cfg::threadedWrite(const
     ThreadedWrite write;
     write.progressMaximum = SealedWrite::kProgressMaximum;
     write.sequence = [this, key, plainImage](const WriteThreadSteps &steps) -> ThreadedWriteEnd {
-        const SealedWrite::Outcome outcome = SealedWrite::run(exchange(), steps.transport(), key, plainImage, steps.waiting());
-        return {SealedWrite::message(outcome), {}, outcome == SealedWrite::Outcome::Sent};
+        const SealedWrite::Result result = SealedWrite::run(exchange(), steps.transport(), key, plainImage, steps.waiting());
+        return {SealedWrite::message(result.outcome), SealedWrite::failureLogLine(result),
+                result.outcome == SealedWrite::Outcome::Sent};
     };
     return write;
 }

@@ -222,7 +222,8 @@ PanelClock *ConfiguratorWindow::addPanelClock()
 bool ConfiguratorWindow::exchangeUnderWay() const
 {
     const ExchangeState &s = host_.exchangeState();
-    return timer1_->isActive() || s.ReceivingImage || s.FirmwareLoaded || host_.transferRunning();
+    return timer1_->isActive() || s.ReceivingImage || s.FirmwareLoaded || exchange_->writePending()
+           || host_.transferRunning();
 }
 
 FixedTableModel *ConfiguratorWindow::table(const QString &tableName) const
@@ -645,7 +646,8 @@ void WriteThreadSteps::onUi(const std::function<void()> &f) const { host_.runOnU
 WriteWaiting WriteThreadSteps::waiting() const
 {
     return {[this] { return nowMs(); }, [this](int ms) { poll(ms); }, [this] { return stopping(); },
-            [this](int value) { advanceProgress(value); }};
+            [this](int value) { advanceProgress(value); },
+            [this](const QString &line) { onUi([this, line] { host_.addLogLine(line); }); }};
 }
 
 void ConfiguratorWindow::startThreadedWrite(ThreadedWrite write)
@@ -932,6 +934,13 @@ void ConfiguratorWindow::writeAcknowledged()
     // The port stays open for the read back (startPortCloseTimer).
     if (verifyImage_ && !traits_.writesOnThread)
         verifyDue_ = true;
+}
+
+void ConfiguratorWindow::answerIgnored(const QString &line)
+{
+    // Told once the received bytes have been handled: the log pane is
+    // rewritten from the line's mirror after them.
+    QTimer::singleShot(0, this, [this, line] { logLine(line); });
 }
 
 void ConfiguratorWindow::openProgress(int maximum) { host_.showProgress(maximum); }

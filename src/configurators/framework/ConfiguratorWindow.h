@@ -81,7 +81,7 @@ public:
     bool stopping() const;
     void advanceProgress(int value) const;
     void onUi(const std::function<void()> &f) const;
-    // The four above as a blocking write waits with them.
+    // The four above, and the log pane, as a blocking write waits with them.
     WriteWaiting waiting() const;
 
 private:
@@ -171,6 +171,7 @@ public:
     void firmwareProgress(int sent) override;
     void firmwareEnded(FirmwareEnd reason) override;
     void writeAcknowledged() override;
+    void answerIgnored(const QString &line) override;
 
 protected:
     ConfiguratorWindow(const ConfiguratorTraits &traits, const Layout &layout, QWidget *parent = nullptr);

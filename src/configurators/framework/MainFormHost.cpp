@@ -191,4 +191,12 @@ void MainFormHost::Line::SendBytes(const uint8_t *data, int count) { form().Send
 
 void MainFormHost::Line::WaitMs(int ms) { form().WaitMs(ms); }
 
+uint32_t MainFormHost::Line::nowMs() { return form().transport().nowMs(); }
+
+uint32_t MainFormHost::Line::sentByMs() { return form().transport().sentByMs(); }
+
+unsigned MainFormHost::Line::sendFailures() const { return form().transport().sendFailures(); }
+
+std::optional<uint32_t> MainFormHost::Line::lostAtMs() const { return form().transport().lostAtMs(); }
+
 } // namespace aviary

@@ -48,6 +48,10 @@ private:
         void SendByte(uint8_t byte) override;
         void SendBytes(const uint8_t *data, int count) override;
         void WaitMs(int ms) override;
+        uint32_t nowMs() override;
+        uint32_t sentByMs() override;
+        unsigned sendFailures() const override;
+        std::optional<uint32_t> lostAtMs() const override;
     };
     Line transport_;
 };
