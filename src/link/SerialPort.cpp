@@ -89,6 +89,17 @@ qint64 SerialPort::bytesAvailable() const
     return port_.isOpen() ? port_.bytesAvailable() : 0;
 }
 
+qint64 SerialPort::bytesWaiting() const
+{
+    int inSystem = 0;
+    {
+        QMutexLocker lock(&writeMutex_);
+        if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &inSystem) != 0)
+            inSystem = 0;
+    }
+    return bytesAvailable() + inSystem;
+}
+
 QByteArray SerialPort::read(qint64 maxSize)
 {
     return port_.isOpen() ? port_.read(maxSize) : QByteArray();

@@ -39,6 +39,9 @@ public:
 
     qint64 bytesAvailable() const;
     QByteArray read(qint64 maxSize);
+    // What has arrived and not been read: bytesAvailable() and what the
+    // system holds that the port has not taken in yet.
+    qint64 bytesWaiting() const;
 
     // How long a write may wait for room in the output buffer.
     void setWriteTimeoutMs(int ms) { writeTimeoutMs_ = ms; }

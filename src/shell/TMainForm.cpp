@@ -487,14 +487,31 @@ QWidget *TMainForm::openConfigurator(Model model)
 
 // ---------------------------------------------------------------- receive pipeline
 
+void TMainForm::deliverReceived(uint8_t byte)
+{
+    Exchange.HeardNotBeforeMs = queuedHeardNotBefore_;
+    if (ConfiguratorInterface *c = activeConfigurator())
+        c->ReceiveByte(byte);
+}
+
+void TMainForm::receivedDelivered()
+{
+    if (pipeline_.RxHasData())
+        return;
+    queuedHeardNotBefore_.reset();
+    Exchange.HeardNotBeforeMs.reset();
+}
+
 void TMainForm::DispatchReceived()
 {
     if (PaintOnly)
         return; // the bytes stay queued for the next dispatch
-    pipeline_.DispatchReceived([this](uint8_t byte) {
-        if (ConfiguratorInterface *c = activeConfigurator())
-            c->ReceiveByte(byte);
-    });
+    // A transfer thread's pass looks at the line: nothing waiting means
+    // whatever comes next arrives after now.
+    if (comPort_->isOpen() && comPort_->bytesWaiting() == 0)
+        lineSeenEmptyAt_ = transport().nowMs();
+    pipeline_.DispatchReceived([this](uint8_t byte) { deliverReceived(byte); });
+    receivedDelivered();
 }
 
 void TMainForm::serialNotification(const QByteArray &bytes)
@@ -503,11 +520,13 @@ void TMainForm::serialNotification(const QByteArray &bytes)
     // nested event loop (a message box shown by a byte handler).
     const bool outer = InRxChar;
     InRxChar = true;
+    if (!pipeline_.RxHasData())
+        queuedHeardNotBefore_ = lineSeenEmptyAt_;
+    if (comPort_->bytesWaiting() == 0) // everything waiting has been read
+        lineSeenEmptyAt_ = transport().nowMs();
     pipeline_.serialNotification(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()), *RichEdit1,
-                                 [this](uint8_t byte) {
-                                     if (ConfiguratorInterface *c = activeConfigurator())
-                                         c->ReceiveByte(byte);
-                                 });
+                                 [this](uint8_t byte) { deliverReceived(byte); });
+    receivedDelivered();
     InRxChar = outer;
 }
 

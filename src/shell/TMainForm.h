@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -256,6 +257,13 @@ private:
     LineTransport *transportOverride_ = nullptr;
     bool transferCommandsEnabled_ = true;
     bool sendErrorShown_ = false; // one box per closed-port episode, not one per byte
+    // When the line was last seen with nothing waiting, and that time as it
+    // stood before the bytes now queued in the ring were read: the earliest
+    // they can have arrived, whenever they are handled.
+    uint32_t lineSeenEmptyAt_ = 0;
+    std::optional<uint32_t> queuedHeardNotBefore_;
+    void deliverReceived(uint8_t byte);
+    void receivedDelivered();
     QString lastFileFolder_;
     bool unsavedChangesAnswered_ = false; // the question came before the windows close
 };

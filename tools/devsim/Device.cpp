@@ -88,7 +88,8 @@ void Device::reset()
     heldPart1_.clear();
     part1Heard_ = false;
     if (!bootloader_) {
-        logLine(QStringLiteral("reset: the %1 bootloader does not use the serial line").arg(modelId(options_.model)));
+        if (options_.usbSocketPath.isEmpty())
+            logLine(QStringLiteral("reset: the %1 bootloader does not use the serial line").arg(modelId(options_.model)));
         return;
     }
     bootloader_->start();

@@ -114,6 +114,10 @@ bool checkAgainstModel(const Options &options, QString &message)
         message = QStringLiteral("the %1 has no clock").arg(model);
     else if (!options.bootToken.isEmpty() && traits.bootToken.isEmpty())
         message = QStringLiteral("the %1 bootloader does not use the serial line").arg(model);
+    else if (!options.usbSocketPath.isEmpty() && options.model != Model::Finchv2)
+        message = QStringLiteral("only the finchv2 bootloader speaks USB");
+    else if (!options.usbSocketPath.isEmpty() && options.firmwareSize <= 0)
+        message = QStringLiteral("--usb-socket needs --firmware-size");
     return message.isEmpty();
 }
 
@@ -149,6 +153,9 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
     opt("reset-after", "Reset the device SECONDS after start (fractions allowed).", "SECONDS");
     opt("boot-window", "How long the bootloader announces itself before it starts the application; "
                        "0 = until answered. Default: 5.", "SECONDS");
+    opt("usb-socket", "Finchv2: play its USB bootloader as a HID device on a Unix-domain socket at FILE, which "
+                      "appears on a reset. The program finds it when AVIARY_HID_SOCKETS names FILE's folder "
+                      "and FILE is named 1234-2222.hid. Needs --firmware-size.", "FILE");
     opt("firmware-size", "Expected size of the firmware file (2 length bytes plus data per block). "
                          "Puffin answers \"RESET\" instead of \"ACK\" once it is reached; "
                          "a block running past it is refused with \"UNKNOWNCOMMAND\".", "BYTES");
@@ -246,6 +253,7 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
     options.dumpImagePath = parser.value("dump-image");
     options.dumpFirmwarePath = parser.value("dump-firmware");
     options.dumpConfigPath = parser.value("dump-config");
+    options.usbSocketPath = parser.value("usb-socket");
     options.verbose = parser.isSet("verbose");
     options.faults.badImageChecksum = parser.isSet("bad-image-crc");
     options.faults.silent = parser.isSet("silent");

@@ -47,6 +47,7 @@ struct Options {
     QString dumpImagePath;
     QString dumpFirmwarePath;
     QString dumpConfigPath;
+    QString usbSocketPath;   // Finchv2: its USB bootloader on this socket (AVIARY_HID_SOCKETS)
     double resetAfterSeconds = -1;
     double bootWindowSeconds = 5;
     int firmwareSize = 0;    // expected size of the firmware file; 0 = unknown

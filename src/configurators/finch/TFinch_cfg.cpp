@@ -353,6 +353,7 @@ TFinchv2_cfg::TFinchv2_cfg(QWidget *parent) : TFinch_cfg(finchv2Traits(), finchv
         [&usbHost](const QByteArray &bytes) { return usbHost.writeUsbReports(bytes); },
         [&usbHost](const QByteArray &text) { return usbHost.writeUsbText(text); },
         [&usbHost, start = usbHost.clock().now()] { return qint64(ElapsedMs(start, usbHost.clock().now())); },
+        [&usbHost] { return usbHost.usbWriteError(); },
     });
 }
 

@@ -717,6 +717,14 @@ void ConfiguratorWindow::UpdateFirmware()
         return;
     }
     host_.runBootThread();
+    // What arrived before Update was pressed (a reset's "RESET" over USB)
+    // answers nothing of this update. The thread's first pass comes through
+    // this thread's event loop, so nothing has been handed over yet.
+    host_.clearReceived();
+    // The transfer goes on while the box is open: the thread runs, and the
+    // box's own event loop serves it.
+    if (firmware.overUsb() && firmware.armed())
+        showMessage(FirmwareSender::usbResetPrompt(), MessageKind::Information);
 }
 
 bool ConfiguratorWindow::SendFirmwareBlock()

@@ -174,6 +174,12 @@ bool MainFormHost::writeUsbText(const QByteArray &text)
     return main && main->HidDevice && main->HidDevice->WriteText(text);
 }
 
+QString MainFormHost::usbWriteError() const
+{
+    TMainForm *main = MainForm();
+    return main && main->HidDevice ? main->HidDevice->lastWriteError() : QString();
+}
+
 QByteArray &MainFormHost::fileBuffer() { return form().FileBuffer; }
 
 void MainFormHost::setCurrentFileName(const QString &name) { form().CurrentFileName = name; }

@@ -36,6 +36,7 @@ public:
     void advanceProgress(int value) override;
     bool writeUsbReports(const QByteArray &bytes) override;
     bool writeUsbText(const QByteArray &text) override;
+    QString usbWriteError() const override;
     QByteArray &fileBuffer() override;
     void setCurrentFileName(const QString &name) override;
     void resetDevicesMenu() override;
