@@ -5,6 +5,7 @@
 #include "ImageKeys.h"
 #include "Log.h"
 #include "Options.h"
+#include "ProgramEnvironment.h"
 #include "Pty.h"
 #include "SignalBridge.h"
 #include "UsbSocket.h"
@@ -35,6 +36,7 @@ int fail(const QString &message, int code = kExitFailure)
 
 int main(int argc, char **argv)
 {
+    prepareProgramEnvironment();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("aviary-devsim"));
 
