@@ -10,6 +10,7 @@
 #include "ImageKeys.h"
 #include "ExchangeProfile.h"
 #include "OspreyModules.h"
+#include "PanelClock.h"
 #include "TestPrinters.h"
 #include "TForm1.h"
 
@@ -23,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 
 using namespace aviary;
 using aviary::test::MainWindowTestFixture;
@@ -130,6 +132,7 @@ TEST_F(OspreyMainWindowTest, TheProgressBarCountsEveryByteSentOnce)
     ASSERT_TRUE(line.ok());
     TOsprey_cfg *window = openWindow(line.slavePath());
     ASSERT_NE(window, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->panelClock()->timer()->isActive(), 3000); // its first expiry is over
     main->ToolButton13Click();
     QProgressBar *bar = main->Form1->ProgressBar1;
     EXPECT_EQ(bar->maximum(), 12336);
@@ -141,7 +144,7 @@ TEST_F(OspreyMainWindowTest, TheProgressBarCountsEveryByteSentOnce)
         expected += kPartOnLine;
         const int wanted = part == 1 ? 8 + kPartOnLine : kPartOnLine;
         ASSERT_EQ(hear(line, wanted).size(), wanted) << "part " << part;
-        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), expected, 2000);
+        QTest::qWaitFor([&] { return bar->value() >= expected; }, 2000);
         QTest::qWait(400);
         EXPECT_EQ(bar->value(), expected) << "after part " << part;
         ASSERT_TRUE(line.write("\r\nCfgOK\r\n"));
