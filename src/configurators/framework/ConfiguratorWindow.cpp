@@ -118,25 +118,28 @@ ConfiguratorWindow::ConfiguratorWindow(const ConfiguratorTraits &traits, const L
         pageControl_->addTab(tabSheet1_, traits_.configTabCaption);
         auto *tabLayout = new QHBoxLayout(tabSheet1_);
         tabLayout->setContentsMargins(6, 6, 6, 6);
-        auto *splitter = new QSplitter(Qt::Horizontal, tabSheet1_);
-        splitter->setChildrenCollapsible(false);
-        tabLayout->addWidget(splitter);
+        pageSplitter_ = new QSplitter(Qt::Horizontal, tabSheet1_);
+        pageSplitter_->setChildrenCollapsible(false);
+        tabLayout->addWidget(pageSplitter_);
 
-        treeView1_ = new QTreeWidget(splitter);
+        treeView1_ = new QTreeWidget(pageSplitter_);
         treeView1_->setObjectName(QStringLiteral("TreeView1"));
-        treeView1_->setMinimumWidth(150);
         pages_ = new PageTree(treeView1_);
+        // A translated node keeps its text whole.
+        connect(treeView1_->model(), &QAbstractItemModel::dataChanged, this, &ConfiguratorWindow::fitPageTree);
 
-        pageArea_ = new QScrollArea(splitter);
+        pageArea_ = new QScrollArea(pageSplitter_);
         pageArea_->setWidgetResizable(true);
         pageArea_->setFrameShape(QFrame::NoFrame);
         auto *pageHolder = new QWidget;
         pageLayout_ = new QVBoxLayout(pageHolder);
         pageLayout_->setContentsMargins(0, 0, 0, 0);
         pageArea_->setWidget(pageHolder);
-        splitter->setStretchFactor(0, 0);
-        splitter->setStretchFactor(1, 1);
-        splitter->setSizes({190, 600});
+        pageSplitter_->setStretchFactor(0, 0);
+        pageSplitter_->setStretchFactor(1, 1);
+        // Where the user leaves the tree's edge, every configurator opens with it.
+        connect(pageSplitter_, &QSplitter::splitterMoved, this,
+                [this] { WriteSettingBytes(setting::PageSplitter, pageSplitter_->saveState()); });
     }
 
     // The firmware tab, shown only while an update is armed.
@@ -234,14 +237,27 @@ void ConfiguratorWindow::finishSetUp()
     if (!pageOrder_.isEmpty())
         pages_->selectKey(kPageMain);
     ClosedFlag = false;
-    if (treeView1_)
+    if (treeView1_) {
         treeView1_->expandAll();
+        fitPageTree();
+        pageSplitter_->setSizes({treeView1_->minimumWidth(), QWIDGETSIZE_MAX});
+        const QByteArray split = ReadSettingBytes(setting::PageSplitter);
+        if (!split.isEmpty())
+            pageSplitter_->restoreState(split);
+    }
     loadDefaultConfiguration();
     // A window without a configuration (Puffin) leaves the current file alone.
     if (traits_.configurationTab)
         host_.setCurrentFileName(QStringLiteral("1"));
     watchEdits();
     takeUnmodifiedState();
+}
+
+void ConfiguratorWindow::fitPageTree()
+{
+    treeView1_->ensurePolished();
+    const QAbstractItemView *view = treeView1_; // QTreeView hides the public sizeHintForColumn
+    treeView1_->setMinimumWidth(view->sizeHintForColumn(0) + 2 * treeView1_->frameWidth());
 }
 
 void ConfiguratorWindow::loadDefaultConfiguration()
