@@ -3,6 +3,7 @@
 #include "ConfigExchange.h"
 #include "ConfigFile.h"
 #include "ConfigGrid.h"
+#include "EditBoxWidth.h"
 #include "ConfiguratorHost.h"
 #include "FieldCheckBinding.h"
 #include "FirmwareSender.h"
@@ -24,6 +25,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QProgressBar>
@@ -81,6 +83,22 @@ FieldValue codeOf(const QComboBox *combo, const FieldDescriptor &spec)
     if (item < spec.codes.size())
         return FieldValue(spec.codes[item]);
     return FieldValue(combo->itemData(item).toInt());
+}
+
+// Puts widget at the top of its cell in layout or in a layout inside it.
+bool alignTop(QLayout *layout, QWidget *widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget) {
+            item->setAlignment(item->alignment() | Qt::AlignTop);
+            layout->invalidate();
+            return true;
+        }
+        if (item->layout() && alignTop(item->layout(), widget))
+            return true;
+    }
+    return false;
 }
 
 QString withoutColon(QString label)
@@ -251,6 +269,12 @@ void ConfiguratorWindow::finishSetUp()
         host_.setCurrentFileName(QStringLiteral("1"));
     watchEdits();
     takeUnmodifiedState();
+    // Every box as wide as what it holds, now that limits and values are in.
+    fitEditBoxes(this);
+    // A table shown whole stands at the top of its room, not in its middle.
+    for (ConfigGrid *grid : findChildren<ConfigGrid *>())
+        if (grid->sizePolicy().verticalPolicy() == QSizePolicy::Fixed && grid->parentWidget()->layout())
+            alignTop(grid->parentWidget()->layout(), grid);
 }
 
 void ConfiguratorWindow::fitPageTree()
