@@ -95,7 +95,7 @@ QString widestModuleInput()
 {
     QString widest;
     for (const auto &type : kModuleTypes) {
-        const QString entry = QString(2 * kModuleSerialSize, u'0') + QStringLiteral(" ,")
+        const QString entry = QString(2 * kModuleSerialSize, u'D') + QStringLiteral(" ,")
                               + QString::fromLatin1(type.hardware) + QStringLiteral(" ,Zn-")
                               + QString::number(std::max(type.inputs, 1));
         if (entry.size() > widest.size())

@@ -36,8 +36,9 @@ void readModuleRows(const QByteArray &image, QVector<TableRow> &modules);
 // "<serial> ,<hardware> ,Zn-<input>".
 QStringList moduleInputList(const QVector<TableRow> &modules);
 
-// About the widest entry that list can hold (a serial number, the longest
-// hardware name, its last input), for sizing what shows it.
+// About the widest entry that list can hold (a serial number of wide
+// hexadecimal digits, the longest hardware name, its last input), for sizing
+// what shows it.
 QString widestModuleInput();
 
 // The list position of (module number, input number); 0 for module 0. A
