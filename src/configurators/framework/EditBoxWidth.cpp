@@ -26,23 +26,24 @@ constexpr int kTextMargin = 2;
 constexpr int kCursorWidth = 1;
 const QString kFitterName = QStringLiteral("editBoxFitter");
 
-int widestOf(const QFontMetrics &metrics, QStringView characters)
+qreal widestOf(const QFontMetricsF &metrics, QStringView characters)
 {
-    int width = 0;
+    qreal width = 0;
     for (QChar c : characters)
         width = std::max(width, metrics.horizontalAdvance(c));
     return width;
 }
 
-// The width of one character of the kind the box takes.
-int characterWidth(const QLineEdit *box)
+// The width of one character of the kind the box takes, in fractions of a
+// pixel as text is laid out.
+qreal characterWidth(const QLineEdit *box)
 {
-    const QFontMetrics metrics = box->fontMetrics();
+    const QFontMetricsF metrics(box->font());
     if (box->echoMode() == QLineEdit::Password) {
         const QChar mark(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box));
         return metrics.horizontalAdvance(mark);
     }
-    const int digit = widestOf(metrics, u"0123456789");
+    const qreal digit = widestOf(metrics, u"0123456789");
     if (const FieldCheckBinding *binding = FieldCheckBinding::of(box)) {
         if (binding->changeCheck() == ChangeCheck::Decimal)
             return digit;
@@ -97,9 +98,10 @@ private:
 int textRoomNeeded(const QLineEdit *box)
 {
     const QFontMetricsF metrics(box->font());
-    const auto width = [&](const QString &text) { return int(std::ceil(metrics.horizontalAdvance(text))); };
     const int chars = hasLimit(box) ? typingLimit(box) : kUnlimitedMinimumChars;
-    return std::max({chars * characterWidth(box), width(box->displayText()), width(box->placeholderText())});
+    const qreal width = std::max({chars * characterWidth(box), metrics.horizontalAdvance(box->displayText()),
+                                  metrics.horizontalAdvance(box->placeholderText())});
+    return int(std::ceil(width));
 }
 
 int boxWidthFor(const QLineEdit *box, int textWidth)
