@@ -145,9 +145,10 @@ QByteArray ConfigJson::toJson(const Layout &layout, const ConfigValue &value)
     return out + "\n}\n";
 }
 
-ConfigValue ConfigJson::fromJson(const Layout &layout, const QByteArray &json, QVector<FieldError> *errors)
+ConfigValue ConfigJson::fromJson(const Layout &layout, const QByteArray &json, QVector<FieldError> *errors,
+                                 const ConfigValue *start)
 {
-    ConfigValue value = layout.defaults();
+    ConfigValue value = start ? *start : layout.defaults();
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {

@@ -19,13 +19,15 @@ public:
     static QByteArray toJson(const Layout &layout, const ConfigValue &value);
 
     // A value from JSON text. Fields, rows and cells that are missing take
-    // the form defaults. An item may be given by its text (any case), its
-    // index or null (an item stored by its code: its text or the code); a
-    // decimal field by a string or a whole number. Errors
+    // their value in start (the form defaults when it is null). An item may
+    // be given by its text (any case), its index or null (an item stored by
+    // its code: its text or the code); a decimal field by a string or a
+    // whole number. Errors
     // (bad JSON, unknown keys, wrong types, a "model" of another model) name
     // the key; the result is then not to be used. Limits are not checked
     // here: see Layout::validate.
-    static ConfigValue fromJson(const Layout &layout, const QByteArray &json, QVector<FieldError> *errors);
+    static ConfigValue fromJson(const Layout &layout, const QByteArray &json, QVector<FieldError> *errors,
+                                const ConfigValue *start = nullptr);
 
     // One field's or cell's value as it appears in the JSON.
     static QJsonValue toJsonValue(const FieldDescriptor &spec, const FieldValue &value);

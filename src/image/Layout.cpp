@@ -179,7 +179,9 @@ QString encodeOne(const FieldDescriptor &spec, const FieldValue &v, QByteArray &
     return {};
 }
 
-std::optional<FieldValue> decodeOne(const FieldDescriptor &spec, const QByteArray &image, int base, int row)
+// rowDefault: the text a table row starts with, where the column has one.
+std::optional<FieldValue> decodeOne(const FieldDescriptor &spec, const QByteArray &image, int base, int row,
+                                    const FieldValue *rowDefault = nullptr)
 {
     switch (spec.encoding) {
     case Encoding::None: return std::nullopt;
@@ -221,7 +223,15 @@ std::optional<FieldValue> decodeOne(const FieldDescriptor &spec, const QByteArra
     }
     case Encoding::PickText: {
         const int pos = uint8_t(image[base]);
-        return FieldValue(pos < spec.items.size() ? spec.items[pos] : spec.outOfRangeText);
+        if (pos < spec.items.size())
+            return FieldValue(spec.items[pos]);
+        // A row that starts on a text outside the list ("PGM") is written
+        // as 0xFF, and 0xFF reads back as that text: a new window, and the
+        // default file made from it, show the row as it started.
+        if (pos == 0xFF && rowDefault && std::holds_alternative<QString>(*rowDefault)
+            && pickPosition(spec.items, std::get<QString>(*rowDefault)) < 0)
+            return *rowDefault;
+        return FieldValue(spec.outOfRangeText);
     }
     case Encoding::ItemCode: return FieldValue(int(uint8_t(image[base])));
     case Encoding::Custom: return spec.decodeCustom ? spec.decodeCustom(image, base) : std::nullopt;
@@ -377,9 +387,16 @@ ConfigValue Layout::decodeOnto(const QByteArray &source, ConfigValue value) cons
             value.setField(f.key, *v);
     for (const TableDescriptor &t : tables_)
         for (int row = 0; row < t.rowCount; ++row)
-            for (const FieldDescriptor &c : t.columns)
-                if (const auto v = decodeOne(c, image, c.offset + c.stride * row, row))
+            for (const FieldDescriptor &c : t.columns) {
+                const FieldValue *rowDefault = nullptr;
+                if (row < t.defaultRows.size()) {
+                    const TableRow &started = t.defaultRows[row];
+                    if (const auto cell = started.constFind(c.key); cell != started.constEnd())
+                        rowDefault = &*cell;
+                }
+                if (const auto v = decodeOne(c, image, c.offset + c.stride * row, row, rowDefault))
                     value.setCell(t.key, row, c.key, *v);
+            }
     applySwitches(value);
     if (quirks_.afterDecode)
         quirks_.afterDecode(image, value);

@@ -32,6 +32,9 @@ inline const QString VerifyAfterWriting = QStringLiteral("Verify after writing")
 inline const QString WindowGeometry = QStringLiteral("Window geometry");
 inline const QString LogSplitter = QStringLiteral("Log pane splitter");
 inline const QString PageSplitter = QStringLiteral("Page tree splitter");
+// The APN a new Stork (Heron3) configuration starts with, whatever its
+// default configuration file holds.
+inline const QString Heron3Apn = QStringLiteral("Heron3 APN");
 } // namespace setting
 
 } // namespace aviary

@@ -67,12 +67,6 @@ TEST_F(FinchCli, AnUnknownPanelCodeTravelsThroughJson)
     ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(json.out).object()["panelType"].toInt(), 0x5A);
     EXPECT_EQ(read(encodedFile("again.ncfg", json.out)), read(file));
-
-    // Without a pulse time the box is empty, which cannot be stored.
-    const CliRun refused = runCli({"encode", "--model", "finch", "-", "-o", path("bad.ncfg")}, "{}");
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.err.contains("pulseTime")) << refused.err.toStdString();
-    EXPECT_FALSE(QFile::exists(path("bad.ncfg")));
 }
 
 TEST_F(FinchCli, TheSimulatedFinchStartsFromTheDefaultFile)
@@ -123,4 +117,30 @@ TEST_F(FinchCli, WritesTheSimulatedFinchInOneSealedFrame)
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains("Write ERROR")) << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains("Write Error")) << refused.err.toStdString();
+}
+
+// What the JSON leaves out is what the default file holds: `{}` and any
+// JSON without "pulseTime" are accepted, and a refusal names only the
+// fields that are wrong.
+TEST_F(FinchCli, EncodeTakesWhatTheJsonLeavesOutFromTheDefaultFile)
+{
+    const QByteArray staged = read(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Finch_Default.ncfg"));
+    EXPECT_EQ(read(encodedFile("empty.ncfg", "{}")), staged);
+    const ConfigValue edited = shown(read(encodedFile("edited.ncfg", R"({"accountNumber": "12AB", "dhcp": true})")));
+    EXPECT_EQ(edited.text("accountNumber"), "12AB");
+    EXPECT_EQ(edited.text("pulseTime"), "0");
+    // Switching the custom MAC on: the bytes the JSON leaves out are 00.
+    const ConfigValue mac = shown(read(encodedFile("mac.ncfg", R"({"useCustomMac": true, "customMacByte6": "5F"})")));
+    EXPECT_EQ(mac.text("customMacByte1"), "00");
+    EXPECT_EQ(mac.text("customMacByte6"), "5F");
+
+    const CliRun bad = runCli({"encode", "--model", "finch", "-", "-o", path("bad.ncfg")}, R"({"accountNumber": "12ab"})");
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_TRUE(bad.err.contains("accountNumber")) << bad.err.toStdString();
+    EXPECT_FALSE(bad.err.contains("pulseTime")) << bad.err.toStdString();
+    // An empty pulse time given on purpose is still refused.
+    const CliRun empty = runCli({"encode", "--model", "finch", "-", "-o", path("bad.ncfg")}, R"({"pulseTime": ""})");
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_TRUE(empty.err.contains("pulseTime")) << empty.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("bad.ncfg")));
 }

@@ -5,7 +5,10 @@
 #include "ConfigFile.h"
 #include "DevsimProcess.h"
 #include "Heron3Layout.h"
+#include "FileMode.h"
+#include "SmallFilesystem.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,10 +61,8 @@ TEST_F(Heron3Cli, DefaultConfigurationIsTheFormDefaults)
     const QByteArray staged = read(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Heronv3_Default.ncfg"));
     ASSERT_EQ(staged.size(), heron3::kImageSize);
     // What the window shows after loading it: its own defaults with the rule
-    // of "NRV 03" applied, and OUT6's "PGM" read back as "ERROR".
-    ConfigValue expected = heron3Layout().normalized(heron3Layout().defaults());
-    expected.setCell("outputs", 5, "definition", QStringLiteral("ERROR"));
-    EXPECT_EQ(shown(staged), expected);
+    // of "NRV 03" applied, OUT6 "PGM" as it started.
+    EXPECT_EQ(shown(staged), heron3Layout().normalized(heron3Layout().defaults()));
 
     const CliRun made = runCli({"defaults", "--model", "heron3", "-o", path("d.ncfg")});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
@@ -73,7 +74,7 @@ TEST_F(Heron3Cli, DefaultConfigurationIsTheFormDefaults)
     EXPECT_EQ(root["testTime"].toString(), "13:00");
     EXPECT_EQ(root["zones"].toArray().size(), heron3::kZoneRows);
     EXPECT_EQ(root["statusEvents"].toArray().size(), heron3::kEventRows);
-    EXPECT_EQ(root["outputs"].toArray().at(5).toObject()["definition"].toString(), "ERROR");
+    EXPECT_EQ(root["outputs"].toArray().at(5).toObject()["definition"].toString(), "PGM");
     EXPECT_EQ(root["users"].toArray().size(), heron3::kUserRows);
 }
 
@@ -292,4 +293,30 @@ TEST_F(Heron3Cli, ReportIsASearchablePdfWithoutSecrets)
     // Only the Heron3 has a report; the output is required.
     EXPECT_EQ(runCli({"report", "--model", "plover", file, "-o", pdf}).exitCode, 2);
     EXPECT_EQ(runCli({"report", "--model", "heron3", file}).exitCode, 2);
+}
+
+// The report goes through the same writer as every other output: whole or
+// not at all (a full disk fails the command and keeps the old file), and a
+// new report file is its owner's alone.
+TEST_F(Heron3Cli, ReportIsWrittenWholeOrNotAtAll)
+{
+    const QString config = QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Heronv3_Default.ncfg");
+    const CliRun made = runCli({"report", "--model", "heron3", config, "-o", path("r.pdf")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(read(path("r.pdf")).startsWith("%PDF-"));
+    EXPECT_EQ(fileMode(path("r.pdf")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    SmallFilesystem fs;
+    if (!fs.mounted())
+        GTEST_SKIP() << "cannot mount a 4 KiB tmpfs here (" << qPrintable(fs.reason()) << ")";
+    for (const char *name : {"r.pdf", "r.html", "r.odt"}) {
+        const QString target = fs.filePath(QString::fromLatin1(name));
+        write(target, "old report");
+        const CliRun run = runCli({"report", "--model", "heron3", config, "-o", target});
+        EXPECT_EQ(run.exitCode, 1) << name;
+        EXPECT_TRUE(run.err.contains("disk full")) << run.err.toStdString();
+        EXPECT_EQ(read(target), "old report") << name;
+        EXPECT_EQ(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(name)});
+        QFile::remove(target);
+    }
 }

@@ -96,7 +96,8 @@ TEST_F(OspreyCli, DefaultConfigurationIsTheFormDefaults)
     EXPECT_EQ(root["users"].toArray().size(), osprey::kUserRows);
     EXPECT_EQ(root["modules"].toArray().size(), osprey::kModuleRows);
     EXPECT_EQ(root["zones"].toArray().at(0).toObject()["module"].toString(), "N/A");
-    EXPECT_EQ(root["outputs"].toArray().at(5).toObject()["definition"].toString(), "ERROR");
+    EXPECT_EQ(root["outputs"].toArray().at(5).toObject()["definition"].toString(), "PGM");
+    EXPECT_EQ(root["zones"].toArray().at(6).toObject()["partition"].toString(), "0");
 }
 
 TEST_F(OspreyCli, ZoneBindingsAndPartitionsGoThroughJsonAndBack)

@@ -263,18 +263,29 @@ void ConfiguratorWindow::finishSetUp()
         if (!split.isEmpty())
             pageSplitter_->restoreState(split);
     }
-    loadDefaultConfiguration();
-    // A window without a configuration (Puffin) leaves the current file alone.
-    if (traits_.configurationTab)
-        host_.setCurrentFileName(QStringLiteral("1"));
     watchEdits();
     takeUnmodifiedState();
-    // Every box as wide as what it holds, now that limits and values are in.
+    // Every box as wide as what it holds: the limits are in, and a box
+    // follows the values it is given later.
     fitEditBoxes(this);
     // A table shown whole stands at the top of its room, not in its middle.
     for (ConfigGrid *grid : findChildren<ConfigGrid *>())
         if (grid->sizePolicy().verticalPolicy() == QSizePolicy::Fixed && grid->parentWidget()->layout())
             alignTop(grid->parentWidget()->layout(), grid);
+}
+
+void ConfiguratorWindow::startUp()
+{
+    // The window has been translated with its own texts by now: the
+    // translator's files never see the values of a configuration.
+    if (std::exchange(startedUp_, true))
+        return;
+    loadDefaultConfiguration();
+    newConfigurationShown();
+    // A window without a configuration (Puffin) leaves the current file alone.
+    if (traits_.configurationTab)
+        host_.setCurrentFileName(QStringLiteral("1"));
+    takeUnmodifiedState();
 }
 
 void ConfiguratorWindow::fitPageTree()

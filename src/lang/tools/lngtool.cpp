@@ -108,7 +108,8 @@ int sync(const QString &source, const QString &dumpFile)
     for (const LanguageEntry &entry : std::as_const(table.entries))
         if (!seen.contains(entry.key))
             std::fprintf(stderr, "not in the window: %s\n", qPrintable(entry.key));
-    if (changed && !writeFileAtomically(source, (comments + LanguageSource::format(table)).toUtf8(), &error))
+    if (changed && !writeFileAtomically(source, (comments + LanguageSource::format(table)).toUtf8(), &error, nullptr,
+                                             NewFileAccess::Everyone))
         return fail(error);
     return 0;
 }
