@@ -26,7 +26,7 @@ int decode(const QCommandLineParser &parser, const QStringList &args)
     const Layout &layout = model->layout();
     if (model->imageNotes)
         for (const QString &note : model->imageNotes(image))
-            printError(note);
+            printNote(note);
     const QByteArray json = ConfigJson::toJson(layout, layout.decode(image));
     return writeOutput(parser.isSet(kOutput) ? parser.value(kOutput) : QStringLiteral("-"), json) ? kSuccess : kFailure;
 }

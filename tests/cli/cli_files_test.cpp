@@ -179,9 +179,15 @@ TEST_F(CliFiles, EveryCommandHasHelp)
     const CliRun general = runCli({"--help"});
     ASSERT_EQ(general.exitCode, 0);
     QStringList commands;
-    for (const QByteArray &line : general.out.split('\n'))
-        if (line.startsWith("  ") && !line.trimmed().isEmpty())
+    bool inCommands = false;
+    for (const QByteArray &line : general.out.split('\n')) {
+        if (line == "Commands:")
+            inCommands = true;
+        else if (line.trimmed().isEmpty())
+            inCommands = false;
+        else if (inCommands && line.startsWith("  "))
             commands << QString::fromLatin1(line.trimmed().split(' ').first());
+    }
     for (const char *expected : {"decode", "encode", "defaults"})
         EXPECT_TRUE(commands.contains(QString::fromLatin1(expected))) << expected;
     for (const QString &c : commands) {

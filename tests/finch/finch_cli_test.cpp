@@ -75,7 +75,7 @@ TEST_F(FinchCli, TheSimulatedFinchStartsFromTheDefaultFile)
     // checksum, as the window does; a file it refused would leave it blank.
     DevsimProcess device({"--model", "finch"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    const CliRun got = runCli({"read", "-q", "--model", "finch", "--port", device.port(), "-o", path("read.ncfg")});
+    const CliRun got = runCli({"read", "--model", "finch", "--port", device.port(), "-o", path("read.ncfg")});
     ASSERT_EQ(got.exitCode, 0) << got.err.toStdString() << device.log().toStdString();
     EXPECT_EQ(shown(read(path("read.ncfg"))),
               shown(read(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Finch_Default.ncfg")), FilePurpose::Default));
@@ -88,7 +88,7 @@ TEST_F(FinchCli, ReadsTheSimulatedFinch)
     DevsimProcess device({"--model", "finch", "--config", start});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    const CliRun got = runCli({"read", "-q", "--model", "finch", "--port", device.port(), "-o", path("read.ncfg")});
+    const CliRun got = runCli({"read", "--model", "finch", "--port", device.port(), "-o", path("read.ncfg")});
     ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
     EXPECT_TRUE(got.err.contains("Configuration was received"));
     const ConfigValue v = shown(read(path("read.ncfg")));
@@ -105,7 +105,7 @@ TEST_F(FinchCli, WritesTheSimulatedFinchInOneSealedFrame)
     {
         DevsimProcess device({"--model", "finch", "--blank", "--dump-config", dump});
         ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-        const CliRun write = runCli({"write", "-q", "--model", "finch", "--port", device.port(), start});
+        const CliRun write = runCli({"write", "--model", "finch", "--port", device.port(), start});
         ASSERT_EQ(write.exitCode, 0) << write.err.toStdString() << device.log().toStdString();
         EXPECT_TRUE(write.err.contains("Configuration was sent"));
     } // the simulator dumps what it holds as it ends
@@ -113,7 +113,7 @@ TEST_F(FinchCli, WritesTheSimulatedFinchInOneSealedFrame)
 
     DevsimProcess refusing({"--model", "finch", "--write-error-part", "1"});
     ASSERT_FALSE(refusing.port().isEmpty()) << refusing.log().toStdString();
-    const CliRun refused = runCli({"write", "-q", "--model", "finch", "--port", refusing.port(), start});
+    const CliRun refused = runCli({"write", "--model", "finch", "--port", refusing.port(), start});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains("Write ERROR")) << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains("Write Error")) << refused.err.toStdString();

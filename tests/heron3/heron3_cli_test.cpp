@@ -101,7 +101,7 @@ TEST_F(Heron3Cli, ReadEditWriteAndTheDeviceHoldsIt)
     DevsimProcess device({"--model", "heron3", "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    const CliRun got = runCli({"read", "-q", "--model", "heron3", "--port", device.port(), "-o", path("read.ncfg")});
+    const CliRun got = runCli({"read", "--model", "heron3", "--port", device.port(), "-o", path("read.ncfg")});
     ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
     EXPECT_TRUE(got.err.contains("Configuration was received"));
     EXPECT_EQ(shown(read(path("read.ncfg"))),
@@ -124,7 +124,7 @@ TEST_F(Heron3Cli, ReadEditWriteAndTheDeviceHoldsIt)
     setCell(root, "users", 39, "active", true);
     const QString edited = encodedFile("edited.ncfg", root);
 
-    const CliRun sent = runCli({"write", "-q", "--model", "heron3", "--port", device.port(), edited});
+    const CliRun sent = runCli({"write", "--model", "heron3", "--port", device.port(), edited});
     ASSERT_EQ(sent.exitCode, 0) << sent.err.toStdString() << device.log().toStdString();
     EXPECT_TRUE(sent.err.contains("Configuration was sent"));
 
@@ -141,7 +141,7 @@ TEST_F(Heron3Cli, ReadEditWriteAndTheDeviceHoldsIt)
     EXPECT_EQ(stored.cell("users", 0, "code"), std::optional<FieldValue>(QStringLiteral("12")));
     EXPECT_EQ(stored.cell("users", 39, "tel"), std::optional<FieldValue>(QStringLiteral("12345678901234567")));
 
-    const CliRun back = runCli({"read", "-q", "--model", "heron3", "--port", device.port(), "-o", path("back.ncfg")});
+    const CliRun back = runCli({"read", "--model", "heron3", "--port", device.port(), "-o", path("back.ncfg")});
     ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
     EXPECT_EQ(shown(read(path("back.ncfg"))), stored);
 }
