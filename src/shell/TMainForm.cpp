@@ -31,7 +31,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -99,10 +98,8 @@ TMainForm::TMainForm(QWidget *parent)
     buildToolBar();
     buildStatusBar();
 
-    resize(800, 600);
-    splitter_->setSizes({600 - 111, 111});
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    buildStartHint();
+    placeWindow();
 
     pipeline_.setFlags(&Exchange.FirmwareLoaded, &Exchange.ReceivingImage);
 
@@ -636,6 +633,9 @@ void TMainForm::PortOff()
 void TMainForm::setPortOverride(const QString &path)
 {
     Form2->setPortOverride(path);
+    // The port the next command opens, before it is opened.
+    if (!path.isEmpty())
+        setStatusText(1, path);
 }
 
 void TMainForm::deviceRemovalPending()
@@ -734,6 +734,7 @@ void TMainForm::stopTransferThreads()
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    followEmptyArea(watched, event);
     auto *sub = qobject_cast<QMdiSubWindow *>(watched);
     if (event->type() == QEvent::Close && sub) {
         if (!unsavedChangesAnswered_ && !confirmUnsavedChanges(sub)) {
@@ -1025,6 +1026,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     }
     const QScopedValueRollback answered(unsavedChangesAnswered_, true);
     WriteSetting(setting::FileName, CurrentFileName);
+    storePlacement();
     stopTransferThreads();
     Timer1->stop();
     CloseAllConfigurators();

@@ -297,6 +297,20 @@ TEST_F(OspreyWindowTest, ReadingFillsTheBusModulesAndTheModuleInputList)
     EXPECT_EQ(uint8_t(written->at(osprey::kZoneInputOffset + 8)), 32);
 }
 
+// The Module column holds the longest module input from the start: a read or
+// an assignment that brings one does not widen it and push the others aside.
+TEST_F(OspreyWindowTest, TheModuleColumnHoldsAnyModuleInputFromTheStart)
+{
+    open();
+    window->pageTree().selectKey(kPageInputs);
+    ConfigGrid *g = grid("DBGrid1");
+    const int column = zones()->columnOf("Zn_Module");
+    const int before = g->columnWidth(column);
+    read(modulesImage());
+    EXPECT_EQ(g->columnWidth(column), before);
+    EXPECT_GT(before, g->fontMetrics().horizontalAdvance(zoneModule(8))) << zoneModule(8).toStdString();
+}
+
 TEST_F(OspreyWindowTest, AnInputAnotherZoneUsesIsRefused)
 {
     open();

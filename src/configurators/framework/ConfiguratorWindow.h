@@ -31,6 +31,7 @@ class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QScrollArea;
+class QSplitter;
 class QTabWidget;
 class QTimer;
 class QTreeWidget;
@@ -247,6 +248,8 @@ private:
     int firmwareAckLimitMs_ = kFirmwareAckLimitMs;
 
     void loadDefaultConfiguration();
+    // The page tree at least as wide as its nodes' texts.
+    void fitPageTree();
     void commitPendingEdits();
     void reportConversionFailure(const QVector<FieldError> &errors);
     QWidget *controlOf(const FieldError &error) const; // the box or grid that shows the field
@@ -281,6 +284,7 @@ private:
     QLabel *label1_ = nullptr;
     QProgressBar *progressBar1_ = nullptr;
     QTreeWidget *treeView1_ = nullptr;
+    QSplitter *pageSplitter_ = nullptr; // the page tree beside the pages
     QScrollArea *pageArea_ = nullptr;
     QVBoxLayout *pageLayout_ = nullptr;
     QTimer *timer1_ = nullptr;
