@@ -20,6 +20,8 @@ constexpr int kReadTimeoutMs = 100;
 constexpr int kMaxReportLength = 2 + 255;
 
 const ProgramText kUsbDeviceFound("UsbDeviceFound", "USB Device found");
+const ProgramText kNoUsbDevice("NoUsbDeviceConnected", "no USB device %1:%2 is connected");
+const ProgramText kReportNotTaken("UsbReportNotTaken", "the system did not take the output report");
 const ProgramText kUsbDeviceRemoved("UsbDeviceRemoved", "USB Device removed");
 const ProgramText kUsbDeviceRefused("UsbDeviceRefused", "USB Device found at %1, but this user may not open it: install %2 "
                                                         "(see README, \"Using a real device\")");
@@ -123,8 +125,12 @@ int HidLink::outputReportLength() const
 
 bool HidLink::WriteReports(const uint8_t *data, int count)
 {
-    if (!device_)
+    if (!device_) {
+        lastWriteError_ = kNoUsbDevice.text()
+                              .arg(kVendorId, 4, 16, QLatin1Char('0'))
+                              .arg(kProductId, 4, 16, QLatin1Char('0'));
         return false;
+    }
     const std::shared_ptr<HidHandle> device = device_; // a callback may close the link
     const int length = outputReportLength();
     const int perReport = length - 2;
@@ -134,8 +140,11 @@ bool HidLink::WriteReports(const uint8_t *data, int count)
         std::fill(report.begin(), report.end(), uint8_t(0));
         report[1] = uint8_t(n);
         std::memcpy(report.data() + 2, data + at, size_t(n));
-        if (!device->write(report.data(), length))
+        if (!device->write(report.data(), length)) {
+            const std::string why = device->writeError();
+            lastWriteError_ = why.empty() ? kReportNotTaken.text() : QString::fromStdString(why);
             return false;
+        }
         at += n;
         if (WriteProgressCallback)
             WriteProgressCallback(n);

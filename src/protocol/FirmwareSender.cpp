@@ -22,8 +22,15 @@ const ProgramText kUpdatingTimeout("UpdatingTimeout", "Updating Timeout");
 const ProgramText kBlockPastEnd("FirmwareBlockPastEnd", "Update file is damaged, a block runs past the end of the file...");
 const ProgramText kBlocksDoNotFit("FirmwareBlocksDoNotFit", "Update file is damaged, its blocks do not fit the file...");
 const ProgramText kFileIsClosing("FirmwareFileIsClosing", "Firmware file is closing");
+const ProgramText kResetBeforeWholeFile("FirmwareResetBeforeWholeFile",
+                                        "The device reset after %1 of the %2 bytes of the file had been sent");
+const ProgramText kUsbDidNotTake("FirmwareUsbDidNotTake", "The USB device did not take %1: %2");
+const ProgramText kUsbReportNotWritten("FirmwareUsbReportNotWritten", "the report could not be written");
+const ProgramText kUsbFirmwareBlock("FirmwareUsbBlock", "a firmware block");
 
 } // namespace
+
+QString FirmwareSender::usbResetPrompt() { return kConnectAndReset; }
 
 FirmwareSender::FirmwareSender(ExchangeState &state, Transport &transport, ExchangeObserver &observer,
                                LengthOrder order)
@@ -59,13 +66,14 @@ void FirmwareSender::load(const QByteArray &file)
     state_.FirmwareReady = false;
     closed_ = false;
     answeredToken_.clear();
-    answeredAt_.invalidate();
+    answeredAt_.reset();
     state_.FirmwareLoaded = true;
     if (usb_) {
+        // The owner starts the thread, empties the receive ring and only
+        // then shows usbResetPrompt(): the clock runs from here.
         usbStep_ = UsbStep::Idle;
         usbProgressAt_ = usb_->nowMs();
         observer_.logLine(kFileHaveBeenLoaded);
-        observer_.showMessage(kConnectAndReset, MessageKind::Information);
         return;
     }
     observer_.logLine(kFileHasBeenLoaded);
@@ -85,12 +93,13 @@ void FirmwareSender::identified(const QByteArray &token)
     }
     if (!state_.FirmwareLoaded)
         return;
-    if (!token.isEmpty() && token == answeredToken_ && answeredAt_.isValid()
-        && answeredAt_.elapsed() < kRepeatHoldoffMs)
+    const uint32_t heardFrom = state_.HeardNotBeforeMs.value_or(transport_.nowMs());
+    if (!token.isEmpty() && token == answeredToken_ && answeredAt_
+        && !AtOrAfter(heardFrom, *answeredAt_ + kRepeatHoldoffMs))
         return;
     transport_.SendByte('A');
     answeredToken_ = token;
-    answeredAt_.start();
+    answeredAt_ = transport_.nowMs();
 }
 
 void FirmwareSender::bootStarted()
@@ -144,7 +153,14 @@ void FirmwareSender::deviceReset()
     if (!state_.FirmwareLoaded)
         return;
     if (usb_) {
-        // The USB bootloader's own end of a transfer.
+        // The USB bootloader's own end of a transfer, once it has the whole file.
+        if (!state_.FirmwareRunning || state_.FirmwareRemaining != 0) {
+            const int fileSize = int(state_.FirmwareData.size()) - 1;
+            const int sent = state_.FirmwareRunning ? state_.FirmwareSent : 0;
+            end(FirmwareEnd::DeviceReset);
+            fail(kResetBeforeWholeFile.arg(sent).arg(fileSize));
+            return;
+        }
         observer_.logLine(kUpdateSuccessful);
         end(FirmwareEnd::Completed);
         observer_.showMessage(kUpdateSuccessfulReset, MessageKind::Information);
@@ -171,7 +187,7 @@ int FirmwareSender::blockLength(int at) const
 
 bool FirmwareSender::usbTimedOut()
 {
-    if (usb_->nowMs() - usbProgressAt_ <= kUsbSilenceMs)
+    if (usb_->silenceMs <= 0 || usb_->nowMs() - usbProgressAt_ <= usb_->silenceMs)
         return false;
     end(FirmwareEnd::Cancelled);
     observer_.showMessage(kUpdatingTimeout, MessageKind::Error);
@@ -192,7 +208,8 @@ bool FirmwareSender::stepUsb()
         return true;
     if (usbStep_ == UsbStep::Connect) {
         usbStep_ = UsbStep::Idle;
-        usb_->writeText(QByteArrayLiteral("CON"));
+        if (!usb_->writeText(QByteArrayLiteral("CON")))
+            usbWriteFailed(QStringLiteral("\"CON\""));
         return true;
     }
     if (usbStep_ != UsbStep::SendBlock || !state_.FirmwareRunning)
@@ -213,10 +230,20 @@ bool FirmwareSender::stepUsb()
     const QByteArray block = state_.FirmwareData.mid(cursor, length + 2);
     state_.FirmwareCursor += length + 2;
     state_.FirmwareRemaining -= length + 2;
+    if (!usb_->writeReports(block)) {
+        usbWriteFailed(kUsbFirmwareBlock);
+        return true;
+    }
     state_.FirmwareSent += length + 2;
-    usb_->writeReports(block);
     observer_.firmwareProgress(state_.FirmwareSent);
     return true;
+}
+
+void FirmwareSender::usbWriteFailed(const QString &what)
+{
+    const QString reason = usb_->lastError ? usb_->lastError() : QString();
+    end(FirmwareEnd::LineLost);
+    fail(kUsbDidNotTake.arg(what, reason.isEmpty() ? kUsbReportNotWritten.text() : reason));
 }
 
 bool FirmwareSender::step()
