@@ -37,20 +37,6 @@ using aviary::test::RecordingModalUi;
 
 namespace {
 
-// Lets the program run until done() holds, for at most ms.
-template <typename Done>
-bool runUntil(Done done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() >= ms)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 // Holds each box open for a while, as an installer reading it would, with
 // the program running meanwhile; records when each opens and closes, and
 // gives the test's recorder back when it goes.
@@ -102,13 +88,13 @@ TEST_F(OspreyAnswers, TheTwoWriteErrorBoxesComeOneAfterTheOther)
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
     ASSERT_NE(openWindow(device.port()), nullptr);
     main->ToolButton13Click();
-    runUntil([&] { return reading.events.contains("close:Write Error"); }, 10000);
+    (void)QTest::qWaitFor([&] { return reading.events.contains("close:Write Error"); }, 10000); // the order is checked below
     EXPECT_EQ(reading.events,
               (QStringList{"open:Write ERROR", "close:Write ERROR", "open:Write Error", "close:Write Error"}));
     // One convention: an error icon, and OK alone, since nothing is left to abort.
     EXPECT_EQ(reading.icons, (QList<ModalUi::Icon>{ModalUi::Icon::Error, ModalUi::Icon::Error}));
     EXPECT_EQ(reading.buttonSets, (QList<int>{ModalUi::Ok, ModalUi::Ok}));
-    EXPECT_TRUE(runUntil([&] { return main->ReadDevice1->isEnabled(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->ReadDevice1->isEnabled(); }, 3000));
 }
 
 // The same failure looks the same on every model: a Stork read and an
@@ -162,13 +148,13 @@ TEST_F(StorkAnswers, SetPanelTimerIsConfirmedOnceTheDeviceHasTheTime)
     THeron3_cfg *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     PanelClock *clock = window->panelClock();
-    EXPECT_TRUE(runUntil([&] { return !clock->timer()->isActive(); }, 3000)); // its first expiry is over
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clock->timer()->isActive(); }, 3000)); // its first expiry is over
 
     clock->setClock(QDateTime::currentDateTime());
     ASSERT_TRUE(waitForLog("The panel's clock is set", 3000)) << log().toStdString();
     EXPECT_TRUE(main->statusText(0).startsWith("The panel's clock is set: ")) << main->statusText(0).toStdString();
     EXPECT_FALSE(clock->valueLabel()->text().trimmed().isEmpty()) << "the label shows what the panel holds";
-    EXPECT_TRUE(runUntil([&] { return !main->ComPort1().isOpen(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main->ComPort1().isOpen(); }, 2000));
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
 }
 
@@ -178,7 +164,7 @@ TEST_F(StorkAnswers, SetPanelTimerWithoutAnAnswerSaysSo)
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
     THeron3_cfg *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(runUntil([&] { return !window->panelClock()->timer()->isActive(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->panelClock()->timer()->isActive(); }, 3000));
     window->panelClock()->setClock(QDateTime::currentDateTime());
     ASSERT_TRUE(waitForLog("The panel did not confirm the time it was sent", 3000)) << log().toStdString();
     EXPECT_EQ(main->statusText(0), "The panel did not confirm the time it was sent");
@@ -194,14 +180,14 @@ TEST_F(StorkAnswers, ThePortIsSaidClosedOnlyWhenItWasOpen)
     ASSERT_NE(window, nullptr);
     // The clock's reply timer expires a second after the window opens and
     // switches the port off: it was never open.
-    EXPECT_TRUE(runUntil([&] { return !window->panelClock()->timer()->isActive(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->panelClock()->timer()->isActive(); }, 3000));
     // Settings → OK with the port closed.
     main->Form2->Button1Click();
     EXPECT_FALSE(log().contains("is closed")) << log().toStdString();
 
     main->ReadDevice1Click();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
-    EXPECT_TRUE(runUntil([&] { return !main->ComPort1().isOpen(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main->ComPort1().isOpen(); }, 2000));
     EXPECT_EQ(log().count(device.port() + " is closed"), 1) << log().toStdString();
     main->Form2->Button1Click();
     main->PortOff();
@@ -231,7 +217,7 @@ TEST_F(StorkAnswers, ShortcutsWorkRightAfterAModalBox)
 {
     ASSERT_NE(openWindow(), nullptr);
     main->activateWindow();
-    EXPECT_TRUE(runUntil([&] { return QApplication::activeWindow() == main.get(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main.get(); }, 2000));
     QtModalUi real;
     setModalUi(&real);
     QTimer::singleShot(100, [] {
@@ -240,7 +226,7 @@ TEST_F(StorkAnswers, ShortcutsWorkRightAfterAModalBox)
     });
     real.showMessage(main.get(), QStringLiteral("Configuration was sent"));
     setModalUi(&ui);
-    EXPECT_TRUE(runUntil([&] { return QApplication::activeWindow() == main.get(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main.get(); }, 2000));
 
     QSignalSpy save(main->FileSave1, &QAction::triggered);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_S,
@@ -265,10 +251,10 @@ TEST_F(LarkAnswers, ASlowReadShowsItsProgress)
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->isVisible());
     main->ReadDevice1Click();
-    ASSERT_TRUE(runUntil([&] { return bar->isVisible(); }, 5000)) << ui.messages().join(u'|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000)) << ui.messages().join(u'|').toStdString();
     const int first = bar->value();
     EXPECT_GT(bar->maximum(), 4000);
-    EXPECT_TRUE(runUntil([&] { return bar->value() > first; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > first; }, 3000));
     ASSERT_TRUE(waitForMessage("Configuration was received", 20000)) << ui.messages().join('|').toStdString();
     EXPECT_FALSE(bar->isVisible());
 }
