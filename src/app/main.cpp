@@ -1,5 +1,6 @@
 // Aviary: the configuration program.
 #include "FirstPaintProbe.h"
+#include "ProgramEnvironment.h"
 #include "TMainForm.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    aviary::prepareProgramEnvironment();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Aviary"));
     QApplication::setOrganizationName(QStringLiteral("Norvane"));

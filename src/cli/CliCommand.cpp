@@ -7,15 +7,43 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
 
 namespace aviary::cli {
 
 namespace {
 
+const QString kQuiet = QStringLiteral("quiet");
+const QString kProgress = QStringLiteral("progress");
+const QString kVerbose = QStringLiteral("verbose");
+
+// What standard error carries besides errors, from the running command's options.
+struct StandardErrorUse {
+    bool quiet = false;
+    bool progressForced = false;
+};
+StandardErrorUse standardErrorUse;
+
 QList<CliCommand> &registry()
 {
     static QList<CliCommand> commands;
     return commands;
+}
+
+QCommandLineOption quietOption()
+{
+    return QCommandLineOption({QStringLiteral("q"), kQuiet}, QStringLiteral("Print nothing but errors."));
+}
+
+QString optionLine(const QCommandLineOption &o)
+{
+    QStringList names;
+    for (const QString &n : o.names())
+        names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+    QString left = names.join(QStringLiteral(", "));
+    if (!o.valueName().isEmpty())
+        left += QLatin1Char(' ') + o.valueName();
+    return QStringLiteral("  %1 %2\n").arg(left, -22).arg(o.description());
 }
 
 QString generalHelp()
@@ -27,28 +55,31 @@ QString generalHelp()
     std::sort(sorted.begin(), sorted.end(), [](const CliCommand &a, const CliCommand &b) { return a.name < b.name; });
     for (const CliCommand &c : sorted)
         text += QStringLiteral("  %1 %2\n").arg(c.name, -10).arg(c.summary);
-    text += QStringLiteral("\n'aviary-cli COMMAND --help' describes a command.\n"
-                           "Exit status: 0 success, 1 failure, 2 usage error.\n");
+    text += QStringLiteral("\nOptions:\n  %1 %2\n  %3 %4\n")
+                .arg(QStringLiteral("-h, --help"), -22)
+                .arg(QStringLiteral("Show this help."))
+                .arg(QStringLiteral("--version"), -22)
+                .arg(QStringLiteral("Show the version."));
+    text += QStringLiteral("\n'aviary-cli COMMAND --help' describes a command.\n") + standardExitStatus();
     return text;
 }
 
 QString commandHelp(const CliCommand &c)
 {
     QString text = QStringLiteral("Usage: aviary-cli %1\n\n%2\n").arg(c.synopsis, c.details);
-    if (!c.options.isEmpty()) {
-        text += QStringLiteral("\nOptions:\n");
-        for (const QCommandLineOption &o : c.options) {
-            QStringList names;
-            for (const QString &n : o.names())
-                names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
-            QString left = names.join(QStringLiteral(", "));
-            if (!o.valueName().isEmpty())
-                left += QLatin1Char(' ') + o.valueName();
-            text += QStringLiteral("  %1 %2\n").arg(left, -22).arg(o.description());
-        }
-    }
+    text += QStringLiteral("\nOptions:\n");
+    for (const QCommandLineOption &o : c.options)
+        text += optionLine(o);
+    text += optionLine(quietOption());
     text += QStringLiteral("  %1 %2\n").arg(QStringLiteral("-h, --help"), -22).arg(QStringLiteral("Show this help."));
+    text += QLatin1Char('\n') + (c.exitStatus.isEmpty() ? standardExitStatus() : c.exitStatus);
     return text;
+}
+
+bool hasOption(const CliCommand &c, const QString &name)
+{
+    return std::any_of(c.options.begin(), c.options.end(),
+                       [&name](const QCommandLineOption &o) { return o.names().contains(name); });
 }
 
 } // namespace
@@ -69,11 +100,33 @@ const CliCommand *CliCommands::find(const QString &name)
     return nullptr;
 }
 
+QString standardExitStatus()
+{
+    return QStringLiteral("Exit status: 0 success, 1 failure, 2 usage error.\n");
+}
+
 void printError(const QString &text)
 {
     const QByteArray bytes = (QStringLiteral("aviary-cli: ") + text + QLatin1Char('\n')).toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
+}
+
+void printNote(const QString &text)
+{
+    if (!standardErrorUse.quiet)
+        printError(text);
+}
+
+QCommandLineOption progressOption()
+{
+    return QCommandLineOption(kProgress,
+                              QStringLiteral("Draw the progress bar even when standard error is not a terminal."));
+}
+
+bool progressWanted()
+{
+    return standardErrorUse.progressForced || (!standardErrorUse.quiet && ::isatty(STDERR_FILENO) == 1);
 }
 
 int usageError(const QString &command, const QString &text)
@@ -142,6 +195,8 @@ int runCli(const QStringList &arguments)
         || (name == QLatin1String("help") && arguments.size() == 1)) {
         return printOut(generalHelp().toLocal8Bit()) ? kSuccess : kFailure;
     }
+    if (name == QLatin1String("--version") && arguments.size() == 1)
+        return printOut("aviary-cli " AVIARY_VERSION "\n") ? kSuccess : kFailure;
     if (name == QLatin1String("help")) {
         const CliCommand *c = CliCommands::find(arguments.at(1));
         if (!c)
@@ -155,6 +210,7 @@ int runCli(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions(command->options);
+    parser.addOption(quietOption());
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
     parser.addOption(help);
     if (!parser.parse(QStringList{QStringLiteral("aviary-cli")} + arguments.mid(1)))
@@ -162,6 +218,10 @@ int runCli(const QStringList &arguments)
     if (parser.isSet(help)) {
         return printOut(commandHelp(*command).toLocal8Bit()) ? kSuccess : kFailure;
     }
+    if (parser.isSet(kQuiet) && hasOption(*command, kVerbose) && parser.isSet(kVerbose))
+        return usageError(name, QStringLiteral("-q and -v cannot be used together"));
+    standardErrorUse.quiet = parser.isSet(kQuiet);
+    standardErrorUse.progressForced = hasOption(*command, kProgress) && parser.isSet(kProgress);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() < command->minPositional)
         return usageError(name, QStringLiteral("missing argument"));

@@ -22,6 +22,8 @@ struct CliCommand {
     int minPositional = 0;
     int maxPositional = 0;
     std::function<int(const QCommandLineParser &parser, const QStringList &positional)> run;
+    // For --help when the command's exit statuses are not the usual ones.
+    QString exitStatus = QString();
 };
 
 class CliCommands
@@ -36,8 +38,20 @@ public:
 // Runs the command line (arguments without the program name); returns the exit code.
 int runCli(const QStringList &arguments);
 
-// Messages on standard error, prefixed "aviary-cli: ".
+// The usual exit statuses, as --help and the manual page list them.
+QString standardExitStatus();
+
+// Messages on standard error, prefixed "aviary-cli: ". An error is always
+// printed; a note (an outcome, a log line asked for with -v) is left out
+// with -q, so a script sees nothing there but what went wrong.
 void printError(const QString &text);
+void printNote(const QString &text);
+
+// Every command takes -q; a command that draws a progress bar also takes
+// --progress. The bar is drawn when standard error is a terminal and -q is
+// not given, or always with --progress: never into a log file or a pipe.
+QCommandLineOption progressOption();
+bool progressWanted();
 // A usage error: the message, a hint to --help, and kUsage.
 int usageError(const QString &command, const QString &text);
 // Text to standard output as it is, flushed; false after printing the

@@ -113,7 +113,7 @@ int CliExchange::writeSealed(const QByteArray &plainImage)
         printError(QStringLiteral("the image key for %1 is missing").arg(modelId(exchange_.profile().model)));
         return kFailure;
     case SealedWrite::Outcome::Sent:
-        printError(SealedWrite::message(outcome));
+        printNote(SealedWrite::message(outcome));
         return kSuccess;
     case SealedWrite::Outcome::Stopped:
         printError(failure_);
@@ -181,7 +181,7 @@ int CliExchange::writeInAcknowledgedParts(const QByteArray &plainImage)
         return kFailure;
     }
     if (result.outcome == AcknowledgedWrite::Outcome::Sent) {
-        printError(AcknowledgedWrite::message(result.outcome));
+        printNote(AcknowledgedWrite::message(result.outcome));
         return kSuccess;
     }
     if (!endedBy_.isEmpty())
@@ -263,7 +263,7 @@ void CliExchange::logLine(const QString &line)
     if (!options_.verbose)
         return;
     progress_.finish();
-    printError(line);
+    printNote(line);
 }
 
 void CliExchange::showMessage(const QString &text, MessageKind kind)
@@ -276,7 +276,7 @@ void CliExchange::showMessage(const QString &text, MessageKind kind)
     if (!succeeded_) // not what this command waits for ("CfgOK" during a read)
         return logLine(text);
     progress_.finish();
-    printError(text);
+    printNote(text);
 }
 
 void CliExchange::imageReceived(const QByteArray &plainImage)

@@ -67,6 +67,14 @@ bool readConfigFile(const CliModel &model, const QString &path, QByteArray *plai
     QByteArray bytes;
     if (!installedKey(model.model, &key) || !readInput(path, &bytes))
         return false;
+    // The window's rule: a file of any other length is not this model's.
+    if (!ConfigFile::openableSize(model.model, bytes.size())) {
+        printError(QStringLiteral("%1: not a good %2 configuration file: it is %3 bytes; a %2 configuration file is %4")
+                       .arg(QDir::toNativeSeparators(path), modelId(model.model))
+                       .arg(bytes.size())
+                       .arg(ConfigFile::openableSizesText(model.model)));
+        return false;
+    }
     const ConfigFile::Decoded decoded = ConfigFile::decode(model.model, bytes, key);
     if (!decoded.ok()) {
         printError(QStringLiteral("%1: not a good %2 configuration file: %3")

@@ -22,7 +22,8 @@ bool installedKey(Model model, QByteArray *key);
 // A value that passed the window's limits, as the model's file image, written to path.
 bool writeConfigFile(const CliModel &model, const ConfigValue &value, const QString &path);
 
-// The plain image of a configuration file's bytes, or an error saying which check failed.
+// The plain image of a configuration file's bytes, or an error saying which
+// check failed. A file of a length the window does not open is refused too.
 bool readConfigFile(const CliModel &model, const QString &path, QByteArray *plainImage);
 
 // The differences on standard output: one line per row, its place, the first

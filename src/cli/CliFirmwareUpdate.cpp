@@ -111,7 +111,7 @@ int CliFirmwareUpdate::report()
         progress_.setValue(progressMaximum_);
         progress_.finish();
         if (options_.verbose)
-            printError(QStringLiteral("%1 blocks, %2 bytes in %3 s from \"BOOT\" to the end")
+            printNote(QStringLiteral("%1 blocks, %2 bytes in %3 s from \"BOOT\" to the end")
                            .arg(blocks_)
                            .arg(fileBytes_)
                            .arg(transferMs_ / 1000.0, 0, 'f', 3));
@@ -163,7 +163,7 @@ void CliFirmwareUpdate::logLine(const QString &line)
     if (!options_.verbose)
         return;
     progress_.finish();
-    printError(line);
+    printNote(line);
 }
 
 void CliFirmwareUpdate::showMessage(const QString &text, MessageKind kind)

@@ -22,6 +22,13 @@ const QList<CliModel> &CliModels::all()
     return models;
 }
 
+ConfigValue CliModel::startingValue() const
+{
+    const ConfigValue start = defaultConfiguration ? defaultConfiguration() : layout().defaults();
+    const Layout::Encoded stored = layout().encode(start);
+    return stored.ok() ? layout().decode(stored.image) : start;
+}
+
 const CliModel *CliModels::find(const QString &id)
 {
     const auto model = modelFromId(id);

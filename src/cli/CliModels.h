@@ -18,7 +18,11 @@ struct CliModel {
     // Lines worth telling about an image that decodes (bindings it cannot show); may be null.
     QStringList (*imageNotes)(const QByteArray &plainImage) = nullptr;
 
-    ConfigValue startingValue() const { return defaultConfiguration ? defaultConfiguration() : layout().defaults(); }
+    // The configuration a new window starts with, as its default file gives
+    // it back: the model's rules applied, and every field and cell as the
+    // image stores it. `defaults --json` prints this, `defaults -o` writes
+    // it, and `encode` takes from it what its JSON leaves out.
+    ConfigValue startingValue() const;
 };
 
 class CliModels

@@ -73,7 +73,7 @@ int clock(const QCommandLineParser &parser, const QStringList &args)
 const bool registered = CliCommands::add({
     kCommand,
     QStringLiteral("Set or read the clock of a device."),
-    QStringLiteral("clock get|set --model MODEL --port PORT [--time \"YYYY-MM-DD hh:mm:ss\"] [-v]"),
+    QStringLiteral("clock get|set --model MODEL --port PORT [--time \"YYYY-MM-DD hh:mm:ss\"] [-q | -v]"),
     QStringLiteral("set sends \"\\rSetTimer\" and the six bytes year-2000, month, day, hour,\n"
                    "minute, second of the computer's local time (or of --time), 100 ms after\n"
                    "opening the port, and prints the time sent as \"YY/MM/DD hh:mm:ss\". No answer\n"

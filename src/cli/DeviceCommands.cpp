@@ -12,7 +12,6 @@ namespace aviary::cli {
 namespace {
 
 const QString kOutput = QStringLiteral("output");
-const QString kQuiet = QStringLiteral("quiet");
 const QString kVerbose = QStringLiteral("verbose");
 const QString kTimeout = QStringLiteral("timeout");
 const QString kVerify = QStringLiteral("verify");
@@ -21,7 +20,7 @@ QList<QCommandLineOption> exchangeOptions()
 {
     return {CliModels::option(),
             portOption(),
-            QCommandLineOption({QStringLiteral("q"), kQuiet}, QStringLiteral("No progress bar.")),
+            progressOption(),
             QCommandLineOption({QStringLiteral("v"), kVerbose}, QStringLiteral("Show the exchange's log lines.")),
             QCommandLineOption(kTimeout,
                                QStringLiteral("Seconds the whole command may take (default %1).")
@@ -49,7 +48,7 @@ std::optional<CliExchange::Options> exchangeOptionsFrom(const QCommandLineParser
         secondsOption(parser, kTimeout, command, CliExchange::kDefaultDeadlineMs);
     if (!deadlineMs)
         return std::nullopt;
-    return CliExchange::Options{!parser.isSet(kQuiet), parser.isSet(kVerbose), *deadlineMs};
+    return CliExchange::Options{progressWanted(), parser.isSet(kVerbose), *deadlineMs};
 }
 
 int read(const QCommandLineParser &parser, const QStringList &)
@@ -117,7 +116,7 @@ int write(const QCommandLineParser &parser, const QStringList &args)
     }
     const QVector<ConfigDifference> differences = imageDifferences(layout, encoded.image, stored);
     if (differences.isEmpty()) {
-        printError(QStringLiteral("Verified"));
+        printNote(QStringLiteral("Verified"));
         return kSuccess;
     }
     printError(QStringLiteral("verify failed: the device holds %1 field(s) other than written (written, then stored):")
@@ -145,7 +144,7 @@ int ports(const QCommandLineParser &, const QStringList &)
     if (!printOut(out))
         return kFailure;
     if (list.isEmpty())
-        printError(QStringLiteral("no serial ports found"));
+        printNote(QStringLiteral("no serial ports found"));
     return kSuccess;
 }
 
@@ -156,12 +155,13 @@ const bool registered = [] {
     CliCommands::add({
         QStringLiteral("read"),
         QStringLiteral("Read the configuration of a device into a file."),
-        QStringLiteral("read --model MODEL --port PORT -o OUT.ncfg [--timeout SECONDS] [-q] [-v]"),
+        QStringLiteral("read --model MODEL --port PORT -o OUT.ncfg [--timeout SECONDS] [--progress] [-q | -v]"),
         QStringLiteral("Sends the read request as Aviary's \"Read Device\" does, checks the image that\n"
                        "comes back and writes it as a configuration file. A progress bar is drawn on\n"
-                       "standard error. Fails with \"Invalid Data\" when the image fails its checks,\n"
-                       "and with \"Device Not Responding\" when the device does not answer within\n"
-                       "the model's response time, or stops in the middle of the image for that long.\n"
+                       "standard error when it is a terminal. Fails with \"Invalid Data\" when the\n"
+                       "image fails its checks, and with \"Device Not Responding\" when the device does\n"
+                       "not answer within the model's response time, or stops in the middle of the\n"
+                       "image for that long.\n"
                        "Whatever the line sends, the command ends within --timeout seconds."),
         readOptions, 0, 0, read});
     QList<QCommandLineOption> writeOptions = exchangeOptions();
@@ -169,7 +169,7 @@ const bool registered = [] {
     CliCommands::add({
         QStringLiteral("write"),
         QStringLiteral("Write a configuration file to a device."),
-        QStringLiteral("write --model MODEL --port PORT IN.ncfg [--verify] [--timeout SECONDS] [-q] [-v]"),
+        QStringLiteral("write --model MODEL --port PORT IN.ncfg [--verify] [--timeout SECONDS] [--progress] [-q | -v]"),
         QStringLiteral("Checks the file, builds the image from it as the configurator window does and\n"
                        "sends it as \"Write Device\" does, with the same waits. Succeeds when the device\n"
                        "confirms; fails with \"Device Not Responding\" when it does not within the\n"

@@ -36,12 +36,12 @@ const bool registered = [] {
         QStringLiteral("Reads both files as the configurator does and prints one line per field or\n"
                        "table cell whose value differs: where it is (its caption; a cell as \"TABLE row N:\n"
                        "Column\", rows from 1), the value in A and the value in B, separated by tabs.\n"
-                       "With --json the same list as JSON (docs/cli.md). Exit status 0 when they hold\n"
-                       "the same configuration, 1 when they differ, 2 when a file cannot be read or is\n"
-                       "not a good configuration file of the model. Either file may be - for standard\n"
-                       "input."),
+                       "With --json the same list as JSON (docs/cli.md). Either file may be - for\n"
+                       "standard input."),
         {CliModels::option(), QCommandLineOption(kJson, QStringLiteral("Print the list as JSON."))},
-        2, 2, diff});
+        2, 2, diff,
+        QStringLiteral("Exit status: 0 the same configuration, 1 they differ, 2 a file cannot be read or\n"
+                       "is not a good configuration file of the model, or a usage error.\n")});
     return true;
 }();
 

@@ -26,7 +26,7 @@ int decode(const QCommandLineParser &parser, const QStringList &args)
     const Layout &layout = model->layout();
     if (model->imageNotes)
         for (const QString &note : model->imageNotes(image))
-            printError(note);
+            printNote(note);
     const QByteArray json = ConfigJson::toJson(layout, layout.decode(image));
     return writeOutput(parser.isSet(kOutput) ? parser.value(kOutput) : QStringLiteral("-"), json) ? kSuccess : kFailure;
 }
@@ -43,8 +43,17 @@ int encode(const QCommandLineParser &parser, const QStringList &args)
         return kFailure;
     const Layout &layout = model->layout();
     QVector<FieldError> errors;
-    const ConfigValue value = ConfigJson::fromJson(layout, json, &errors);
-    errors += layout.validate(value); // what fromJson refused stays at its default
+    // What the JSON leaves out is what the default file holds, which the
+    // image can store (the Finch's form starts with no pulse time). A field
+    // that its check box switches off there starts as the form has it, in
+    // case the JSON switches it on (the Finch's custom MAC).
+    ConfigValue start = model->startingValue();
+    const ConfigValue form = layout.defaults();
+    for (const FieldDescriptor &f : layout.fields())
+        if (!f.enabledBy.isEmpty())
+            start.setField(f.key, *form.field(f.key));
+    const ConfigValue value = ConfigJson::fromJson(layout, json, &errors, &start);
+    errors += layout.validate(value); // what fromJson refused stays as it starts
     if (!errors.isEmpty()) {
         for (const FieldError &e : errors)
             printError(e.text());

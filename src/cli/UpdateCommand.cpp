@@ -12,7 +12,6 @@ namespace {
 
 const QString kModel = QStringLiteral("model");
 const QString kTimeout = QStringLiteral("timeout");
-const QString kQuiet = QStringLiteral("quiet");
 const QString kVerbose = QStringLiteral("verbose");
 const QString kUsb = QStringLiteral("usb");
 const QString kCommand = QStringLiteral("update");
@@ -57,7 +56,7 @@ int update(const QCommandLineParser &parser, const QStringList &args)
     CliFirmwareUpdate::Options options;
     options.timeoutMs = *timeoutMs;
     options.deadlineMs = *deadlineMs;
-    options.progress = !parser.isSet(kQuiet);
+    options.progress = progressWanted();
     options.verbose = parser.isSet(kVerbose);
 
     const QString path = args.at(0);
@@ -82,12 +81,12 @@ const bool registered = [] {
     CliCommands::add({
         kCommand,
         QStringLiteral("Update the firmware of a device through its bootloader."),
-        QStringLiteral("update --model MODEL (--port PORT | --usb) FILE.enc [--timeout SECONDS] [--deadline SECONDS] [-q] [-v]"),
+        QStringLiteral("update --model MODEL (--port PORT | --usb) FILE.enc [--timeout SECONDS] [--deadline SECONDS] [--progress] [-q | -v]"),
         QStringLiteral(
             "Sends a firmware file as Aviary's \"Update\" does. Prints \"Please connect and\n"
             "reset your hardware\" and waits for the bootloader to announce itself after the\n"
             "reset, answers it, and sends the file block by block, each after the device's\n"
-            "\"ACK\", with a progress bar on standard error. Succeeds at the end of the file\n"
+            "\"ACK\", with a progress bar on a terminal. Succeeds at the end of the file\n"
             "(\"Firmware file has been sent\"). Fails with the window's texts (\"Update file\n"
             "is damaged, CRC ERROR...\", \"Update failure\") when the device refuses the\n"
             "file or a block runs past the end of the file, when the bootloader does not\n"
@@ -107,7 +106,7 @@ const bool registered = [] {
          QCommandLineOption(kDeadline,
                             QStringLiteral("Seconds the whole update may take (default %1).").arg(kDefaultDeadlineSeconds),
                             QStringLiteral("SECONDS")),
-         QCommandLineOption({QStringLiteral("q"), kQuiet}, QStringLiteral("No progress bar.")),
+         progressOption(),
          QCommandLineOption({QStringLiteral("v"), kVerbose}, QStringLiteral("Show the exchange's log lines."))},
         1,
         1,

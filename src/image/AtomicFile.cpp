@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -33,8 +34,12 @@ QString writeFailureReason(const QFileDevice &file)
 
 } // namespace
 
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, QString *reasonOnly)
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, QString *reasonOnly,
+                         NewFileAccess access)
 {
+    // QSaveFile gives a replaced file's mode to the new one; a new file
+    // would get what the umask leaves (often readable by everybody).
+    const bool replacing = QFileInfo::exists(path);
     QSaveFile file(path);
     const auto fail = [&](const QString &reason) {
         if (error)
@@ -48,6 +53,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     // QSaveFile::commit() renames the temporary file over the old one even
     // when its final flush could not be written (a full disk).
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    if (!replacing && access == NewFileAccess::OwnerOnly
+        && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return fail(file.errorString());
     qint64 done = 0;
     while (done < data.size()) {

@@ -7,11 +7,16 @@
 
 namespace aviary {
 
+// Who may read a file that did not exist before. Configurations, logs and
+// reports can hold passwords and PINs: only their owner reads them. A file
+// that is replaced keeps its mode.
+enum class NewFileAccess { OwnerOnly, Everyone };
+
 // Returns false and a readable reason (naming the file, "disk full" when the
 // disk is full) when the file could not be written; the previous file, if
 // any, is then unchanged. reason gets the reason alone.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr,
-                         QString *reason = nullptr);
+                         QString *reason = nullptr, NewFileAccess access = NewFileAccess::OwnerOnly);
 
 // Reads a whole file; returns false with a readable reason when it cannot.
 bool readWholeFile(const QString &path, QByteArray *data, QString *error = nullptr, qint64 maxBytes = -1);

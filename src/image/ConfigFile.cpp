@@ -3,6 +3,7 @@
 #include "Codec.h"
 #include "ImageKeys.h"
 
+#include <QStringList>
 #include <QtEndian>
 
 namespace aviary {
@@ -40,15 +41,30 @@ std::optional<FileForm> ConfigFile::formFor(Model model)
     return std::nullopt;
 }
 
-bool ConfigFile::openableSize(Model model, qint64 size)
+QList<qint64> ConfigFile::openableSizes(Model model)
 {
     const auto form = formFor(model);
     if (!form)
-        return false;
-    if (size == form->fileSize)
-        return true;
-    const bool innerSuffices = form->innerChecksum && form->trailingChecksum;
-    return innerSuffices && (size == form->imageSize || size == form->imageSize + 4);
+        return {};
+    // A file checked by its inner checksum does not need the clear one.
+    if (form->innerChecksum && form->trailingChecksum)
+        return {form->imageSize, form->imageSize + 4, form->fileSize};
+    return {form->fileSize};
+}
+
+bool ConfigFile::openableSize(Model model, qint64 size)
+{
+    return openableSizes(model).contains(size);
+}
+
+QString ConfigFile::openableSizesText(Model model)
+{
+    QStringList sizes;
+    for (qint64 size : openableSizes(model))
+        sizes << QString::number(size);
+    const QString last = sizes.isEmpty() ? QString() : sizes.takeLast();
+    return (sizes.isEmpty() ? last : sizes.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last)
+           + QStringLiteral(" bytes");
 }
 
 void ConfigFile::setInnerChecksum(QByteArray &image)

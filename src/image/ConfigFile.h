@@ -13,6 +13,7 @@
 #include "Model.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -56,6 +57,10 @@ public:
     // clear checksum an open does not need. Anything shorter or longer is
     // not this model's configuration.
     static bool openableSize(Model model, qint64 size);
+    // The lengths openableSize takes, smallest first; empty without a file form.
+    static QList<qint64> openableSizes(Model model);
+    // "8192 bytes", "4096, 4100 or 8192 bytes": the lengths, for messages.
+    static QString openableSizesText(Model model);
 
     // Configuration files (and their JSON form) are a few KiB; readers refuse
     // anything above this before it fills the memory.

@@ -208,14 +208,14 @@ std::optional<FieldValue> fromScalar(const FieldDescriptor &spec, const Scalar &
 class PlainJsonReader
 {
 public:
-    PlainJsonReader(const Layout &layout, const QByteArray &json)
-        : layout_(layout), at_(json.constData()), end_(json.constData() + json.size())
+    PlainJsonReader(const Layout &layout, const QByteArray &json, const ConfigValue *start)
+        : layout_(layout), start_(start), at_(json.constData()), end_(json.constData() + json.size())
     {
     }
 
     std::optional<ConfigValue> read()
     {
-        ConfigValue value = layout_.defaults();
+        ConfigValue value = layout_.bound(start_ ? *start_ : layout_.defaults());
         const QVector<FieldDescriptor> &fields = layout_.fields();
         QVector<bool> seenFields(fields.size()), seenTables(layout_.tables().size());
         bool seenModel = false;
@@ -444,6 +444,7 @@ private:
     }
 
     const Layout &layout_;
+    const ConfigValue *start_;
     const char *at_;
     const char *end_;
 };
@@ -506,16 +507,18 @@ QByteArray ConfigJson::toJson(const Layout &layout, const ConfigValue &given)
     return QByteArray(out.data(), qsizetype(out.size()));
 }
 
-ConfigValue ConfigJson::fromJson(const Layout &layout, const QByteArray &json, QVector<FieldError> *errors)
+ConfigValue ConfigJson::fromJson(const Layout &layout, const QByteArray &json, QVector<FieldError> *errors,
+                                 const ConfigValue *start)
 {
-    if (std::optional<ConfigValue> value = PlainJsonReader(layout, json).read())
+    if (std::optional<ConfigValue> value = PlainJsonReader(layout, json, start).read())
         return *value;
-    return fromJsonDocument(layout, json, errors);
+    return fromJsonDocument(layout, json, errors, start);
 }
 
-ConfigValue ConfigJson::fromJsonDocument(const Layout &layout, const QByteArray &json, QVector<FieldError> *errors)
+ConfigValue ConfigJson::fromJsonDocument(const Layout &layout, const QByteArray &json, QVector<FieldError> *errors,
+                                         const ConfigValue *start)
 {
-    ConfigValue value = layout.defaults();
+    ConfigValue value = layout.bound(start ? *start : layout.defaults());
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {

@@ -29,7 +29,8 @@ enum class Encoding {
     Text,      // characters NUL-terminated within `width` bytes (a full slot has no NUL)
     FixedText, // up to `width` characters, NUL-padded, no terminator of its own
     PickText,  // table text: its position in `items` (any case); not in the list -> 0xFF;
-               // a byte beyond the list reads as `outOfRangeText`
+               // a byte beyond the list reads as `outOfRangeText`, but 0xFF reads as the
+               // row's first text where that is itself outside the list ("PGM")
     ItemCode,  // item chosen by its code: the value is the code byte itself, so a code
                // that is not in `codes` is kept; `items[i]` is the text of `codes[i]`
     Custom,    // the model's own conversion (encodeCustom / decodeCustom)
@@ -84,11 +85,13 @@ struct FieldDescriptor {
     FieldDescriptor &withRange(qint64 lo, qint64 hi) { minimum = lo; maximum = hi; return *this; }
     FieldDescriptor &withEnabledBy(const QString &checkBoxKey) { enabledBy = checkBoxKey; return *this; }
     FieldDescriptor &readWhen(TextRead rule) { textRead = rule; return *this; }
-    // A one-byte number shown signed takes its minus sign back.
+    // A one-byte number shown signed: its range is that of a signed byte,
+    // and a minus sign is taken.
     FieldDescriptor &readSigned()
     {
         signedRead = true;
         minimum = -(qint64(1) << (8 * width - 1));
+        maximum = (qint64(1) << (8 * width - 1)) - 1; // 200 would read back as -56
         return *this;
     }
 };

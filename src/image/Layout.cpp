@@ -223,8 +223,10 @@ QString encodeOne(const FieldDescriptor &spec, const FieldValue &v, QByteArray *
 
 // What the image holds for a field or cell, nullopt where it leaves the value
 // as it was. A text equal to the one shown now is that one, shared.
+// rowDefault: the text a table row starts with, where the column has one.
 std::optional<FieldValue> decodeOne(const FieldDescriptor &spec, const QByteArray &image, int base, int row,
-                                    const std::optional<FieldValue> &now = std::nullopt)
+                                    const std::optional<FieldValue> &now = std::nullopt,
+                                    const FieldValue *rowDefault = nullptr)
 {
     switch (spec.encoding) {
     case Encoding::None: return std::nullopt;
@@ -272,7 +274,15 @@ std::optional<FieldValue> decodeOne(const FieldDescriptor &spec, const QByteArra
     }
     case Encoding::PickText: {
         const int pos = uint8_t(image[base]);
-        return FieldValue(pos < spec.items.size() ? spec.items[pos] : spec.outOfRangeText);
+        if (pos < spec.items.size())
+            return FieldValue(spec.items[pos]);
+        // A row that starts on a text outside the list ("PGM") is written
+        // as 0xFF, and 0xFF reads back as that text: a new window, and the
+        // default file made from it, show the row as it started.
+        if (pos == 0xFF && rowDefault && std::holds_alternative<QString>(*rowDefault)
+            && pickPosition(spec.items, std::get<QString>(*rowDefault)) < 0)
+            return *rowDefault;
+        return FieldValue(spec.outOfRangeText);
     }
     case Encoding::ItemCode: return FieldValue(int(uint8_t(image[base])));
     case Encoding::Custom: return spec.decodeCustom ? spec.decodeCustom(image, base) : std::nullopt;
@@ -478,7 +488,8 @@ ConfigValue Layout::decodeOnto(const QByteArray &source, ConfigValue base) const
                 if (c >= columns)
                     return std::optional<FieldValue>();
                 const FieldDescriptor &column = spec.columns[c];
-                return decodeOne(column, image, column.offset + column.stride * row, row, now);
+                return decodeOne(column, image, column.offset + column.stride * row, row, now,
+                                 defaults_.cellAt(t, row, c));
             });
             continue;
         }
@@ -486,7 +497,8 @@ ConfigValue Layout::decodeOnto(const QByteArray &source, ConfigValue base) const
         for (int row = 0; row < spec.rowCount; ++row)
             for (int c = 0; c < columns; ++c) {
                 const FieldDescriptor &column = spec.columns[c];
-                if (auto v = decodeOne(column, image, column.offset + column.stride * row, row))
+                if (auto v = decodeOne(column, image, column.offset + column.stride * row, row, std::nullopt,
+                                       defaults_.cellAt(t, row, c)))
                     value.setCellAt(t, row, c, std::move(*v));
             }
     }

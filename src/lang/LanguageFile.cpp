@@ -240,7 +240,8 @@ bool LanguageFile::write(const QString &path, const LanguageTable &table, QStrin
         *error = QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
         return false;
     }
-    return writeFileAtomically(path, bytes, error);
+    // Language files are shared with translators and installed for everybody.
+    return writeFileAtomically(path, bytes, error, nullptr, NewFileAccess::Everyone);
 }
 
 } // namespace aviary

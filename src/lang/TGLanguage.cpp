@@ -23,8 +23,9 @@ QString folded(const QString &key)
 
 } // namespace
 
-TGLanguage::TGLanguage(QString languageDir, std::function<QString()> languageSetting)
-    : languageDir_(std::move(languageDir)), languageSetting_(std::move(languageSetting))
+TGLanguage::TGLanguage(QString languageDir, std::function<QString()> languageSetting, QString translatorDir)
+    : languageDir_(std::move(languageDir)), languageSetting_(std::move(languageSetting)),
+      translatorDir_(translatorDir.isEmpty() ? languageDir_ : std::move(translatorDir))
 {
 }
 
@@ -36,6 +37,11 @@ QString TGLanguage::ReadLanguageSetting() const
 QString TGLanguage::pathOf(const QString &fileName) const
 {
     return QDir(languageDir_).filePath(fileName);
+}
+
+QString TGLanguage::translatorPathOf(const QString &fileName) const
+{
+    return QDir(translatorDir_).filePath(fileName);
 }
 
 void TGLanguage::report(const QString &problem)
@@ -148,7 +154,7 @@ bool TGLanguage::DumpDefaults(const TranslatableWindow &window, const QString &d
 {
     LanguageTable dump;
     dump.languages = {kDumpLanguage};
-    const QString path = pathOf(dumpFileName);
+    const QString path = translatorPathOf(dumpFileName);
     const auto add = [&](const QString &key, const QString &text) {
         if (!LanguageFile::fits(key) || !LanguageFile::fits(text)) {
             report(QStringLiteral("\"%1\": %2 is left out, its key or text is longer than %3 bytes")
@@ -205,7 +211,7 @@ bool TGLanguage::MergeLanguageFile(const QString &fileName, const QString &merge
         return false;
     }
 
-    const QString dumpPath = pathOf(dumpFileName);
+    const QString dumpPath = translatorPathOf(dumpFileName);
     if (QFileInfo::exists(dumpPath)) {
         LanguageTable dump;
         if (!LanguageFile::read(dumpPath, &dump, &error)) {
@@ -223,7 +229,7 @@ bool TGLanguage::MergeLanguageFile(const QString &fileName, const QString &merge
         }
     }
 
-    if (!LanguageFile::write(pathOf(mergedFileName), merged, &error)) {
+    if (!LanguageFile::write(translatorPathOf(mergedFileName), merged, &error)) {
         report(error);
         return false;
     }

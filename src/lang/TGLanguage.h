@@ -19,8 +19,9 @@ class TGLanguage
 {
 public:
     // languageDir: the "Language" folder; languageSetting: the stored
-    // "Language" value (ReadLanguageSetting).
-    TGLanguage(QString languageDir, std::function<QString()> languageSetting);
+    // "Language" value (ReadLanguageSetting); translatorDir: where the dump
+    // and the merged file go (languageDir when empty).
+    TGLanguage(QString languageDir, std::function<QString()> languageSetting, QString translatorDir = {});
 
     QString ReadLanguageSetting() const;
 
@@ -35,6 +36,8 @@ public:
 
     void Translate(TranslatableWindow &window);
     void Forget(const TranslatableWindow &window);
+    // The dump and the merged file are written to, and the dump read from,
+    // the translator folder; the language file comes from the language folder.
     bool DumpDefaults(const TranslatableWindow &window, const QString &dumpFileName);
     bool MergeLanguageFile(const QString &fileName, const QString &mergedFileName, const QString &dumpFileName);
 
@@ -42,11 +45,13 @@ public:
     const QString &LanguageName() const { return languageName_; }
     const QStringList &Languages() const { return languages_; }
     const QString &languageDir() const { return languageDir_; }
+    const QString &translatorDir() const { return translatorDir_; }
     // Everything that went wrong, one readable line each (already logged).
     const QStringList &problems() const { return problems_; }
 
 private:
     QString pathOf(const QString &fileName) const;
+    QString translatorPathOf(const QString &fileName) const;
     void addText(const QString &key, const QString &text);
     void clearTexts();
     void report(const QString &problem);
@@ -56,6 +61,7 @@ private:
 
     QString languageDir_;
     std::function<QString()> languageSetting_;
+    QString translatorDir_;
     QStringList translatedForms_;
     QString languageName_;
     QStringList languages_;

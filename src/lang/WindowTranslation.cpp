@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLanguage)
 
@@ -39,6 +40,12 @@ QString TranslationSetup::defaultLanguageDir()
     return QDir(programDataDir()).filePath(QStringLiteral("Language"));
 }
 
+QString TranslationSetup::defaultTranslatorDir()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+        .filePath(QStringLiteral("Language"));
+}
+
 QString TranslationSetup::storedLanguage()
 {
     return ReadSetting(setting::Language);
@@ -58,9 +65,9 @@ TranslationResult translateWindow(TranslatableWindow &window, const QString &fil
 {
     const QString dump = dumpFileNameFor(fileName);
     const QString merged = mergedFileNameFor(fileName);
-    TGLanguage language(setup.languageDir, setup.languageSetting);
+    TGLanguage language(setup.languageDir, setup.languageSetting, setup.translatorDir);
 
-    const QString reason = setup.writeTranslatorFiles ? unwritableReason(setup.languageDir) : QStringLiteral("installed");
+    const QString reason = setup.writeTranslatorFiles ? unwritableReason(setup.translatorDir) : QStringLiteral("not wanted");
     QStringList skipped;
     if (setup.writeTranslatorFiles && !reason.isEmpty()) {
         skipped.append(QStringLiteral("%1 and %2 are not written: %3").arg(dump, merged, reason));

@@ -2,9 +2,11 @@
 // One translation of a window from a language file of the "Language"
 // folder: dump the window's own texts (base + "_Default.lng"), load the
 // file, translate, and write the file merged with the keys it lacks
-// (base + "_Checked.lng"). Nothing here stops the program: a missing or
-// damaged file keeps the window's built-in texts, and a folder that cannot
-// be written only skips the two translator files.
+// (base + "_Checked.lng"). The two translator files go to the user's data
+// folder, so the program's folders hold only the real language files.
+// Nothing here stops the program: a missing or damaged file keeps the
+// window's built-in texts, and a folder that cannot be written only skips
+// the two translator files.
 #include "DataDir.h"
 #include "TranslatableWindow.h"
 
@@ -27,12 +29,15 @@ struct TranslationSetup
     QString languageDir = defaultLanguageDir();
     // The stored "Language" value; by default read from the stored settings.
     std::function<QString()> languageSetting = storedLanguage;
-    // The dump and merged files are for translators working on a copy of
-    // the program; an installation is left as it was installed.
-    bool writeTranslatorFiles = !programDataIsInstalled();
+    // Whether the dump and merged files are written at all.
+    bool writeTranslatorFiles = true;
+    // Where they go.
+    QString translatorDir = defaultTranslatorDir();
 
     // "Language" beside the program (or in $AVIARY_DATA_DIR).
     static QString defaultLanguageDir();
+    // "Language" in the user's data folder (~/.local/share/Norvane/Aviary).
+    static QString defaultTranslatorDir();
     static QString storedLanguage();
 };
 

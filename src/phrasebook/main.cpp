@@ -1,4 +1,5 @@
 // Phrasebook: the editor of Aviary's language files.
+#include "ProgramEnvironment.h"
 #include "QtModalUi.h"
 #include "TMainFrm.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char **argv)
 {
+    aviary::prepareProgramEnvironment();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Norvane"));
     QApplication::setApplicationName(QStringLiteral("Phrasebook"));

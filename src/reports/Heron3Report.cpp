@@ -1,8 +1,10 @@
 #include "Heron3Report.h"
 
+#include "AtomicFile.h"
 #include "Heron3Layout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
@@ -233,32 +235,32 @@ bool Heron3Report::print(QPagedPaintDevice *printer) const
 
 bool Heron3Report::save(const QString &path, QString *error) const
 {
+    // Made in memory and written whole beside the old file, then renamed
+    // over it: a full disk leaves the old report as it was.
     const QString suffix = QFileInfo(path).suffix().toLower();
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    bool made = false;
     if (suffix == QLatin1String("odt") || suffix == QLatin1String("html") || suffix == QLatin1String("htm")) {
         QTextDocument doc;
         doc.setDefaultFont(QFont(kFontFamily, 8, QFont::Bold));
         doc.setHtml(html());
-        QTextDocumentWriter writer(path, suffix == QLatin1String("odt") ? QByteArray("odf") : QByteArray("html"));
-        if (writer.write(&doc))
-            return true;
-        if (error)
-            *error = QStringLiteral("%1 cannot be written").arg(path);
-        return false;
-    }
-    bool written = false;
-    {
-        QPdfWriter pdf(path);
+        QTextDocumentWriter writer(&out, suffix == QLatin1String("odt") ? QByteArray("odf") : QByteArray("html"));
+        made = writer.write(&doc);
+    } else {
+        QPdfWriter pdf(&out); // the document is complete when the writer goes
         pdf.setTitle(kTitle);
         pdf.setCreator(QStringLiteral("Aviary"));
         pdf.setResolution(600);
-        written = print(&pdf);
+        made = print(&pdf);
     }
-    if (!written || !QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
+    out.close();
+    if (!made || out.data().isEmpty()) {
         if (error)
-            *error = QStringLiteral("%1 cannot be written").arg(path);
+            *error = QStringLiteral("%1 cannot be written: the report could not be made").arg(path);
         return false;
     }
-    return true;
+    return writeFileAtomically(path, out.data(), error);
 }
 
 } // namespace aviary

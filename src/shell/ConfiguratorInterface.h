@@ -44,6 +44,10 @@ public:
         return {};
     }
 
+    // Run by the main window once the window has been created and
+    // translated: loads the default configuration.
+    virtual void startUp() {}
+
     // Every configurator has a byte handler; bytes arrive one per call on the UI thread.
     virtual bool ReceiveByte(uint8_t byte) = 0;
 

@@ -24,6 +24,9 @@ inline const QString Language = QStringLiteral("Language");
 inline const QString FileName = QStringLiteral("FFileName");
 inline const QString RecentFiles = QStringLiteral("Recent Files");
 inline const QString VerifyAfterWriting = QStringLiteral("Verify after writing");
+// The APN a new Stork (Heron3) configuration starts with, whatever its
+// default configuration file holds.
+inline const QString Heron3Apn = QStringLiteral("Heron3 APN");
 } // namespace setting
 
 } // namespace aviary

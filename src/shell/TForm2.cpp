@@ -1,5 +1,6 @@
 #include "TForm2.h"
 
+#include "AccessPoint.h"
 #include "PortComboBox.h"
 #include "SerialPort.h"
 #include "Settings.h"
@@ -9,10 +10,15 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace aviary {
+
+namespace {
+constexpr int kApnLength = 49; // what the Stork's APN box takes
+} // namespace
 
 TForm2::TForm2(TMainForm &mainForm, QWidget *parent)
     : QDialog(parent)
@@ -53,11 +59,27 @@ TForm2::TForm2(TMainForm &mainForm, QWidget *parent)
         WriteSetting(setting::VerifyAfterWriting, on ? QStringLiteral("1") : QStringLiteral("0"));
     });
 
+    Label3 = new QLabel(QStringLiteral("APN of a new Stork configuration:"), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaxLength(kApnLength);
+    Edit1->setPlaceholderText(defaultAccessPointName()); // what a new window takes while it is empty
+    Edit1->setText(ReadSetting(setting::Heron3Apn));
+    Label3->setBuddy(Edit1);
+    Label4 = new QLabel(QStringLiteral("A new Stork window takes this APN instead of the one in its default "
+                                       "configuration file. Files and devices keep their own APN."),
+                        this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setWordWrap(true);
+
     auto *form = new QFormLayout;
     form->addRow(Label1, ComboBox1);
     form->addRow(Label2, ComboBox2);
+    form->addRow(Label3, Edit1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(Label4);
     layout->addWidget(VerifyAfterWriting);
     layout->addWidget(Button1, 0, Qt::AlignRight);
     resize(255, 165);
@@ -110,6 +132,7 @@ void TForm2::FormActivate()
     }
     CheckBox1->setChecked(ReadSetting(setting::ComEnable) == QLatin1String("1"));
     ReadSetting(setting::Com);
+    Edit1->setText(ReadSetting(setting::Heron3Apn));
 
     const QSignalBlocker block(ComboBox2);
     ComboBox2->clear();
@@ -142,6 +165,10 @@ void TForm2::Button1Click()
         WriteSetting(setting::ComIndex, QString::number(ComboBox1->findText(ComboBox1->currentText())));
         WriteSetting(setting::Com, name);
     }
+    // An empty box leaves the setting alone: a new window would store the
+    // placeholder in it again.
+    if (!Edit1->text().isEmpty())
+        WriteSetting(setting::Heron3Apn, Edit1->text());
     applyPortState(name);
     accept();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The "Settings" dialog: the serial port and the language. It also carries
+// The "Settings" dialog: the serial port, the language, verifying writes and
+// the APN a new Stork configuration starts with. It also carries
 // the hidden "COM enable" switch through which the whole program opens and
 // closes the serial port, so that the stored "COM enable" value always
 // follows the port.
@@ -8,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace aviary {
@@ -30,6 +32,11 @@ public:
     QPushButton *Button1 = nullptr; // "OK"
     // "Verify after writing": each write is read back and compared; stored at once.
     QCheckBox *VerifyAfterWriting = nullptr;
+    // The APN of a new Stork configuration (the "Heron3 APN" setting), with
+    // the line that says what it does; stored with "OK".
+    QLabel *Label3 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QLabel *Label4 = nullptr;
 
     // Tick or untick "COM enable", then ApplyPortState. PortOn is false when
     // the port could not be opened (the error has been shown).

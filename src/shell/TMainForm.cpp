@@ -121,6 +121,7 @@ TMainForm::TMainForm(QWidget *parent)
 
     AboutBox = new TAboutBox(this);
     Form2 = new TForm2(*this, this);
+    translateSettingsDialog(QStringLiteral("Main.lng"));
     Form1 = new TForm1(this);
 }
 
@@ -475,11 +476,15 @@ QWidget *TMainForm::openConfigurator(Model model)
     sub->show();
     mdiArea_->setActiveSubWindow(sub);
 
+    // Translated with its own texts first, then filled with the default
+    // configuration: the translator's files never hold a configuration's values.
     const QString languageFile = QString::fromLatin1(deviceMenuItem(model).languageFile);
     if (!languageFile.isEmpty())
         TranslateWindow(window, languageFile);
     if (entry->startUp)
         entry->startUp(window);
+    if (ConfiguratorInterface *c = configuratorOf(sub))
+        c->startUp();
     updateDocumentTitle();
     emit configuratorOpened(window);
     return window;

@@ -219,6 +219,8 @@ protected:
     void advanceTransferProgress(int value) override;
 
 private:
+    // The settings dialog's own lines from the main window's language file.
+    void translateSettingsDialog(const QString &fileName);
     void buildActions();
     void buildMenus();
     void buildToolBar();

@@ -4,6 +4,7 @@
 // built-in texts and is reported as a line in the log pane. Qt's own texts
 // (dialog buttons, file dialogs) follow the main window's language.
 #include "QtTranslation.h"
+#include "TForm2.h"
 #include "TMainForm.h"
 #include "WidgetWindow.h"
 
@@ -17,6 +18,19 @@ void TMainForm::TranslateMainWindow(const QString &fileName)
     // Qt's own dialogs and buttons in the same language (none: Qt's English).
     QtTranslation::use(QtTranslation::languageNamed(CurrentLanguage));
     for (const QString &problem : result.problems)
+        addLogLine(problem);
+    translateSettingsDialog(fileName);
+}
+
+void TMainForm::translateSettingsDialog(const QString &fileName)
+{
+    // A window of its own, translated with the main window's file; the main
+    // window's translator files stay the main window's.
+    if (!Form2)
+        return;
+    TranslationSetup setup;
+    setup.writeTranslatorFiles = false;
+    for (const QString &problem : translateWidget(Form2, fileName, setup).problems)
         addLogLine(problem);
 }
 

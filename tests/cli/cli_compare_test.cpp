@@ -99,7 +99,7 @@ TEST_F(CliCompare, WriteVerifyReadsBackWhatTheDeviceStores)
     const QString file = changedFile();
     DevsimProcess good({"--model", "lark", "--blank"});
     ASSERT_FALSE(good.port().isEmpty()) << good.log().toStdString();
-    const CliRun verified = runCli({"write", "-q", "--verify", "--model", "lark", "--port", good.port(), file});
+    const CliRun verified = runCli({"write", "--verify", "--model", "lark", "--port", good.port(), file});
     EXPECT_EQ(verified.exitCode, 0) << verified.err.toStdString();
     EXPECT_TRUE(verified.err.contains("Configuration was sent"));
     EXPECT_TRUE(verified.err.contains("Verified")) << verified.err.toStdString();
@@ -110,7 +110,7 @@ TEST_F(CliCompare, WriteVerifyReadsBackWhatTheDeviceStores)
     ASSERT_NE(account, nullptr);
     DevsimProcess altering({"--model", "lark", "--blank", "--alter-byte", QString::number(account->offset)});
     ASSERT_FALSE(altering.port().isEmpty()) << altering.log().toStdString();
-    const CliRun failed = runCli({"write", "-q", "--verify", "--model", "lark", "--port", altering.port(), file});
+    const CliRun failed = runCli({"write", "--verify", "--model", "lark", "--port", altering.port(), file});
     EXPECT_EQ(failed.exitCode, 1) << failed.err.toStdString();
     EXPECT_TRUE(failed.err.contains("Configuration was sent"));
     EXPECT_FALSE(failed.err.contains("Verified"));
@@ -124,7 +124,7 @@ TEST_F(CliCompare, WriteVerifyReadsBackWhatTheDeviceStores)
     // A device that takes the write but never finishes its read answer.
     DevsimProcess truncating({"--model", "lark", "--blank", "--truncate", "100"});
     ASSERT_FALSE(truncating.port().isEmpty()) << truncating.log().toStdString();
-    const CliRun unread = runCli({"write", "-q", "--verify", "--model", "lark", "--port", truncating.port(), file});
+    const CliRun unread = runCli({"write", "--verify", "--model", "lark", "--port", truncating.port(), file});
     EXPECT_EQ(unread.exitCode, 1) << unread.err.toStdString();
     EXPECT_TRUE(unread.err.contains("Configuration was sent"));
     EXPECT_TRUE(unread.err.contains("could not be read back")) << unread.err.toStdString();

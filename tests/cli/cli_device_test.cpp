@@ -53,7 +53,8 @@ TEST_F(CliDevice, ReadGivesTheDevicesConfiguration)
     DevsimProcess device({"--model", "lark", "--config", stored});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    const CliRun run = runCli({"read", "--model", "lark", "--port", device.port(), "-o", path("read.ncfg")});
+    const CliRun run =
+        runCli({"read", "--progress", "--model", "lark", "--port", device.port(), "-o", path("read.ncfg")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("Configuration was received"));
     EXPECT_TRUE(run.err.contains("100%")) << "progress bar on standard error";
@@ -70,7 +71,7 @@ TEST_F(CliDevice, AReadOntoAFullDiskKeepsTheOldFile)
     const QString target = fs.filePath(QStringLiteral("read.ncfg"));
     write(target, "old");
 
-    const CliRun run = runCli({"read", "-q", "--model", "lark", "--port", device.port(), "-o", target});
+    const CliRun run = runCli({"read", "--model", "lark", "--port", device.port(), "-o", target});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("Configuration was received")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("disk full")) << run.err.toStdString();
@@ -93,7 +94,7 @@ TEST_F(CliDevice, WriteStoresWhatTheFileHolds)
     EXPECT_EQ(stored.cell("statusEvents", 2, "code"), std::optional<FieldValue>(QStringLiteral("FEDCBA987")));
 
     // And it reads back the same.
-    const CliRun back = runCli({"read", "-q", "--model", "lark", "--port", device.port(), "-o", path("back.ncfg")});
+    const CliRun back = runCli({"read", "--model", "lark", "--port", device.port(), "-o", path("back.ncfg")});
     ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
     EXPECT_EQ(shown(read(path("back.ncfg"))), stored);
 }
@@ -104,8 +105,8 @@ TEST_F(CliDevice, SilentDeviceIsNotResponding)
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
     const QString file = changedFile();
     for (const QStringList &args :
-         {QStringList{"read", "-q", "--model", "lark", "--port", device.port(), "-o", path("none.ncfg")},
-          QStringList{"write", "-q", "--model", "lark", "--port", device.port(), file}}) {
+         {QStringList{"read", "--model", "lark", "--port", device.port(), "-o", path("none.ncfg")},
+          QStringList{"write", "--model", "lark", "--port", device.port(), file}}) {
         QElapsedTimer clock;
         clock.start();
         const CliRun run = runCli(args);
@@ -123,7 +124,7 @@ TEST_F(CliDevice, DamagedAnswersAreInvalidData)
     for (const QStringList &fault : {QStringList{"--bad-image-crc"}, QStringList{"--bad-frame-crc", "1"}}) {
         DevsimProcess device(QStringList{"--model", "lark"} + fault);
         ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-        const CliRun run = runCli({"read", "-q", "--model", "lark", "--port", device.port(), "-o", path("bad.ncfg")});
+        const CliRun run = runCli({"read", "--model", "lark", "--port", device.port(), "-o", path("bad.ncfg")});
         EXPECT_EQ(run.exitCode, 1) << fault.join(' ').toStdString();
         EXPECT_TRUE(run.err.contains("Invalid Data")) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(path("bad.ncfg")));

@@ -5,6 +5,7 @@
 #include "ConfigJson.h"
 #include "ImageKeys.h"
 #include "LarkLayout.h"
+#include "../support/FileMode.h"
 #include "../support/SmallFilesystem.h"
 
 #include <QDir>
@@ -178,9 +179,15 @@ TEST_F(CliFiles, EveryCommandHasHelp)
     const CliRun general = runCli({"--help"});
     ASSERT_EQ(general.exitCode, 0);
     QStringList commands;
-    for (const QByteArray &line : general.out.split('\n'))
-        if (line.startsWith("  ") && !line.trimmed().isEmpty())
+    bool inCommands = false;
+    for (const QByteArray &line : general.out.split('\n')) {
+        if (line == "Commands:")
+            inCommands = true;
+        else if (line.trimmed().isEmpty())
+            inCommands = false;
+        else if (inCommands && line.startsWith("  "))
             commands << QString::fromLatin1(line.trimmed().split(' ').first());
+    }
     for (const char *expected : {"decode", "encode", "defaults"})
         EXPECT_TRUE(commands.contains(QString::fromLatin1(expected))) << expected;
     for (const QString &c : commands) {
@@ -259,4 +266,88 @@ TEST_F(CliFiles, InputsAboveTheirLimitAreRefusedAtOnce)
         EXPECT_LT(clock.elapsed(), 20000) << "reading stops at the limit";
     }
     EXPECT_FALSE(QFileInfo::exists(path("out.ncfg")));
+}
+
+// For every model: the JSON `defaults --json` prints is what the file
+// `defaults -o` writes decodes to, and `encode {}` writes that same file.
+TEST_F(CliFiles, DefaultsAsJsonAndAsAFileAreTheSameConfiguration)
+{
+    for (const char *model : {"lark", "finch", "plover", "heron3", "osprey"}) {
+        SCOPED_TRACE(model);
+        const QString file = path("defaults.ncfg");
+        ASSERT_EQ(runCli({"defaults", "--model", model, "-o", file}).exitCode, 0);
+        const CliRun decoded = runCli({"decode", "--model", model, file});
+        ASSERT_EQ(decoded.exitCode, 0) << decoded.err.toStdString();
+        const CliRun json = runCli({"defaults", "--model", model, "--json"});
+        ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(json.out), QJsonDocument::fromJson(decoded.out));
+        EXPECT_FALSE(json.out.contains("ERROR")) << "a new configuration holds no byte beyond its lists";
+
+        const CliRun empty = runCli({"encode", "--model", model, "-", "-o", path("empty.ncfg")}, "{}");
+        ASSERT_EQ(empty.exitCode, 0) << empty.err.toStdString();
+        EXPECT_EQ(read(path("empty.ncfg")), read(file));
+    }
+}
+
+// One rule for the lengths a configuration file may have, the window's:
+// decode, diff and write refuse any other and say which lengths are the model's.
+TEST_F(CliFiles, FilesOfALengthTheWindowDoesNotOpenAreRefused)
+{
+    const struct {
+        const char *model;
+        int size;
+        bool opens;
+    } cases[] = {
+        {"heron3", 8192, true},  {"heron3", 8193, false}, {"heron3", 8191, false}, {"heron3", 1024 * 1024, false},
+        {"osprey", 12292, true}, {"osprey", 12293, false}, {"osprey", 16384, false},
+        {"finch", 8192, true},   {"finch", 4096, true},   {"finch", 4100, true},   {"finch", 8191, false},
+        {"finch", 8193, false},  {"lark", 8192, true},    {"lark", 4096, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1, %2 bytes").arg(QLatin1String(c.model)).arg(c.size).toStdString());
+        const QString good = path("good.ncfg");
+        ASSERT_EQ(runCli({"defaults", "--model", c.model, "-o", good}).exitCode, 0);
+        QByteArray bytes = read(good);
+        bytes = bytes.size() >= c.size ? bytes.left(c.size) : bytes + QByteArray(c.size - bytes.size(), '\0');
+        write(path("sized.ncfg"), bytes);
+        const QStringList commands[] = {
+            {"decode", "--model", c.model, path("sized.ncfg")},
+            {"diff", "--model", c.model, good, path("sized.ncfg")},
+            {"write", "--model", c.model, "--port", path("no-such-port"), path("sized.ncfg")},
+        };
+        for (const QStringList &command : commands) {
+            const CliRun run = runCli(command);
+            if (c.opens && command[0] != QLatin1String("write")) {
+                EXPECT_EQ(run.exitCode, 0) << qPrintable(command.join(' ')) << run.err.toStdString();
+                continue;
+            }
+            EXPECT_EQ(run.err.contains(QStringLiteral("it is %1 bytes").arg(c.size).toLatin1()), !c.opens)
+                << qPrintable(command.join(' ')) << run.err.toStdString();
+            if (!c.opens) {
+                // diff's status for a file it cannot read is 2.
+                EXPECT_EQ(run.exitCode, command[0] == QLatin1String("diff") ? 2 : 1) << qPrintable(command.join(' '));
+                EXPECT_TRUE(run.err.contains(QByteArray("a ") + c.model + " configuration file is "))
+                    << run.err.toStdString();
+            }
+        }
+    }
+}
+
+// Configuration files and their JSON can hold passwords: a new one is
+// readable by its owner alone, a replaced one keeps the mode it had.
+TEST_F(CliFiles, NewOutputFilesAreTheOwnersAloneAndReplacedOnesKeepTheirMode)
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QString ncfg = path("new.ncfg");
+    const QString json = path("new.json");
+    ASSERT_EQ(runCli({"defaults", "--model", "heron3", "-o", ncfg}).exitCode, 0);
+    ASSERT_EQ(runCli({"decode", "--model", "heron3", ncfg, "-o", json}).exitCode, 0);
+    ASSERT_EQ(runCli({"encode", "--model", "heron3", json, "-o", path("encoded.ncfg")}).exitCode, 0);
+    for (const QString &file : {ncfg, json, path("encoded.ncfg")})
+        EXPECT_EQ(fileMode(file), ownerOnly) << qPrintable(file);
+
+    const QFileDevice::Permissions shared = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(json, shared));
+    ASSERT_EQ(runCli({"decode", "--model", "heron3", ncfg, "-o", json}).exitCode, 0);
+    EXPECT_EQ(fileMode(json), shared);
 }

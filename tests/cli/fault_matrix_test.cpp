@@ -301,7 +301,7 @@ TEST_P(FaultMatrix, EndsWithItsTextsAndWritesNothing)
         write(file, firmware.file);
         args = {"update", "--timeout", "1", file};
     }
-    args << "-q" << "--model" << id;
+    args << "--model" << id;
     if (row.op != Op::Update)
         args << "--timeout" << "20";
 

@@ -67,12 +67,6 @@ TEST_F(FinchCli, AnUnknownPanelCodeTravelsThroughJson)
     ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(json.out).object()["panelType"].toInt(), 0x5A);
     EXPECT_EQ(read(encodedFile("again.ncfg", json.out)), read(file));
-
-    // Without a pulse time the box is empty, which cannot be stored.
-    const CliRun refused = runCli({"encode", "--model", "finch", "-", "-o", path("bad.ncfg")}, "{}");
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.err.contains("pulseTime")) << refused.err.toStdString();
-    EXPECT_FALSE(QFile::exists(path("bad.ncfg")));
 }
 
 TEST_F(FinchCli, TheSimulatedFinchStartsFromTheDefaultFile)
@@ -81,7 +75,7 @@ TEST_F(FinchCli, TheSimulatedFinchStartsFromTheDefaultFile)
     // checksum, as the window does; a file it refused would leave it blank.
     DevsimProcess device({"--model", "finch"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    const CliRun got = runCli({"read", "-q", "--model", "finch", "--port", device.port(), "-o", path("read.ncfg")});
+    const CliRun got = runCli({"read", "--model", "finch", "--port", device.port(), "-o", path("read.ncfg")});
     ASSERT_EQ(got.exitCode, 0) << got.err.toStdString() << device.log().toStdString();
     EXPECT_EQ(shown(read(path("read.ncfg"))),
               shown(read(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Finch_Default.ncfg")), FilePurpose::Default));
@@ -94,7 +88,7 @@ TEST_F(FinchCli, ReadsTheSimulatedFinch)
     DevsimProcess device({"--model", "finch", "--config", start});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    const CliRun got = runCli({"read", "-q", "--model", "finch", "--port", device.port(), "-o", path("read.ncfg")});
+    const CliRun got = runCli({"read", "--model", "finch", "--port", device.port(), "-o", path("read.ncfg")});
     ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
     EXPECT_TRUE(got.err.contains("Configuration was received"));
     const ConfigValue v = shown(read(path("read.ncfg")));
@@ -111,7 +105,7 @@ TEST_F(FinchCli, WritesTheSimulatedFinchInOneSealedFrame)
     {
         DevsimProcess device({"--model", "finch", "--blank", "--dump-config", dump});
         ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-        const CliRun write = runCli({"write", "-q", "--model", "finch", "--port", device.port(), start});
+        const CliRun write = runCli({"write", "--model", "finch", "--port", device.port(), start});
         ASSERT_EQ(write.exitCode, 0) << write.err.toStdString() << device.log().toStdString();
         EXPECT_TRUE(write.err.contains("Configuration was sent"));
     } // the simulator dumps what it holds as it ends
@@ -119,8 +113,34 @@ TEST_F(FinchCli, WritesTheSimulatedFinchInOneSealedFrame)
 
     DevsimProcess refusing({"--model", "finch", "--write-error-part", "1"});
     ASSERT_FALSE(refusing.port().isEmpty()) << refusing.log().toStdString();
-    const CliRun refused = runCli({"write", "-q", "--model", "finch", "--port", refusing.port(), start});
+    const CliRun refused = runCli({"write", "--model", "finch", "--port", refusing.port(), start});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains("Write ERROR")) << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains("Write Error")) << refused.err.toStdString();
+}
+
+// What the JSON leaves out is what the default file holds: `{}` and any
+// JSON without "pulseTime" are accepted, and a refusal names only the
+// fields that are wrong.
+TEST_F(FinchCli, EncodeTakesWhatTheJsonLeavesOutFromTheDefaultFile)
+{
+    const QByteArray staged = read(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Finch_Default.ncfg"));
+    EXPECT_EQ(read(encodedFile("empty.ncfg", "{}")), staged);
+    const ConfigValue edited = shown(read(encodedFile("edited.ncfg", R"({"accountNumber": "12AB", "dhcp": true})")));
+    EXPECT_EQ(edited.text("accountNumber"), "12AB");
+    EXPECT_EQ(edited.text("pulseTime"), "0");
+    // Switching the custom MAC on: the bytes the JSON leaves out are 00.
+    const ConfigValue mac = shown(read(encodedFile("mac.ncfg", R"({"useCustomMac": true, "customMacByte6": "5F"})")));
+    EXPECT_EQ(mac.text("customMacByte1"), "00");
+    EXPECT_EQ(mac.text("customMacByte6"), "5F");
+
+    const CliRun bad = runCli({"encode", "--model", "finch", "-", "-o", path("bad.ncfg")}, R"({"accountNumber": "12ab"})");
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_TRUE(bad.err.contains("accountNumber")) << bad.err.toStdString();
+    EXPECT_FALSE(bad.err.contains("pulseTime")) << bad.err.toStdString();
+    // An empty pulse time given on purpose is still refused.
+    const CliRun empty = runCli({"encode", "--model", "finch", "-", "-o", path("bad.ncfg")}, R"({"pulseTime": ""})");
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_TRUE(empty.err.contains("pulseTime")) << empty.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("bad.ncfg")));
 }

@@ -149,6 +149,43 @@ TEST_F(FinchWindowTest, UncheckingCustomMacEmptiesTheBoxesAndStoresZeros)
     EXPECT_EQ(uint8_t(image->at(4)), 0);
 }
 
+// Ticking "Use Custom MAC" shows the address that will be stored: 00 in
+// every box that unticking emptied, what a box holds otherwise. A box that
+// cannot be stored is named on its own.
+TEST_F(FinchWindowTest, TickingCustomMacShowsTheAddressThatWillBeStored)
+{
+    open();
+    edit(20)->setText("3");
+    checkBox(3)->setChecked(true);
+    checkBox(3)->setChecked(false);
+    checkBox(3)->setChecked(true);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(text(31 + i), "00") << i;
+    std::optional<QByteArray> image = window->FormToImage();
+    ASSERT_TRUE(image) << ui.messages().join('|').toStdString();
+    EXPECT_EQ(image->mid(24, 6), QByteArray(6, '\0'));
+
+    // As a new window shows it, with the default file the build makes.
+    QFile staged(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Finch_Default.ncfg"));
+    ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
+    host->fileBuffer() = staged.readAll();
+    window->LoadFromFileBuffer();
+    edit(20)->setText("3");
+    checkBox(3)->setChecked(true);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(text(31 + i), "00") << i;
+
+    edit(32)->setText("");
+    edit(35)->setText("G");
+    ui.calls.clear();
+    EXPECT_FALSE(window->StoreToFileBuffer());
+    ASSERT_EQ(ui.messages().size(), 1);
+    const QStringList lines = ui.messages()[0].split('\n');
+    EXPECT_EQ(lines.filter("MAC Address box 2").size(), 1) << ui.messages()[0].toStdString();
+    EXPECT_EQ(lines.filter("MAC Address box 5").size(), 1) << ui.messages()[0].toStdString();
+    EXPECT_EQ(lines.filter("MAC Address").size(), 2) << ui.messages()[0].toStdString();
+}
+
 TEST_F(FinchWindowTest, ReceivedImageShowsMacBytesOnlyWithCustomMac)
 {
     open();

@@ -176,7 +176,7 @@ Transfer runUpdate(const QString &port)
     }
     QProcess cli;
     cli.start(QStringLiteral(AVIARY_BIN_DIR "/aviary-cli"),
-              {"update", "-q", "-v", "--model", "lark", "--port", port, "--timeout", "10", file});
+              {"update", "-v", "--model", "lark", "--port", port, "--timeout", "10", file});
     if (!cli.waitForFinished(120000)) {
         cli.kill();
         cli.waitForFinished();

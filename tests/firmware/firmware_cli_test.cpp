@@ -83,7 +83,8 @@ TEST_P(FirmwareCliStores, TheDeviceStoresTheFilesData)
     DevsimProcess device(args);
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    const CliRun run = runCli({"update", "--model", modelId(p.model), "--port", device.port(), "--timeout", "10", file});
+    const CliRun run = runCli(
+        {"update", "--progress", "--model", modelId(p.model), "--port", device.port(), "--timeout", "10", file});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(lines(run.out), QStringList({"Please connect and reset your hardware", "Firmware file has been sent"}));
     EXPECT_TRUE(run.err.contains("100%")) << "progress bar on standard error: " << run.err.toStdString();

@@ -54,12 +54,15 @@ protected:
         host = std::make_unique<FakeHost>(dataDir.path());
     }
 
+    // The window as the Devices menu opens it: created, then started up
+    // (default configuration) as the main window does after translating it.
     void open()
     {
         window.reset(new Window);
         window->setAttribute(Qt::WA_DeleteOnClose, false); // the test owns it
         window->resize(size_);
         window->show();
+        window->startUp();
     }
 
     template <typename T>

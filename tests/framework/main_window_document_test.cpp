@@ -19,6 +19,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTabWidget>
+#include "FileMode.h"
+
 #include <gtest/gtest.h>
 
 using namespace aviary;
@@ -99,6 +101,8 @@ TEST_F(DocumentTest, TheCaptionsShowTheFileAndWhetherItsEditsAreUnsaved)
     ui.fileAnswers << files.filePath("site.ncfg");
     main->FileSaveAs1Execute();
     settle();
+    EXPECT_EQ(fileMode(files.filePath("site.ncfg")), QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        << "a configuration holds passwords";
     EXPECT_TRUE(main->windowTitle().contains("site.ncfg")) << main->windowTitle().toStdString();
     EXPECT_FALSE(main->isWindowModified());
     EXPECT_TRUE(tabCaption(window).endsWith(" - site.ncfg")) << tabCaption(window).toStdString();

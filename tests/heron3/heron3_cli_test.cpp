@@ -5,7 +5,10 @@
 #include "ConfigFile.h"
 #include "DevsimProcess.h"
 #include "Heron3Layout.h"
+#include "FileMode.h"
+#include "SmallFilesystem.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,10 +61,8 @@ TEST_F(Heron3Cli, DefaultConfigurationIsTheFormDefaults)
     const QByteArray staged = read(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Heronv3_Default.ncfg"));
     ASSERT_EQ(staged.size(), heron3::kImageSize);
     // What the window shows after loading it: its own defaults with the rule
-    // of "NRV 03" applied, and OUT6's "PGM" read back as "ERROR".
-    ConfigValue expected = heron3Layout().normalized(heron3Layout().defaults());
-    expected.setCell("outputs", 5, "definition", QStringLiteral("ERROR"));
-    EXPECT_EQ(shown(staged), expected);
+    // of "NRV 03" applied, OUT6 "PGM" as it started.
+    EXPECT_EQ(shown(staged), heron3Layout().normalized(heron3Layout().defaults()));
 
     const CliRun made = runCli({"defaults", "--model", "heron3", "-o", path("d.ncfg")});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
@@ -73,7 +74,7 @@ TEST_F(Heron3Cli, DefaultConfigurationIsTheFormDefaults)
     EXPECT_EQ(root["testTime"].toString(), "13:00");
     EXPECT_EQ(root["zones"].toArray().size(), heron3::kZoneRows);
     EXPECT_EQ(root["statusEvents"].toArray().size(), heron3::kEventRows);
-    EXPECT_EQ(root["outputs"].toArray().at(5).toObject()["definition"].toString(), "ERROR");
+    EXPECT_EQ(root["outputs"].toArray().at(5).toObject()["definition"].toString(), "PGM");
     EXPECT_EQ(root["users"].toArray().size(), heron3::kUserRows);
 }
 
@@ -100,7 +101,7 @@ TEST_F(Heron3Cli, ReadEditWriteAndTheDeviceHoldsIt)
     DevsimProcess device({"--model", "heron3", "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    const CliRun got = runCli({"read", "-q", "--model", "heron3", "--port", device.port(), "-o", path("read.ncfg")});
+    const CliRun got = runCli({"read", "--model", "heron3", "--port", device.port(), "-o", path("read.ncfg")});
     ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
     EXPECT_TRUE(got.err.contains("Configuration was received"));
     EXPECT_EQ(shown(read(path("read.ncfg"))),
@@ -123,7 +124,7 @@ TEST_F(Heron3Cli, ReadEditWriteAndTheDeviceHoldsIt)
     setCell(root, "users", 39, "active", true);
     const QString edited = encodedFile("edited.ncfg", root);
 
-    const CliRun sent = runCli({"write", "-q", "--model", "heron3", "--port", device.port(), edited});
+    const CliRun sent = runCli({"write", "--model", "heron3", "--port", device.port(), edited});
     ASSERT_EQ(sent.exitCode, 0) << sent.err.toStdString() << device.log().toStdString();
     EXPECT_TRUE(sent.err.contains("Configuration was sent"));
 
@@ -140,7 +141,7 @@ TEST_F(Heron3Cli, ReadEditWriteAndTheDeviceHoldsIt)
     EXPECT_EQ(stored.cell("users", 0, "code"), std::optional<FieldValue>(QStringLiteral("12")));
     EXPECT_EQ(stored.cell("users", 39, "tel"), std::optional<FieldValue>(QStringLiteral("12345678901234567")));
 
-    const CliRun back = runCli({"read", "-q", "--model", "heron3", "--port", device.port(), "-o", path("back.ncfg")});
+    const CliRun back = runCli({"read", "--model", "heron3", "--port", device.port(), "-o", path("back.ncfg")});
     ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
     EXPECT_EQ(shown(read(path("back.ncfg"))), stored);
 }
@@ -292,4 +293,30 @@ TEST_F(Heron3Cli, ReportIsASearchablePdfWithoutSecrets)
     // Only the Heron3 has a report; the output is required.
     EXPECT_EQ(runCli({"report", "--model", "plover", file, "-o", pdf}).exitCode, 2);
     EXPECT_EQ(runCli({"report", "--model", "heron3", file}).exitCode, 2);
+}
+
+// The report goes through the same writer as every other output: whole or
+// not at all (a full disk fails the command and keeps the old file), and a
+// new report file is its owner's alone.
+TEST_F(Heron3Cli, ReportIsWrittenWholeOrNotAtAll)
+{
+    const QString config = QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Heronv3_Default.ncfg");
+    const CliRun made = runCli({"report", "--model", "heron3", config, "-o", path("r.pdf")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(read(path("r.pdf")).startsWith("%PDF-"));
+    EXPECT_EQ(fileMode(path("r.pdf")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    SmallFilesystem fs;
+    if (!fs.mounted())
+        GTEST_SKIP() << "cannot mount a 4 KiB tmpfs here (" << qPrintable(fs.reason()) << ")";
+    for (const char *name : {"r.pdf", "r.html", "r.odt"}) {
+        const QString target = fs.filePath(QString::fromLatin1(name));
+        write(target, "old report");
+        const CliRun run = runCli({"report", "--model", "heron3", config, "-o", target});
+        EXPECT_EQ(run.exitCode, 1) << name;
+        EXPECT_TRUE(run.err.contains("disk full")) << run.err.toStdString();
+        EXPECT_EQ(read(target), "old report") << name;
+        EXPECT_EQ(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(name)});
+        QFile::remove(target);
+    }
 }

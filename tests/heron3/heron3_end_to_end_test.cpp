@@ -1,20 +1,27 @@
 // The program against a simulated Heron3 on a pseudo-terminal: the main
 // window with the Stork window, aviary-devsim on the other side.
+#include "ConfigFile.h"
 #include "ConfigGrid.h"
 #include "DevsimProcess.h"
 #include "FixedTableModel.h"
 #include "Heron3Layout.h"
+#include "ImageKeys.h"
+#include "LanguageFile.h"
 #include "MainWindowTestFixture.h"
 #include "PanelClockEndToEnd.h"
 #include "ReportPreview.h"
 #include "TLark_cfg.h"
 #include "SerialPort.h"
 #include "THeron3_cfg.h"
+#include "TestPrinters.h"
+#include "WindowTranslation.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -29,6 +36,53 @@ class Heron3EndToEnd : public MainWindowTestFixture<THeron3_cfg>
 protected:
     Heron3EndToEnd() : MainWindowTestFixture(Model::Heron3, heron3Layout(), registerHeron3) {}
 };
+
+// Opening the Stork window: the window is translated before the default
+// configuration fills it, so the translator files hold its own texts and
+// never a configuration's values; no password box is in them at all. They
+// go to the user's data folder, not beside the language files.
+TEST_F(Heron3EndToEnd, TranslatorFilesHoldNoValueOfTheDefaultConfiguration)
+{
+    ASSERT_FALSE(ImageKeys::installed().keyFor(Model::Heron3).isEmpty()); // read before the data folder moves
+    QTemporaryDir data;
+    QDir(data.path()).mkpath(QStringLiteral("DefaultConfig"));
+    QDir(data.path()).mkpath(QStringLiteral("Language"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(AVIARY_BIN_DIR "/Language/Stork.lng"), data.filePath("Language/Stork.lng")));
+    const std::pair<const char *, const char *> secrets[] = {
+        {"pinCode", "4711"},          {"gprsLogin", "login-7f3a"},        {"gprsPassword", "pw-9c1e2"},
+        {"dataPassword", "D4t4pw"},   {"cmsSmsPassword", "Sms7x9"},       {"remoteControlPassword", "R3m0t3"},
+        {"apn", "secret.apn.example"}, {"accountNumber", "7E57"},         {"smsCmsTel1", "37069990001"},
+    };
+    ConfigValue value = heron3Layout().defaults();
+    for (const auto &[key, text] : secrets)
+        value.setField(QString::fromLatin1(key), QString::fromLatin1(text));
+    QFile defaults(data.filePath("DefaultConfig/Heronv3_Default.ncfg"));
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write(ConfigFile::encode(Model::Heron3, heron3Layout().encode(value).image));
+    defaults.close();
+
+    qputenv("AVIARY_DATA_DIR", data.path().toLocal8Bit());
+    THeron3_cfg *window = openWindow();
+    qputenv("AVIARY_DATA_DIR", AVIARY_BIN_DIR);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->findChild<QLineEdit *>("Edit8")->text(), "pw-9c1e2") << "the default configuration was loaded";
+
+    const QDir translator(TranslationSetup::defaultTranslatorDir());
+    for (const char *name : {"Stork_Default.lng", "Stork_Checked.lng"}) {
+        SCOPED_TRACE(name);
+        const QByteArray bytes = readAll(translator.filePath(QLatin1String(name)));
+        ASSERT_FALSE(bytes.isEmpty());
+        for (const auto &[key, text] : secrets)
+            EXPECT_FALSE(bytes.contains(text)) << key;
+        LanguageTable table;
+        QString error;
+        ASSERT_TRUE(LanguageFile::read(translator.filePath(QLatin1String(name)), &table, &error)) << error.toStdString();
+        for (const LanguageEntry &entry : table.entries)
+            for (int box : {12, 8, 27, 17, 10})
+                EXPECT_NE(entry.key, QStringLiteral("TEdit(Edit%1.Text)").arg(box));
+    }
+    EXPECT_EQ(QDir(data.filePath("Language")).entryList(QDir::Files | QDir::Hidden), QStringList{"Stork.lng"});
+}
 
 TEST_F(Heron3EndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
 {

@@ -209,7 +209,7 @@ TEST(Heron3Layout, EdgeCasesOfTheImageTable)
         {"all events enabled at first", d, {{340, 0xFF}, {341, 0x0F}, {342, 0}, {343, 0}}, {}},
         {"zone 4 \"24 hours\"", d, {{779, 3}}, {{"zones[3].definition", "24 hours"}}},
         {"zone 6 NC, ON/OFF", d, {{773, 1}, {781, 6}}, {{"zones[5].type", "NC"}}},
-        {"OUT6 \"PGM\" is outside the pick list", d, {{1541, 0xFF}}, {{"outputs[5].definition", "ERROR"}}},
+        {"OUT6 \"PGM\" is outside the pick list", d, {{1541, 0xFF}}, {{"outputs[5].definition", "PGM"}}},
         {"OUT1 \"Bell\"", d, {{1536, 0}, {1537, 2}}, {{"outputs[0].definition", "Bell"}}},
         {"master code 12", withCells(d, "users", 0, {{"code", "12"}}),
          {{4864, '1'}, {4865, '2'}, {4866, 0}, {4867, 0}, {4868, 0}, {4869, 0}},
@@ -368,11 +368,48 @@ TEST(Heron3Layout, FormDefaults)
     EXPECT_TRUE(L().validate(d).isEmpty());
 
     // What the window shows for its own defaults: the protocol rule of
-    // "NRV 03" checks online mode, and OUT6 reads back as "ERROR".
-    ConfigValue shown = L().normalized(d);
+    // "NRV 03" checks online mode; OUT6's "PGM", written as 0xFF, reads back
+    // as "PGM".
+    const ConfigValue shown = L().normalized(d);
     EXPECT_TRUE(shown.checked("onlineMode"));
-    shown.setCell("outputs", 5, "definition", QStringLiteral("ERROR"));
+    EXPECT_EQ(at(encoded(d), 1541), 0xFF);
     EXPECT_EQ(L().decode(encoded(d)), shown);
+}
+
+// 0xFF is what "PGM" is written as: OUT6, which starts on "PGM", shows it
+// again; an output that starts on a listed definition shows "ERROR" for it,
+// as every output does for a byte beyond the list.
+TEST(Heron3Layout, Out6ReadsItsFFAsPgm)
+{
+    const struct {
+        int row;
+        int byte;
+        const char *shown;
+    } cases[] = {{5, 0xFF, "PGM"}, {5, 9, "ERROR"}, {5, 0x80, "ERROR"}, {2, 0xFF, "ERROR"}, {5, 8, "DIAL"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("OUT%1 = %2").arg(c.row + 1).arg(c.byte).toStdString());
+        QByteArray image = encoded(L().defaults());
+        image[1536 + c.row] = char(c.byte);
+        const ConfigValue shown = L().decode(image);
+        EXPECT_EQ(shown.cell("outputs", c.row, "definition"), std::optional<FieldValue>(QString::fromLatin1(c.shown)));
+        EXPECT_EQ(at(encoded(shown), 1536 + c.row), c.byte == 9 || c.byte == 0x80 ? 0xFF : c.byte);
+    }
+}
+
+// The status text slot is 21 bytes: a text is read up to its first NUL and
+// written back whole, whatever the grid lets one type.
+TEST(Heron3Layout, StatusTextsAreReadToTheirNulAndWrittenBackWhole)
+{
+    for (int length : {16, 17, 20, 21}) {
+        SCOPED_TRACE(length);
+        const QByteArray text = QByteArray("Status text of twenty-one").left(length);
+        QByteArray image = encoded(L().defaults());
+        const int slot = 5120 + 21 * 4;
+        image.replace(slot, 21, padded(text, 21));
+        const ConfigValue shown = L().decode(image);
+        EXPECT_EQ(shown.cell("statusEvents", 4, "text"), std::optional<FieldValue>(QString::fromLatin1(text)));
+        EXPECT_EQ(encoded(shown).mid(slot, 21), padded(text, 21));
+    }
 }
 
 TEST(Heron3Layout, EveryControlAndFieldIsFoundByItsWindowName)

@@ -7,10 +7,13 @@
 #include "Heron3Report.h"
 #include "IsolatedSettings.h"
 #include "ReportPreview.h"
+#include "FileMode.h"
+#include "SmallFilesystem.h"
 #include "THeron3_cfg.h"
 #include "WindowTestFixture.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -162,6 +165,57 @@ TEST_F(Heron3ReportTest, SavesPdfOdfAndHtml)
             EXPECT_TRUE(f.readAll().contains("Heronv3 configuration report"));
     }
     EXPECT_FALSE(r.save(out.filePath("missing/folder/r.pdf")));
+}
+
+// A report is made whole before it is written, beside the old file and
+// renamed over it: on a full disk saving fails and the old report stays.
+// A new report file is its owner's alone (it names telephone numbers and
+// addresses); one saved over keeps its mode.
+TEST_F(Heron3ReportTest, SavingFailsWholeOnAFullDiskAndANewFileIsTheOwnersAlone)
+{
+    open();
+    const Heron3Report &r = generate();
+    QTemporaryDir out;
+    const QString fresh = out.filePath("fresh.pdf");
+    ASSERT_TRUE(r.save(fresh));
+    EXPECT_EQ(fileMode(fresh), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(fresh, shared));
+    ASSERT_TRUE(r.save(fresh));
+    EXPECT_EQ(fileMode(fresh), shared);
+
+    SmallFilesystem fs;
+    if (!fs.mounted())
+        GTEST_SKIP() << "cannot mount a 4 KiB tmpfs here (" << qPrintable(fs.reason()) << ")";
+    for (const char *name : {"r.pdf", "r.html", "r.odt"}) {
+        SCOPED_TRACE(name);
+        const QString target = fs.filePath(QString::fromLatin1(name));
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old report");
+        }
+        QString error;
+        EXPECT_FALSE(r.save(target, &error));
+        EXPECT_TRUE(error.contains("disk full")) << error.toStdString();
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old report");
+        QFile::remove(target);
+    }
+}
+
+// The report of a new window, filled from the default configuration the
+// build makes, prints OUT6 as "PGM" and nowhere "ERROR".
+TEST_F(Heron3ReportTest, AnUntouchedConfigurationPrintsNoError)
+{
+    QFile staged(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Heronv3_Default.ncfg"));
+    ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
+    writeDefaultFile("Heronv3_Default.ncfg", staged.readAll());
+    open();
+    const Heron3Report &r = generate();
+    EXPECT_EQ(r.section("Outputs")->rows.value(5).value(2), "PGM");
+    EXPECT_FALSE(r.html().contains("ERROR"));
 }
 
 // The real preview: fitted to the page, its pages drawn from the report, and

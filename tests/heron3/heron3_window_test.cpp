@@ -2,6 +2,7 @@
 // and controls, the data protocol rule, the grids' cells, the refusals of a
 // write, the device clock, and read -> window -> write.
 #include "CheckBoxDelegate.h"
+#include "ConfigFile.h"
 #include "ConfigGrid.h"
 #include "FixedTableModel.h"
 #include "Heron3Layout.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,6 +128,72 @@ TEST_F(Heron3WindowTest, FormDefaultsAndTheApnSetting)
     WriteSetting(THeron3_cfg::kApnSetting, "apn.operator.example");
     open();
     EXPECT_EQ(text(6), "apn.operator.example");
+}
+
+// A new window loads the default configuration the build makes: it shows
+// the form's defaults (OUT6 "PGM", not "ERROR"), and the APN setting fills
+// the APN of the new configuration whatever the file holds. A file opened
+// later keeps its own APN.
+TEST_F(Heron3WindowTest, ANewWindowShowsTheFormDefaultsAndTheApnSetting)
+{
+    QFile staged(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Heronv3_Default.ncfg"));
+    ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
+    const QByteArray builtDefault = staged.readAll();
+    writeDefaultFile("Heronv3_Default.ncfg", builtDefault);
+    WriteSetting(THeron3_cfg::kApnSetting, "apn.operator.example");
+    open();
+    ConfigValue expected = L().normalized(L().defaults());
+    expected.setField("apn", QStringLiteral("apn.operator.example"));
+    EXPECT_EQ(window->collectValue(), expected) << window->collectValue().dump().toStdString();
+    EXPECT_EQ(table("DBGrid3")->value(5, "Out_Def"), "PGM");
+    EXPECT_FALSE(window->isModified()) << "a new configuration is unmodified";
+
+    ConfigValue other = L().defaults();
+    other.setField("apn", QStringLiteral("file.apn"));
+    host->fileBuffer() = ConfigFile::encode(Model::Heron3, imageOf(other));
+    window->LoadFromFileBuffer();
+    EXPECT_EQ(text(6), "file.apn");
+}
+
+// A status text longer than the grid lets one type (21-byte slot) comes
+// from the device whole and goes back whole.
+TEST_F(Heron3WindowTest, LongStatusTextsSurviveReadAndWrite)
+{
+    open();
+    ConfigValue value = L().defaults();
+    value.setCell("statusEvents", 2, "text", QStringLiteral("Twenty characters!!!"));
+    value.setCell("statusEvents", 7, "text", QStringLiteral("Seventeen letters"));
+    expectWindowKeepsImage(L(), imageOf(value));
+    EXPECT_EQ(table("DBGrid2")->value(2, "Status_Text"), "Twenty characters!!!");
+}
+
+// Digits and Backspace pass in "User Tel." and "User Code"; other characters do not.
+TEST_F(Heron3WindowTest, BackspaceWorksInTheUserNumberAndCode)
+{
+    open();
+    auto *tree = child<QTreeWidget>("TreeView1");
+    tree->setCurrentItem(tree->topLevelItem(0)->child(3));
+    window->TreeView1Click();
+    ConfigGrid *g = grid("DBGrid4");
+    FixedTableModel *users = table("DBGrid4");
+    for (const char *field : {"User_Tel", "User_Code"}) {
+        SCOPED_TRACE(field);
+        const QModelIndex index = cell("DBGrid4", 4, QString::fromLatin1(field));
+        g->setFocus();
+        g->setCurrentIndex(index);
+        g->edit(index);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : g->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->clear();
+        QTest::keyClicks(editor, "123");
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, "x9");
+        g->commitOpenEditor();
+        EXPECT_EQ(users->value(4, QString::fromLatin1(field)), "129");
+    }
 }
 
 // Choosing a data protocol, as the installer does with the keyboard.

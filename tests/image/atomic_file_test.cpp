@@ -1,6 +1,7 @@
 // Whole-file writes on a disk that fills up, bounded reads and a standard
 // output that cannot be written.
 #include "AtomicFile.h"
+#include "../support/FileMode.h"
 #include "../support/SmallFilesystem.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace aviary;
@@ -96,6 +98,33 @@ TEST(AtomicFile, AWriteTheSystemRefusesKeepsTheOldFile)
         EXPECT_FALSE(writeFileAtomically(target, newData(), &error));
     }
     expectOldFileKept(dir.path(), target, error, qt_error_string(EFBIG));
+}
+
+// A new file is its owner's alone unless the caller shares it; a file that
+// is replaced keeps its mode either way. The umask is the common one, which
+// would leave a new file readable by everybody.
+TEST(AtomicFile, NewFilesAreTheOwnersAloneAndReplacedOnesKeepTheirMode)
+{
+    const mode_t oldMask = ::umask(022);
+    QTemporaryDir dir;
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions everyone = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QString secret = dir.filePath("secret.ncfg");
+    const QString shared = dir.filePath("shared.lng");
+    EXPECT_TRUE(writeFileAtomically(secret, "pin 4711"));
+    EXPECT_TRUE(writeFileAtomically(shared, "texts", nullptr, nullptr, NewFileAccess::Everyone));
+    EXPECT_EQ(fileMode(secret), ownerOnly);
+    EXPECT_EQ(fileMode(shared), everyone);
+
+    const QFileDevice::Permissions chosen = ownerOnly | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(secret, chosen));
+    ASSERT_TRUE(QFile::setPermissions(shared, ownerOnly));
+    EXPECT_TRUE(writeFileAtomically(secret, "pin 1234"));
+    EXPECT_TRUE(writeFileAtomically(shared, "more texts", nullptr, nullptr, NewFileAccess::Everyone));
+    EXPECT_EQ(fileMode(secret), chosen);
+    EXPECT_EQ(fileMode(shared), ownerOnly);
+    EXPECT_EQ(contents(secret), "pin 1234");
+    ::umask(oldMask);
 }
 
 TEST(AtomicFile, ReadsAreBoundedAndSayTheLimit)

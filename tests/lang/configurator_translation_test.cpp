@@ -56,7 +56,8 @@ protected:
     }
     TranslationResult translate(const QString &language)
     {
-        return translateWidget(window.get(), QStringLiteral("Lark.lng"), {languageDir(), [language] { return language; }});
+        return translateWidget(window.get(), QStringLiteral("Lark.lng"),
+                               {languageDir(), [language] { return language; }, true, languageDir()});
     }
     QStringList editTexts() const
     {
@@ -159,7 +160,7 @@ TEST_P(SuppliedModelFile, HoldsEveryKeyOfTheWindowAndKeepsItsValues)
     };
     const QStringList before = values();
 
-    const TranslationResult result = translateWidget(window.get(), name, {dir, [] { return kLithuanian; }});
+    const TranslationResult result = translateWidget(window.get(), name, {dir, [] { return kLithuanian; }, true, dir});
     EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join(u'\n').toStdString();
     const LanguageTable dump = read(QDir(dir).filePath(dumpFileNameFor(name)));
     for (const LanguageEntry &d : dump.entries) {

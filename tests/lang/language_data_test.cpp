@@ -8,14 +8,18 @@
 #include "TForm2.h"
 #include "TLark_cfg.h"
 #include "TMainForm.h"
+#include "WindowTranslation.h"
 #include "ConfiguratorRegistry.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -70,6 +74,8 @@ protected:
     void TearDown() override { qunsetenv("AVIARY_DATA_DIR"); }
 
     QString languageDir() const { return dataDir.filePath(QStringLiteral("Language")); }
+    // The translator files: the user's data folder, never beside the language files.
+    static QString translatorDir() { return TranslationSetup::defaultTranslatorDir(); }
     static QString menuTitle(TMainForm &window, const char *name)
     {
         auto *menu = window.menuBar()->findChild<QMenu *>(QLatin1String(name));
@@ -84,14 +90,14 @@ TEST_F(MainWindowLanguage, EveryKeyOfTheWindowIsInMainLng)
 {
     TMainForm window;
     const LanguageTable file = read(languageDir() + QStringLiteral("/Main.lng"));
-    const LanguageTable dump = read(languageDir() + QStringLiteral("/Main_Default.lng"));
+    const LanguageTable dump = read(translatorDir() + QStringLiteral("/Main_Default.lng"));
     QStringList keys;
     for (const LanguageEntry &entry : file.entries)
         keys.append(entry.key);
     for (const LanguageEntry &entry : dump.entries)
         EXPECT_TRUE(keys.contains(entry.key)) << "Main.lng lacks " << entry.key.toStdString();
     // Nothing was added to the merged file, and the English column is the window's own text.
-    EXPECT_EQ(read(languageDir() + QStringLiteral("/Main_Checked.lng")).entries.size(), file.entries.size());
+    EXPECT_EQ(read(translatorDir() + QStringLiteral("/Main_Checked.lng")).entries.size(), file.entries.size());
     for (const LanguageEntry &entry : dump.entries) {
         const qsizetype at = keys.indexOf(entry.key);
         if (at >= 0)
@@ -136,9 +142,34 @@ TEST_F(MainWindowLanguage, SettingsSwitchTheMainWindowAtOnceAndTheChoiceIsKept)
     EXPECT_EQ(window.Setup1->text(), QStringLiteral("Settings"));
     EXPECT_EQ(qtYes(), QStringLiteral("&Yes"));
     // Retranslating wrote the dump from the texts shown before it: Lithuanian.
-    const LanguageTable dump = read(languageDir() + QStringLiteral("/Main_Default.lng"));
+    const LanguageTable dump = read(translatorDir() + QStringLiteral("/Main_Default.lng"));
     EXPECT_TRUE(std::any_of(dump.entries.begin(), dump.entries.end(),
                             [](const LanguageEntry &e) { return e.texts[0] == QStringLiteral("&Failas"); }));
+}
+
+// The settings dialog shows and stores the APN a new Stork configuration
+// takes, and says what it does, in the language chosen.
+TEST_F(MainWindowLanguage, TheSettingsDialogHoldsTheStorkApnAndSaysWhatItDoes)
+{
+    test::IsolatedSettings::setValue(QSettings::UserScope, setting::Heron3Apn, QStringLiteral("apn.one"));
+    TMainForm window;
+    TForm2 &dialog = *window.Form2;
+    dialog.show();
+    EXPECT_EQ(dialog.Edit1->text(), "apn.one");
+    EXPECT_EQ(dialog.Label3->text(), "APN of a new Stork configuration:");
+    EXPECT_TRUE(dialog.Label4->text().contains("instead of the one in its default configuration file"));
+    dialog.Edit1->setText(QStringLiteral("apn.two"));
+    dialog.Button1Click();
+    EXPECT_EQ(ReadSetting(setting::Heron3Apn), "apn.two");
+
+    dialog.show();
+    dialog.ComboBox2->setCurrentIndex(1);
+    emit dialog.ComboBox2->activated(1);
+    EXPECT_EQ(dialog.Label3->text(), QStringLiteral("Naujos Stork konfigūracijos APN:"));
+    EXPECT_TRUE(dialog.Label4->text().startsWith(QStringLiteral("Naujas Stork langas naudoja šį APN")));
+    EXPECT_EQ(dialog.Edit1->text(), "apn.two") << "the value is not translated";
+    dialog.hide();
+    QtTranslation::use(QLocale::English);
 }
 
 TEST_F(MainWindowLanguage, OpeningLarkFromTheDevicesMenuTranslatesItInTheStoredLanguage)
@@ -150,8 +181,13 @@ TEST_F(MainWindowLanguage, OpeningLarkFromTheDevicesMenuTranslatesItInTheStoredL
     QWidget *lark = window.openConfigurator(Model::Lark);
     ASSERT_NE(lark, nullptr);
     EXPECT_EQ(lark->windowTitle(), QStringLiteral("Lark konfigūracija"));
-    EXPECT_EQ(read(languageDir() + QStringLiteral("/Lark_Default.lng")).languages, QStringList{kEnglish});
-    EXPECT_EQ(read(languageDir() + QStringLiteral("/Lark_Checked.lng")).languages, (QStringList{kEnglish, kLithuanian}));
+    EXPECT_EQ(read(translatorDir() + QStringLiteral("/Lark_Default.lng")).languages, QStringList{kEnglish});
+    EXPECT_EQ(read(translatorDir() + QStringLiteral("/Lark_Checked.lng")).languages, (QStringList{kEnglish, kLithuanian}));
+    // The program's Language folder holds only the real language files.
+    EXPECT_EQ(QDir(languageDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("Lark.lng"), QStringLiteral("Main.lng")}));
+    EXPECT_TRUE(translatorDir().startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)))
+        << translatorDir().toStdString();
     // The main window's language lists are its own.
     EXPECT_EQ(window.CurrentLanguage, kLithuanian);
     ConfiguratorRegistry::remove(Model::Lark);

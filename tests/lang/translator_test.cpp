@@ -44,7 +44,7 @@ protected:
     QString dir() const { return dir_.filePath(QStringLiteral("Language")); }
     TranslationSetup setup() const
     {
-        return {dir(), [this] { return setting; }};
+        return {dir(), [this] { return setting; }, true, dir()};
     }
 
     void writeLanguageFile(const QString &name, const LanguageTable &table)
@@ -301,7 +301,8 @@ TEST_F(Translation, MissingFolderIsCreatedAndAnUnwritableOneOnlySkipsTheTranslat
     QFile blocker(dir_.filePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    TranslationSetup blocked{blocker.fileName() + QStringLiteral("/Language"), [] { return QString(); }};
+    const QString cannotExist = blocker.fileName() + QStringLiteral("/Language");
+    TranslationSetup blocked{dir(), [] { return QString(); }, true, cannotExist};
     FakeWindow window = sampleWindow();
     const TranslationResult result = translateWindow(window, QStringLiteral("Lark.lng"), blocked);
     ASSERT_EQ(result.problems.size(), 1);

@@ -130,7 +130,7 @@ struct TestWindow
 
 QStringList dumpOf(QWidget *window, const QString &dir)
 {
-    TranslationSetup setup{dir, [] { return QString(); }};
+    TranslationSetup setup{dir, [] { return QString(); }, true, dir};
     translateWidget(window, QStringLiteral("Test.lng"), setup);
     LanguageTable dump;
     QString error;
@@ -260,7 +260,7 @@ TEST(WidgetTranslation, MdiChildIsTranslatedOnItsOwnEvenWhenGivenAsItsSubWindow)
                               {QStringLiteral("TLabel(Label1.Caption)"), {QStringLiteral("never")}}}};
     QString error;
     ASSERT_TRUE(LanguageFile::write(dir.filePath(QStringLiteral("Lark.lng")), file, &error));
-    translateWidget(w.sub, QStringLiteral("Lark.lng"), {dir.path(), [] { return QString(); }});
+    translateWidget(w.sub, QStringLiteral("Lark.lng"), {dir.path(), [] { return QString(); }, true, dir.path()});
     EXPECT_EQ(w.mdiLabel->text(), QStringLiteral("vaikas"));
     EXPECT_EQ(w.sub->windowTitle(), QStringLiteral("Lark"));
     EXPECT_EQ(w.label1->text(), QStringLiteral("Serial Port:"));

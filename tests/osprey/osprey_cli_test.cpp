@@ -96,7 +96,8 @@ TEST_F(OspreyCli, DefaultConfigurationIsTheFormDefaults)
     EXPECT_EQ(root["users"].toArray().size(), osprey::kUserRows);
     EXPECT_EQ(root["modules"].toArray().size(), osprey::kModuleRows);
     EXPECT_EQ(root["zones"].toArray().at(0).toObject()["module"].toString(), "N/A");
-    EXPECT_EQ(root["outputs"].toArray().at(5).toObject()["definition"].toString(), "ERROR");
+    EXPECT_EQ(root["outputs"].toArray().at(5).toObject()["definition"].toString(), "PGM");
+    EXPECT_EQ(root["zones"].toArray().at(6).toObject()["partition"].toString(), "0");
 }
 
 TEST_F(OspreyCli, ZoneBindingsAndPartitionsGoThroughJsonAndBack)
@@ -138,7 +139,7 @@ TEST_F(OspreyCli, ReadFromTheSimulatedOsprey)
     DevsimProcess device({"--model", "osprey", "--config", start, "--verid", "1.05"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    const CliRun got = runCli({"read", "-q", "--model", "osprey", "--port", device.port(), "-o", path("read.ncfg")});
+    const CliRun got = runCli({"read", "--model", "osprey", "--port", device.port(), "-o", path("read.ncfg")});
     ASSERT_EQ(got.exitCode, 0) << got.err.toStdString() << device.log().toStdString();
     EXPECT_TRUE(got.err.contains("Configuration was received"));
     EXPECT_EQ(read(path("read.ncfg")).size(), 12292);
@@ -151,7 +152,7 @@ TEST_F(OspreyCli, DamagedPartOfAReadIsInvalidData)
     for (const char *part : {"1", "2", "3"}) {
         DevsimProcess device({"--model", "osprey", "--bad-frame-crc", part});
         ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-        const CliRun run = runCli({"read", "-q", "--model", "osprey", "--port", device.port(), "-o", path("bad.ncfg")});
+        const CliRun run = runCli({"read", "--model", "osprey", "--port", device.port(), "-o", path("bad.ncfg")});
         EXPECT_EQ(run.exitCode, 1) << part;
         EXPECT_TRUE(run.err.contains("Invalid Data")) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(path("bad.ncfg")));
@@ -165,11 +166,11 @@ TEST_F(OspreyCli, ReadEditWriteAndTheDeviceHoldsIt)
     DevsimProcess device({"--model", "osprey", "--config", start, "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    const CliRun got = runCli({"read", "-q", "--model", "osprey", "--port", device.port(), "-o", path("read.ncfg")});
+    const CliRun got = runCli({"read", "--model", "osprey", "--port", device.port(), "-o", path("read.ncfg")});
     ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
     const QString edited = editedFile(path("read.ncfg"));
 
-    const CliRun sent = runCli({"write", "-q", "--model", "osprey", "--port", device.port(), edited});
+    const CliRun sent = runCli({"write", "--model", "osprey", "--port", device.port(), edited});
     ASSERT_EQ(sent.exitCode, 0) << sent.err.toStdString() << device.log().toStdString();
     EXPECT_TRUE(sent.err.contains("Configuration was sent"));
 
@@ -182,7 +183,7 @@ TEST_F(OspreyCli, ReadEditWriteAndTheDeviceHoldsIt)
     EXPECT_EQ(v.cell("partitions", 1, "name"), std::optional<FieldValue>(QStringLiteral("Workshop")));
     EXPECT_EQ(v.cell("modules", 2, "hardware"), std::optional<FieldValue>(QStringLiteral("Elm 8-Zone Expansion")));
 
-    const CliRun back = runCli({"read", "-q", "--model", "osprey", "--port", device.port(), "-o", path("back.ncfg")});
+    const CliRun back = runCli({"read", "--model", "osprey", "--port", device.port(), "-o", path("back.ncfg")});
     ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
     EXPECT_EQ(plainImage(read(path("back.ncfg"))), stored);
 }
@@ -207,13 +208,13 @@ TEST_F(OspreyCli, AFailedPartLeavesTheAcknowledgedOnesInTheDevice)
         QFile::remove(dump);
         DevsimProcess device({"--model", "osprey", "--config", start, "--dump-config", dump, c.fault, c.part});
         ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-        const CliRun got = runCli({"read", "-q", "--model", "osprey", "--port", device.port(), "-o", path("read.ncfg")});
+        const CliRun got = runCli({"read", "--model", "osprey", "--port", device.port(), "-o", path("read.ncfg")});
         ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
         const QByteArray edited = plainImage(read(editedFile(path("read.ncfg"))));
 
         QElapsedTimer clock;
         clock.start();
-        const CliRun sent = runCli({"write", "-q", "--model", "osprey", "--port", device.port(), path("edited.ncfg")});
+        const CliRun sent = runCli({"write", "--model", "osprey", "--port", device.port(), path("edited.ncfg")});
         EXPECT_EQ(sent.exitCode, 1);
         EXPECT_GE(clock.elapsed(), c.atLeastMs);
         EXPECT_TRUE(sent.err.contains(c.message)) << sent.err.toStdString();
@@ -221,7 +222,7 @@ TEST_F(OspreyCli, AFailedPartLeavesTheAcknowledgedOnesInTheDevice)
         if (QString::fromLatin1(c.fault) == "--write-error-part")
             EXPECT_TRUE(sent.err.contains("Write ERROR")) << sent.err.toStdString();
 
-        const CliRun back = runCli({"read", "-q", "--model", "osprey", "--port", device.port(), "-o", path("back.ncfg")});
+        const CliRun back = runCli({"read", "--model", "osprey", "--port", device.port(), "-o", path("back.ncfg")});
         ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
         const QByteArray stored = plainImage(read(path("back.ncfg")));
         for (int part = 0; part < 3; ++part)
@@ -236,7 +237,7 @@ TEST_F(OspreyCli, AFrameOneByteShortIsNotRespondingAfterTheResponseTime)
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
     QElapsedTimer clock;
     clock.start();
-    const CliRun run = runCli({"read", "-q", "--model", "osprey", "--port", device.port(), "-o", path("short.ncfg")});
+    const CliRun run = runCli({"read", "--model", "osprey", "--port", device.port(), "-o", path("short.ncfg")});
     const qint64 ms = clock.elapsed();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("Device Not Responding")) << run.err.toStdString();

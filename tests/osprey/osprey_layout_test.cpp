@@ -308,7 +308,7 @@ TEST(OspreyLayout, EdgeCasesOfTheImageTable)
         {"ERROR written back as 0xFF", withCells(d, "zones", 0, {{"definition", "ERROR"}}), {{800, 0xFF}},
          {{"zones[0].definition", "ERROR"}}},
         {"built-in partition 0 and output PGM are not in their lists", d, {{384, 0}, {390, 0xFF}, {3845, 0xFF}},
-         {{"zones[0].partition", "1"}, {"zones[6].partition", "ERROR"}, {"outputs[5].definition", "ERROR"}}},
+         {{"zones[0].partition", "1"}, {"zones[6].partition", "0"}, {"outputs[5].definition", "PGM"}}},
         {"silent or audible: medical, fire, panic", with({{"fireAlarm", 1}}), {{36, 0x02}},
          {{"medicalAlarm", 0}, {"fireAlarm", 1}, {"panicAlarm", 0}}},
         {"a box with nothing selected is not silent", with({{"panicAlarm", -1}}), {{36, 0x04}}, {{"panicAlarm", 1}}},
@@ -337,19 +337,40 @@ TEST(OspreyLayout, PickBytesOutsideTheirListsShowErrorAndWriteBackAsFF)
     struct Case {
         int offset;
         const char *cell;
+        const char *startText; // the row's first text where it is outside the list
     };
-    for (const Case &c : {Case{800, "zones[0].definition"}, Case{831, "zones[31].definition"},
-                          Case{768, "zones[0].type"}, Case{384, "zones[0].partition"}, Case{3845, "outputs[5].definition"}})
+    for (const Case &c : {Case{800, "zones[0].definition", nullptr}, Case{831, "zones[31].definition", nullptr},
+                          Case{768, "zones[0].type", nullptr}, Case{384, "zones[0].partition", nullptr},
+                          Case{390, "zones[6].partition", "0"}, Case{3845, "outputs[5].definition", "PGM"},
+                          Case{3842, "outputs[2].definition", nullptr}})
         for (int byte : {9, 0x80, 0xFF}) {
             SCOPED_TRACE(std::string(c.cell) + " byte " + std::to_string(byte));
             QByteArray image = encoded(L().defaults());
             image[c.offset] = char(byte);
             const ConfigValue shown = L().decode(image);
-            const bool inList = c.offset == 384 && byte < 8;
-            EXPECT_EQ(shownValue(shown, QString::fromLatin1(c.cell)),
-                      std::optional<FieldValue>(inList ? QString::number(byte + 1) : QStringLiteral("ERROR")));
+            const bool inList = (c.offset == 384 || c.offset == 390) && byte < 8;
+            // 0xFF is what a row's first text outside the list is written as,
+            // and it reads back as that text; any other byte beyond the list is "ERROR".
+            const QString expected = inList                         ? QString::number(byte + 1)
+                                     : byte == 0xFF && c.startText ? QString::fromLatin1(c.startText)
+                                                                   : QStringLiteral("ERROR");
+            EXPECT_EQ(shownValue(shown, QString::fromLatin1(c.cell)), std::optional<FieldValue>(expected));
             EXPECT_EQ(at(encoded(shown), c.offset), 0xFF);
         }
+}
+
+// A new window and the default file made from its form: partitions "0" of
+// zones 7 to 32 and OUT6 "PGM" are written as 0xFF and read back as they started.
+TEST(OspreyLayout, TheFormDefaultsReadBackAsThemselves)
+{
+    const QByteArray image = encoded(L().defaults());
+    EXPECT_EQ(at(image, 384 + 6), 0xFF);
+    EXPECT_EQ(at(image, 3845), 0xFF);
+    const ConfigValue shown = L().decode(image);
+    EXPECT_EQ(shown.cell("outputs", 5, "definition"), std::optional<FieldValue>(QStringLiteral("PGM")));
+    for (int zone = 6; zone < osprey::kZoneRows; ++zone)
+        EXPECT_EQ(shown.cell("zones", zone, "partition"), std::optional<FieldValue>(QStringLiteral("0"))) << zone;
+    EXPECT_FALSE(shown.dump().contains(QStringLiteral("ERROR"))) << shown.dump().toStdString();
 }
 
 TEST(OspreyLayout, WhatTheImageDoesNotSetKeepsTheWindowsValue)
@@ -407,6 +428,18 @@ TEST(OspreyLayout, TestPeriodIsReadBackAsASignedByte)
     const ConfigValue shown = L().decode(image);
     EXPECT_EQ(shown.text("testPeriod"), "-10");
     EXPECT_EQ(at(encoded(shown), 114), 0xF6) << "written again as the same byte";
+
+    // Its range is a signed byte's: what would read back as another number is refused.
+    for (const char *period : {"-128", "127", "0", "99"})
+        EXPECT_EQ(L().decode(encoded(with({{"testPeriod", period}}))).text("testPeriod"), period);
+    for (const char *period : {"200", "128", "255", "-129"}) {
+        SCOPED_TRACE(period);
+        const QVector<FieldError> errors = L().validate(with({{"testPeriod", period}}));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0].key, "testPeriod");
+        EXPECT_TRUE(errors[0].message.contains("out of range -128..127")) << errors[0].message.toStdString();
+        EXPECT_FALSE(L().encode(with({{"testPeriod", period}})).ok());
+    }
 }
 
 TEST(OspreyLayout, FormDefaults)

@@ -65,7 +65,7 @@ TEST_F(OspreyMainWindowTest, SaveAndOpenThroughTheFileCommands)
     partitions->setValue(2, "P_Name", "Garage");
     partitions->setValue(2, "P_tEntry", 42);
     // What the window shows once the saved bytes come back: zones on a
-    // placeholder module text and partition "0" come back as "N/A" and "ERROR".
+    // placeholder module text comes back as "N/A", partition "0" as "0".
     const ConfigValue saved = ospreyImageToValue(ospreyLayout().encode(window->collectValue()).image,
                                                  window->collectValue(), main->statusText(3));
     EXPECT_EQ(saved.rows("zones")[0].value("module"), FieldValue(QStringLiteral("N/A")));

@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <QFile>
 #include <atomic>
 
 using namespace aviary;
@@ -547,6 +548,39 @@ TEST_F(OspreyWindowTest, PanelClockOnTheMainPage)
 }
 
 } // namespace
+
+// A new window with the default configuration the build makes shows the
+// form's defaults: no "ERROR" in the partitions of zones 7 to 32 or in OUT6.
+TEST_F(OspreyWindowTest, ANewWindowShowsTheFormDefaults)
+{
+    QFile staged(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Osprey_Default.ncfg"));
+    ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
+    writeDefaultFile("Osprey_Default.ncfg", staged.readAll());
+    open();
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+    EXPECT_EQ(grid("DBGrid3")->tableModel()->value(5, "Out_Def"), "PGM");
+    for (int zone = 0; zone < osprey::kZoneRows; ++zone)
+        EXPECT_EQ(zones()->value(zone, "Partition"), zone < 6 ? "1" : "0") << zone;
+    EXPECT_FALSE(window->collectValue().dump().contains("ERROR")) << window->collectValue().dump().toStdString();
+}
+
+// A status text takes 16 typed characters; a longer one from the device is
+// shown and kept whole.
+TEST_F(OspreyWindowTest, StatusTextsTakeSixteenTypedCharacters)
+{
+    open();
+    FixedTableModel *events = grid("DBGrid2")->tableModel();
+    type("DBGrid2", 3, "Status_Text", QStringLiteral("Twenty characters!!!"));
+    EXPECT_EQ(events->value(3, "Status_Text"), "Twenty character");
+
+    ConfigValue value = ospreyLayout().defaults();
+    value.setCell("events", 4, "statusText", QStringLiteral("Twenty characters!!!"));
+    read(imageOf(ospreyLayout(), value));
+    EXPECT_EQ(events->value(4, "Status_Text"), "Twenty characters!!!");
+    const std::optional<QByteArray> written = window->FormToImage();
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->mid(3072 + 21 * 4, 21), QByteArray("Twenty characters!!!\0", 21));
+}
 
 TEST_F(OspreyWindowTest, EveryFieldAtTheTopOfItsWidthSurvivesReadAndWrite)
 {

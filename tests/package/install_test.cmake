@@ -21,7 +21,17 @@ set(expected
     ${DATADIR}/applications/phrasebook.desktop
     ${DATADIR}/icons/hicolor/scalable/apps/aviary.svg
     ${DATADIR}/icons/hicolor/scalable/apps/phrasebook.svg
-    ${UDEVDIR}/70-aviary-usb.rules)
+    ${UDEVDIR}/70-aviary-usb.rules
+    ${DATADIR}/metainfo/com.norvane.aviary.metainfo.xml
+    ${DATADIR}/metainfo/com.norvane.phrasebook.metainfo.xml
+    ${DATADIR}/bash-completion/completions/aviary-cli
+    ${DATADIR}/man/man1/aviary.1.gz
+    ${DATADIR}/man/man1/aviary-cli.1.gz
+    ${DATADIR}/man/man1/aviary-devsim.1.gz
+    ${DATADIR}/man/man1/aviary-lngtool.1.gz
+    ${DATADIR}/man/man1/phrasebook.1.gz
+    ${DATADIR}/doc/aviary/copyright
+    ${DATADIR}/doc/aviary/changelog.gz)
 foreach(path ${expected})
     if(NOT EXISTS ${prefix}/${path})
         message(FATAL_ERROR "not installed: ${path}")
@@ -50,13 +60,15 @@ endforeach()
 
 # The installed programs, run away from the build tree with a home of their
 # own, must find the installed data by themselves.
-set(run ${CMAKE_COMMAND} -E env --unset=AVIARY_DATA_DIR HOME=${home} XDG_CONFIG_HOME=${home}/.config
-    QT_QPA_PLATFORM=offscreen)
+# No XDG_RUNTIME_DIR, as under cron or ssh: standard error must stay free of
+# toolkit warnings all the same.
+set(run ${CMAKE_COMMAND} -E env --unset=AVIARY_DATA_DIR --unset=XDG_RUNTIME_DIR --unset=QT_LOGGING_RULES
+    HOME=${home} XDG_CONFIG_HOME=${home}/.config TMPDIR=${WORK_DIR} QT_QPA_PLATFORM=offscreen)
 
 execute_process(COMMAND ${run} ${prefix}/${BINDIR}/aviary-cli defaults --model lark -o ${WORK_DIR}/lark.ncfg
     WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "installed aviary-cli defaults failed (${rc}):\n${out}\n${err}")
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+    message(FATAL_ERROR "installed aviary-cli defaults failed or printed on standard error (${rc}):\n${out}\n${err}")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/lark.ncfg
     ${prefix}/${APPDATADIR}/DefaultConfig/Lark_Default.ncfg RESULT_VARIABLE rc)
@@ -80,6 +92,9 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "first paint after [0-9]+ ms")
 endif()
 if(err MATCHES "not written|cannot be")
     message(FATAL_ERROR "installed aviary complained about its data:\n${err}")
+endif()
+if(NOT err STREQUAL "")
+    message(FATAL_ERROR "installed aviary printed on standard error in a successful run:\n${err}")
 endif()
 file(GLOB_RECURSE written ${prefix}/${APPDATADIR}/Language/*_Default.lng ${prefix}/${APPDATADIR}/Language/*_Checked.lng)
 if(written)

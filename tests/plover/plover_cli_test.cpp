@@ -114,7 +114,7 @@ TEST_F(PloverCli, ReadEditWriteAndTheDeviceHoldsIt)
     DevsimProcess device({"--model", "plover", "--config", start, "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    const CliRun got = runCli({"read", "-q", "--model", "plover", "--port", device.port(), "-o", path("read.ncfg")});
+    const CliRun got = runCli({"read", "--model", "plover", "--port", device.port(), "-o", path("read.ncfg")});
     ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
     EXPECT_TRUE(got.err.contains("Configuration was received"));
     const ConfigValue before = shown(read(path("read.ncfg")));
@@ -134,7 +134,7 @@ TEST_F(PloverCli, ReadEditWriteAndTheDeviceHoldsIt)
 
     QElapsedTimer clock;
     clock.start();
-    const CliRun sent = runCli({"write", "-q", "--model", "plover", "--port", device.port(), edited});
+    const CliRun sent = runCli({"write", "--model", "plover", "--port", device.port(), edited});
     ASSERT_EQ(sent.exitCode, 0) << sent.err.toStdString() << device.log().toStdString();
     EXPECT_TRUE(sent.err.contains("Configuration was sent"));
     EXPECT_GE(clock.elapsed(), 1000) << "the 50, 800, 50 and 200 ms waits of the two-part write";
@@ -145,7 +145,7 @@ TEST_F(PloverCli, ReadEditWriteAndTheDeviceHoldsIt)
     EXPECT_EQ(userTel(stored, 0), std::optional<FieldValue>(QStringLiteral("37060000001")));
     EXPECT_EQ(stored.text("tel1"), "37061111111");
 
-    const CliRun back = runCli({"read", "-q", "--model", "plover", "--port", device.port(), "-o", path("back.ncfg")});
+    const CliRun back = runCli({"read", "--model", "plover", "--port", device.port(), "-o", path("back.ncfg")});
     ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
     EXPECT_EQ(shown(read(path("back.ncfg"))), stored);
 }
@@ -161,8 +161,8 @@ TEST_F(PloverCli, SilentDeviceIsNotRespondingAfterOneSecond)
         QStringList args;
         qint64 atLeastMs;
     } commands[] = {
-        {{"read", "-q", "--model", "plover", "--port", device.port(), "-o", path("none.ncfg")}, 1000},
-        {{"write", "-q", "--model", "plover", "--port", device.port(), file}, 2100},
+        {{"read", "--model", "plover", "--port", device.port(), "-o", path("none.ncfg")}, 1000},
+        {{"write", "--model", "plover", "--port", device.port(), file}, 2100},
     };
     for (const auto &c : commands) {
         QElapsedTimer clock;
@@ -189,7 +189,7 @@ TEST_F(PloverCli, ReadAtHalfTheLineSpeed)
         ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
         QElapsedTimer clock;
         clock.start();
-        const CliRun got = runCli({"read", "-q", "--model", "plover", "--port", device.port(), "-o", path("slow.ncfg")});
+        const CliRun got = runCli({"read", "--model", "plover", "--port", device.port(), "-o", path("slow.ncfg")});
         ASSERT_EQ(got.exitCode, 0) << got.err.toStdString() << device.log().toStdString();
         EXPECT_GT(clock.elapsed(), 1000) << "the frame pair outlasts the response time";
         EXPECT_TRUE(got.err.contains("Configuration was received"));
@@ -200,7 +200,7 @@ TEST_F(PloverCli, ReadAtHalfTheLineSpeed)
         ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
         QElapsedTimer clock;
         clock.start();
-        const CliRun cut = runCli({"read", "-q", "--model", "plover", "--port", device.port(), "-o", path("cut.ncfg")});
+        const CliRun cut = runCli({"read", "--model", "plover", "--port", device.port(), "-o", path("cut.ncfg")});
         const qint64 ms = clock.elapsed();
         EXPECT_EQ(cut.exitCode, 1);
         EXPECT_TRUE(cut.err.contains("Device Not Responding")) << cut.err.toStdString();
@@ -216,7 +216,7 @@ TEST_F(PloverCli, DamagedPartsAreInvalidData)
          {QStringList{"--bad-frame-crc", "1"}, QStringList{"--bad-frame-crc", "2"}, QStringList{"--bad-image-crc"}}) {
         DevsimProcess device(QStringList{"--model", "plover"} + fault);
         ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-        const CliRun run = runCli({"read", "-q", "--model", "plover", "--port", device.port(), "-o", path("bad.ncfg")});
+        const CliRun run = runCli({"read", "--model", "plover", "--port", device.port(), "-o", path("bad.ncfg")});
         EXPECT_EQ(run.exitCode, 1) << fault.join(' ').toStdString();
         EXPECT_TRUE(run.err.contains("Invalid Data")) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(path("bad.ncfg")));

@@ -2,6 +2,7 @@
 // bytes nor added lines let it grow without end.
 #include "AtomicFile.h"
 #include "FakeHid.h"
+#include "FileMode.h"
 #include "IsolatedSettings.h"
 #include "LogMirror.h"
 #include "LogPane.h"
@@ -91,6 +92,7 @@ TEST_F(LogPaneTest, SaveLogWritesTheWholeLogAsUtf8AndRemembersTheFolder)
     EXPECT_EQ(contents(first), (pane().toPlainText() + QLatin1Char('\n')).toUtf8());
     EXPECT_EQ(contents(first), QStringLiteral("VerID: 2.07\n\nŁukas: ąčęėįšųūž\n").toUtf8());
     EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_EQ(fileMode(first), QFileDevice::ReadOwner | QFileDevice::WriteOwner) << "a log may hold what a device sent";
 
     // The next dialog opens where the last log went; cancelling writes nothing.
     window.RichEdit1->SaveLog1->trigger();

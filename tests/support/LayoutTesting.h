@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -101,7 +102,9 @@ inline ConfigValue topOfWidth(const Layout &layout)
         case Encoding::IndexBit: return FieldValue(1);
         case Encoding::Decimal:
         case Encoding::DecimalBE:
-            return f.kind == ValueKind::Integer ? FieldValue(int(widthMax)) : FieldValue(QString::number(widthMax));
+            // A number read back signed stops at the largest it reads back as.
+            return f.kind == ValueKind::Integer ? FieldValue(int(std::min(widthMax, f.maximum)))
+                                                : FieldValue(QString::number(std::min(widthMax, f.maximum)));
         case Encoding::HexWord:
         case Encoding::HexBytes: return FieldValue(QString(2 * f.width, u'F'));
         case Encoding::Text:

@@ -1,5 +1,7 @@
 // Test entry point for widget tests; ctest runs them on the offscreen platform.
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -10,6 +12,9 @@ int main(int argc, char **argv)
     // return from the test, which GoogleTest then counts as passed; this makes
     // their failure end the run (the last "[ RUN ]" line names the test).
     qputenv("QTEST_FATAL_FAIL", "1");
+    // The user's data folder (translator files) of this run only.
+    QTemporaryDir userData;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(userData.path()));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

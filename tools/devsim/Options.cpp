@@ -125,6 +125,8 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
     parser.addOption(help);
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
+    parser.addOption(version);
 
     const auto opt = [&](const QString &name, const QString &description, const QString &valueName = {}) {
         parser.addOption(QCommandLineOption(name, description, valueName));
@@ -187,6 +189,10 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
     }
     if (parser.isSet(help)) {
         message = parser.helpText();
+        return ParseOutcome::ExitOk;
+    }
+    if (parser.isSet(version)) {
+        message = QStringLiteral("aviary-devsim " AVIARY_VERSION "\n");
         return ParseOutcome::ExitOk;
     }
     if (!parser.positionalArguments().isEmpty()) {

@@ -54,7 +54,7 @@ struct Options {
 
 enum class ParseOutcome { Run, ExitOk, UsageError };
 
-// On ExitOk `message` is the help text; on UsageError it says what is wrong.
+// On ExitOk `message` is the help or version text; on UsageError it says what is wrong.
 ParseOutcome parseOptions(const QStringList &arguments, Options &options, QString &message);
 
 } // namespace aviary::devsim

@@ -5,6 +5,7 @@
 #include "ImageKeys.h"
 #include "Log.h"
 #include "Options.h"
+#include "ProgramEnvironment.h"
 #include "Pty.h"
 #include "SignalBridge.h"
 
@@ -34,6 +35,7 @@ int fail(const QString &message, int code = kExitFailure)
 
 int main(int argc, char **argv)
 {
+    prepareProgramEnvironment();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("aviary-devsim"));
 

@@ -82,9 +82,10 @@ QVector<FieldDescriptor> finchFields()
     f << withEach(decimalBoxes(12, 4, "internalIpOctet%1", 4, "0"), "Internal  IP");
     f << withEach(decimalBoxes(16, 4, "gatewayIpOctet%1", 8, "0"), "Gateway IP 2");
     f << withEach(decimalBoxes(20, 4, "subnetMaskOctet%1", 12, "0"), "Mask");
-    // All 0 while "Use Custom MAC" is off.
-    for (FieldDescriptor &mac : withEach(hexByteBoxes(24, 6, "customMacByte%1", 31, "0"), "Use Custom MAC"))
-        f << mac.withEnabledBy("useCustomMac");
+    // All 0 while "Use Custom MAC" is off. Each box is named on its own in messages.
+    int macBox = 0;
+    for (FieldDescriptor &mac : hexByteBoxes(24, 6, "customMacByte%1", 31, "0"))
+        f << mac.withLabel(QStringLiteral("MAC Address box %1").arg(++macBox)).withEnabledBy("useCustomMac");
     f << decimal(32, 2, "testTime", "Edit3", "0").withLabel("Test time");
     f << withEach(decimalBoxes(36, 4, "primaryIpOctet%1", 23, "0"), "Primary IP ");
     f << withEach(decimalBoxes(40, 4, "backupIpOctet%1", 27, "0"), "Backup IP");

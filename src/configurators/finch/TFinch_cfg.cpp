@@ -318,6 +318,8 @@ void TFinch_cfg::CheckBox3Click()
         box->setEnabled(on);
         if (!on)
             box->clear();
+        else if (box->text().isEmpty())
+            box->setText(QStringLiteral("00")); // an empty box cannot be stored; 00 is what it stood for
     }
 }
 

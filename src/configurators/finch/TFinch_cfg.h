@@ -16,7 +16,8 @@ public:
 
     // The data protocol choice: what it forces, enables and disables.
     void ComboBox1Click();
-    // "Use Custom MAC": the MAC boxes enabled, or disabled and emptied.
+    // "Use Custom MAC": the MAC boxes enabled, each showing the byte that
+    // will be stored (00 where it was emptied), or disabled and emptied.
     void CheckBox3Click();
 
     // The six bytes after "MACSEND": the module's own MAC address in Edit19.

@@ -236,11 +236,21 @@ void ConfiguratorWindow::finishSetUp()
     ClosedFlag = false;
     if (treeView1_)
         treeView1_->expandAll();
+    watchEdits();
+    takeUnmodifiedState();
+}
+
+void ConfiguratorWindow::startUp()
+{
+    // The window has been translated with its own texts by now: the
+    // translator's files never see the values of a configuration.
+    if (std::exchange(startedUp_, true))
+        return;
     loadDefaultConfiguration();
+    newConfigurationShown();
     // A window without a configuration (Puffin) leaves the current file alone.
     if (traits_.configurationTab)
         host_.setCurrentFileName(QStringLiteral("1"));
-    watchEdits();
     takeUnmodifiedState();
 }
 

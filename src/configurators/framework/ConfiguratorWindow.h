@@ -123,6 +123,10 @@ public:
     // windowModified follows as the installer edits.
     bool isModified() override;
     void markUnmodified() override;
+    // The window's start-up, once the main window has translated it: the
+    // default configuration is loaded and CurrentFileName becomes "1"
+    // (windows with a configuration only). Runs once.
+    void startUp() override;
     // The file name beside the configuration tab's caption, with "*" while modified.
     void showDocumentName(const QString &name) override;
 
@@ -187,10 +191,11 @@ protected:
     // with PanelClock::createControls.
     PanelClock *addPanelClock();
 
-    // Ends construction: first page shown, tree expanded, default
-    // configuration loaded, CurrentFileName "1" (windows with a
-    // configuration only), tab order fixed.
+    // Ends construction: first page shown, tree expanded, edits watched.
     void finishSetUp();
+    // After the default configuration has filled a new window, before it
+    // counts as unmodified (settings that fill a new configuration).
+    virtual void newConfigurationShown() {}
 
     // The value a plain image shows; a model whose image leaves some values
     // as they are (Osprey) decodes onto the value shown now.
@@ -280,6 +285,7 @@ private:
     QList<QWidget *> pageOrder_;
 
     bool ClosedFlag = false;
+    bool startedUp_ = false;
 
     // Where the image the current read brings goes besides the window.
     enum class PendingRead { None, Comparison, Verify };

@@ -31,7 +31,7 @@ struct TableColumn {
     int dropDownRows = 0; // PickList: rows the open list shows (0: the editor's own)
     QString suffix;      // shown after the value, not edited ("ms")
     int maximum = 0;     // Integer: the largest value a cell takes (0: no limit)
-    // Code: Backspace deletes while typing (otherwise it is discarded like
+    // Code, Digits: Backspace deletes while typing (otherwise it is discarded like
     // any character outside 0..9, A..F).
     bool backspace = false;
     // Text, Digits: a secret (a user code), shown and edited as one "*" per character.

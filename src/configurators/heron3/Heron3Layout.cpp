@@ -1,12 +1,13 @@
 #include "Heron3Layout.h"
 
+#include "AccessPoint.h"
 #include "FieldBuilders.h"
 
 namespace aviary {
 
 using namespace fields;
 
-QString heron3::defaultApn() { return QStringLiteral("internet"); }
+QString heron3::defaultApn() { return defaultAccessPointName(); }
 
 QStringList heron3::zoneDefinitions()
 {
@@ -182,6 +183,8 @@ TableDescriptor zonesTable()
     return t;
 }
 
+// The grid lets one type 16 characters; the 21-byte slot is read up to its
+// first NUL and written back whole.
 TableDescriptor statusEventsTable()
 {
     TableDescriptor t = table("statusEvents", "ClientDataSet2", kEventRows, {
@@ -189,7 +192,7 @@ TableDescriptor statusEventsTable()
         shownColumn("name", "Event_Name", ValueKind::Text).withLabel("Name of Status Event"),
         rowBitColumn(340, 4, "enable", "Enable").withLabel("E"),
         codeColumn(1280, 4, kCodeLength, "code", "Event_Code").withLabel("Code"),
-        textColumn(5120, 21, 17, "text", "Status_Text").withLabel("Text"),
+        textColumn(5120, 21, 21, "text", "Status_Text").withLabel("Text"),
     });
     const std::pair<const char *, const char *> rows[kEventRows] = {
         {"Periodical test", "Periodical test"}, {"GSM level", "GSM level"},
@@ -208,7 +211,8 @@ TableDescriptor statusEventsTable()
     return t;
 }
 
-// "PGM", OUT6's first text, is not in the pick list: it is stored as 0xFF.
+// "PGM", OUT6's first text, is not in the pick list: it is stored as 0xFF,
+// which OUT6 shows as "PGM" again.
 TableDescriptor outputsTable()
 {
     TableDescriptor t = table("outputs", "ClientDataSet3", kOutputRows, {

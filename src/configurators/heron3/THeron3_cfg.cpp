@@ -24,7 +24,7 @@
 
 namespace aviary {
 
-const QString THeron3_cfg::kApnSetting = QStringLiteral("Heron3 APN");
+const QString THeron3_cfg::kApnSetting = setting::Heron3Apn;
 
 namespace {
 
@@ -68,8 +68,8 @@ ConfiguratorTraits heron3Traits()
     return t;
 }
 
-// The access point name a new form starts with: an operator's placeholder
-// that the installer's settings may replace.
+// The access point name a new configuration starts with: an operator's
+// placeholder, kept as the setting the installer may change (Settings).
 QString defaultApn()
 {
     QString apn = ReadSetting(THeron3_cfg::kApnSetting);
@@ -407,14 +407,17 @@ void THeron3_cfg::buildUsersPage()
     QGroupBox *page = addPage(kPageUsers, QStringLiteral("GroupBox13"), QStringLiteral("Users"));
     auto *box = new QVBoxLayout(page);
     using Kind = TableColumn::Kind;
+    // Digits and Backspace pass in both.
+    TableColumn tel{QStringLiteral("User_Tel"), QStringLiteral("User Tel."), Kind::Digits, heron3::kUserTelLength};
+    tel.backspace = true;
     TableColumn code{QStringLiteral("User_Code"), QStringLiteral("User Code"), Kind::Digits, 4};
     code.masked = true;
+    code.backspace = true;
     ConfigGrid *users = addTable(QStringLiteral("ClientDataSet4"), QStringLiteral("DBGrid4"),
                                  {
                                      {QStringLiteral("User_ID"), QStringLiteral("ID"), Kind::Integer, 0, true},
                                      {QStringLiteral("User_Type"), QStringLiteral("Type"), Kind::Text, 20, true},
-                                     {QStringLiteral("User_Tel"), QStringLiteral("User Tel."), Kind::Digits,
-                                      heron3::kUserTelLength},
+                                     tel,
                                      code,
                                      {QStringLiteral("User_Active"), QStringLiteral("User Active"), Kind::Boolean},
                                  },
@@ -458,6 +461,13 @@ void THeron3_cfg::addFirmwareNotice()
 }
 
 // ---- rules ----------------------------------------------------------------------
+
+void THeron3_cfg::newConfigurationShown()
+{
+    // The setting, not the default file, gives a new configuration its APN.
+    if (auto *apn = findChild<QLineEdit *>(QStringLiteral("Edit6")))
+        apn->setText(defaultApn());
+}
 
 void THeron3_cfg::ComboBox9Click()
 {

@@ -24,10 +24,12 @@ public:
     bool offers(Operation op) const override;
     void PrintReport() override;
 
-    // The setting that holds the access point name a new form starts with.
+    // The setting that holds the access point name a new configuration
+    // starts with (its default configuration file's APN gives way to it).
     static const QString kApnSetting;
 
 protected:
+    void newConfigurationShown() override;
     // A decoded image: the protocol rule runs, then "GPRS IP to next" keeps
     // what the image says.
     void afterShowValue() override;

@@ -208,6 +208,7 @@ TableDescriptor zonesTable()
         const bool panel = n <= 6;
         // Zones 1 to 6 start on a placeholder, the others on "None": neither is
         // an entry of the module input list, so both are written as no module.
+        // Partition "0" of zones 7 to 32 is written as 0xFF and read back as "0".
         const QString definition = panel ? panelDefinitions[n - 1] : QStringLiteral("instant");
         t.defaultRows << TableRow{{kZoneId, n},
                                   {"name", QStringLiteral("Zn%1").arg(n)},
@@ -279,7 +280,8 @@ TableDescriptor outputsTable()
         shownColumn("name", "Out_Name", ValueKind::Text).withLabel("Name"),
         pickColumn(3840, 1, "definition", "Out_Def", outputDefinitions()).withLabel("Out definition"),
     });
-    // "PGM" is not in the pick list: output 6 is written as 0xFF until chosen.
+    // "PGM" is not in the pick list: output 6 is written as 0xFF until chosen,
+    // and its 0xFF reads back as "PGM".
     t.defaultRows = outputRows({"Bell", "Flash", "State", "Ready", "Buzer", "PGM"});
     return t;
 }

@@ -554,7 +554,7 @@ void TOsprey_cfg::buildEventsPage()
                                 column("Event_Name", "Name of Status Event", Kind::Text, 50, true),
                                 column("Enable", "E", Kind::Boolean),
                                 column("Event_Code", "Code", Kind::Code, 3),
-                                column("Status_Text", "Text", Kind::Text, 20),
+                                column("Status_Text", "Text", Kind::Text, 16),
                             },
                             page));
 }

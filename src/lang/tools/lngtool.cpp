@@ -12,6 +12,7 @@
 #include "LanguageSource.h"
 
 #include "AtomicFile.h"
+#include "ProgramEnvironment.h"
 
 #include <QHash>
 #include <QSet>
@@ -108,15 +109,37 @@ int sync(const QString &source, const QString &dumpFile)
     for (const LanguageEntry &entry : std::as_const(table.entries))
         if (!seen.contains(entry.key))
             std::fprintf(stderr, "not in the window: %s\n", qPrintable(entry.key));
-    if (changed && !writeFileAtomically(source, (comments + LanguageSource::format(table)).toUtf8(), &error))
+    if (changed && !writeFileAtomically(source, (comments + LanguageSource::format(table)).toUtf8(), &error, nullptr,
+                                             NewFileAccess::Everyone))
         return fail(error);
     return 0;
 }
+
+const char kUsage[] = "usage: aviary-lngtool build SOURCE.tsv OUT.lng\n"
+                      "       aviary-lngtool text FILE.lng\n"
+                      "       aviary-lngtool sync SOURCE.tsv DUMP.lng\n";
+
+const char kHelp[] = "\n"
+                     "Converts between the text sources of Aviary's language files and the binary\n"
+                     "files the programs read.\n"
+                     "\n"
+                     "  build   write the binary language file OUT.lng from SOURCE.tsv\n"
+                     "  text    print the text form of a binary language file\n"
+                     "  sync    bring SOURCE.tsv up to a window's dump (X_Default.lng): the English\n"
+                     "          column takes the window's texts, new keys are added, keys the\n"
+                     "          window no longer has are listed on standard error\n"
+                     "\n"
+                     "Options:\n"
+                     "  -h, --help  Show this help.\n"
+                     "  --version   Show the version.\n"
+                     "\n"
+                     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    prepareProgramEnvironment();
     const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const auto arg = [&](int i) { return QString::fromLocal8Bit(argv[i]); };
     if (command == u"build" && argc == 4)
@@ -125,8 +148,14 @@ int main(int argc, char **argv)
         return text(arg(2));
     if (command == u"sync" && argc == 4)
         return sync(arg(2), arg(3));
-    std::fprintf(stderr, "usage: aviary-lngtool build SOURCE.tsv OUT.lng\n"
-                         "       aviary-lngtool text FILE.lng\n"
-                         "       aviary-lngtool sync SOURCE.tsv DUMP.lng\n");
+    if ((command == u"--help" || command == u"-h") && argc == 2) {
+        QString error;
+        return writeStandardOutput(QByteArray(kUsage) + kHelp, &error) ? 0 : fail(error);
+    }
+    if (command == u"--version" && argc == 2) {
+        QString error;
+        return writeStandardOutput("aviary-lngtool " AVIARY_VERSION "\n", &error) ? 0 : fail(error);
+    }
+    std::fputs(kUsage, stderr);
     return 2;
 }

@@ -80,8 +80,13 @@ QList<Property> propertiesOf(QObject *object)
         return {property(label, kCaption, &QLabel::text, &QLabel::setText)};
     if (auto *box = qobject_cast<QGroupBox *>(widget))
         return {property(box, kCaption, &QGroupBox::title, &QGroupBox::setTitle)};
-    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+    if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        // A password box's text never goes into a language file, nor comes
+        // from one.
+        if (edit->echoMode() != QLineEdit::Normal)
+            return {};
         return {property(edit, kText, &QLineEdit::text, &QLineEdit::setText)};
+    }
     if (auto *combo = qobject_cast<QComboBox *>(widget)) {
         // A drop-down list only takes a text that is one of its items.
         return {property(combo, kText, &QComboBox::currentText, [](QComboBox *c, const QString &text) {
