@@ -19,11 +19,10 @@
 #include "LarkLayout.h"
 #include "OspreyLayout.h"
 #include "PloverLayout.h"
+#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 
@@ -133,39 +132,18 @@ void BM_CodecFloor(benchmark::State &state, const Subject &s)
 }
 
 // The console table, then the ratios of the CPU times it holds.
-class RatioReporter : public benchmark::ConsoleReporter
+class RoundRatios : public test::RatioReporter
 {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((single || median) && !run.error_occurred)
-                cpu_[run.run_name.str()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         for (const Subject &s : kSubjects) {
-            ratio("Round / CodecFloor", "BM_Round/", "BM_CodecFloor/", s.name);
-            ratio("Json / Round", "BM_Json/", "BM_Round/", s.name);
+            const std::string model = s.name;
+            printRatio(model + " Round / CodecFloor", "BM_Round/" + model, "BM_CodecFloor/" + model, Time::Cpu);
+            printRatio(model + " Json / Round", "BM_Json/" + model, "BM_Round/" + model, Time::Cpu);
         }
     }
-
-private:
-    void ratio(const char *what, const std::string &a, const std::string &b, const std::string &model)
-    {
-        const auto x = cpu_.find(a + model);
-        const auto y = cpu_.find(b + model);
-        if (x != cpu_.end() && y != cpu_.end() && y->second > 0)
-            std::printf("%-8s %-20s %6.2f\n", model.c_str(), what, x->second / y->second);
-    }
-
-    std::map<std::string, double> cpu_;
 };
 
 } // namespace
@@ -183,7 +161,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    RoundRatios reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
