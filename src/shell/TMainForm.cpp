@@ -10,6 +10,7 @@
 #include "HidLink.h"
 #include "LogPane.h"
 #include "ModalUi.h"
+#include "PortComboBox.h"
 #include "QtModalUi.h"
 #include "RecentFiles.h"
 #include "SerialPort.h"
@@ -20,6 +21,7 @@
 #include "UiHandOver.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -120,8 +122,6 @@ TMainForm::TMainForm(QWidget *parent)
     TranslateMainWindow(QStringLiteral("Main.lng"));
 
     AboutBox = new TAboutBox(this);
-    Form2 = new TForm2(*this, this);
-    translateSettingsDialog(QStringLiteral("Main.lng"));
     Form1 = new TForm1(this);
 }
 
@@ -606,17 +606,51 @@ bool TMainForm::OpenComPort(const QString &name)
 
 bool TMainForm::PortOn()
 {
-    return Form2->PortOn();
+    return applyPortState(true, comPortName());
 }
 
 void TMainForm::PortOff()
 {
-    Form2->PortOff();
+    applyPortState(false, comPortName());
+}
+
+bool TMainForm::applyPortState(bool enabled, const QString &name)
+{
+    if (settingsDialog_)
+        settingsDialog_->CheckBox1->setChecked(enabled);
+    if (enabled) {
+        WriteSetting(setting::ComEnable, QStringLiteral("1"));
+        if (!OpenComPort(name))
+            return false;
+    } else {
+        WriteSetting(setting::ComEnable, QStringLiteral("0"));
+        if (comPort_->isOpen())
+            comPort_->close();
+        addLogLine(comPortName() + QStringLiteral(" is closed"));
+    }
+    setStatusText(2, comPort_->isOpen() ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
+    return true;
 }
 
 void TMainForm::setPortOverride(const QString &path)
 {
-    Form2->setPortOverride(path);
+    portOverride_ = path;
+    if (settingsDialog_ && !path.isEmpty())
+        settingsDialog_->ComboBox1->showPort(path);
+}
+
+QString TMainForm::comPortName() const
+{
+    return portOverride_.isEmpty() ? ReadSetting(setting::Com) : portOverride_;
+}
+
+TForm2 *TMainForm::settingsDialog()
+{
+    if (!settingsDialog_) {
+        settingsDialog_ = new TForm2(*this, this);
+        translateSettingsDialog(QStringLiteral("Main.lng"));
+    }
+    return settingsDialog_;
 }
 
 void TMainForm::deviceRemovalPending()
@@ -835,7 +869,7 @@ void TMainForm::ToolButton14Click()
 
 void TMainForm::Setup1Click()
 {
-    Form2->exec();
+    settingsDialog()->exec();
 }
 
 void TMainForm::ToolButton10Click()

@@ -26,11 +26,11 @@ void TMainForm::translateSettingsDialog(const QString &fileName)
 {
     // A window of its own, translated with the main window's file; the main
     // window's translator files stay the main window's.
-    if (!Form2)
+    if (!settingsDialog_)
         return;
     TranslationSetup setup;
     setup.writeTranslatorFiles = false;
-    for (const QString &problem : translateWidget(Form2, fileName, setup).problems)
+    for (const QString &problem : translateWidget(settingsDialog_, fileName, setup).problems)
         addLogLine(problem);
 }
 
