@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace aviary {
@@ -24,6 +25,7 @@ SerialPort::SerialPort(QObject *parent)
     : QObject(parent)
 {
     port_.setParent(this);
+    setLineRate(kLineRate);
     connect(&port_, &QSerialPort::readyRead, this, &SerialPort::readyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialPort::onError);
 }
@@ -58,6 +60,7 @@ bool SerialPort::open(const QString &name)
     port_.clearError();
     QMutexLocker lock(&writeMutex_);
     fd_ = int(port_.handle());
+    lostAt_.reset();
     return true;
 }
 
@@ -86,6 +89,17 @@ qint64 SerialPort::bytesAvailable() const
     return port_.isOpen() ? port_.bytesAvailable() : 0;
 }
 
+qint64 SerialPort::bytesWaiting() const
+{
+    int inSystem = 0;
+    {
+        QMutexLocker lock(&writeMutex_);
+        if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &inSystem) != 0)
+            inSystem = 0;
+    }
+    return bytesAvailable() + inSystem;
+}
+
 QByteArray SerialPort::read(qint64 maxSize)
 {
     return port_.isOpen() ? port_.read(maxSize) : QByteArray();
@@ -103,6 +117,11 @@ void SerialPort::closeVanished()
 {
     if (!port_.isOpen())
         return;
+    {
+        QMutexLocker lock(&writeMutex_);
+        if (!lostAt_)
+            lostAt_ = now();
+    }
     close();
     emit vanished();
 }
@@ -139,12 +158,29 @@ bool SerialPort::writeRaw(const uint8_t *data, int count, QString &errorText)
         const int err = errno;
         errorText = QString::fromLocal8Bit(std::strerror(err));
         if (isGoneError(err)) {
+            if (!lostAt_)
+                lostAt_ = now();
             // Close on the owner's thread, outside this lock.
             QMetaObject::invokeMethod(this, &SerialPort::closeVanished, Qt::QueuedConnection);
         }
         return false;
     }
     return true;
+}
+
+std::optional<uint32_t> SerialPort::lostAtMs() const
+{
+    QMutexLocker lock(&writeMutex_);
+    return lostAt_;
+}
+
+int SerialPort::queuedBytes() const
+{
+    QMutexLocker lock(&writeMutex_);
+    int queued = 0;
+    if (fd_ < 0 || ::ioctl(fd_, TIOCOUTQ, &queued) != 0)
+        return 0;
+    return queued;
 }
 
 } // namespace aviary

@@ -33,7 +33,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -101,10 +100,8 @@ TMainForm::TMainForm(QWidget *parent)
     buildToolBar();
     buildStatusBar();
 
-    resize(800, 600);
-    splitter_->setSizes({600 - 111, 111});
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    buildStartHint();
+    placeWindow();
 
     pipeline_.setFlags(&Exchange.FirmwareLoaded, &Exchange.ReceivingImage);
 
@@ -492,14 +489,31 @@ QWidget *TMainForm::openConfigurator(Model model)
 
 // ---------------------------------------------------------------- receive pipeline
 
+void TMainForm::deliverReceived(uint8_t byte)
+{
+    Exchange.HeardNotBeforeMs = queuedHeardNotBefore_;
+    if (ConfiguratorInterface *c = activeConfigurator())
+        c->ReceiveByte(byte);
+}
+
+void TMainForm::receivedDelivered()
+{
+    if (pipeline_.RxHasData())
+        return;
+    queuedHeardNotBefore_.reset();
+    Exchange.HeardNotBeforeMs.reset();
+}
+
 void TMainForm::DispatchReceived()
 {
     if (PaintOnly)
         return; // the bytes stay queued for the next dispatch
-    pipeline_.DispatchReceived([this](uint8_t byte) {
-        if (ConfiguratorInterface *c = activeConfigurator())
-            c->ReceiveByte(byte);
-    });
+    // A transfer thread's pass looks at the line: nothing waiting means
+    // whatever comes next arrives after now.
+    if (comPort_->isOpen() && comPort_->bytesWaiting() == 0)
+        lineSeenEmptyAt_ = transport().nowMs();
+    pipeline_.DispatchReceived([this](uint8_t byte) { deliverReceived(byte); });
+    receivedDelivered();
 }
 
 void TMainForm::serialNotification(const QByteArray &bytes)
@@ -508,11 +522,13 @@ void TMainForm::serialNotification(const QByteArray &bytes)
     // nested event loop (a message box shown by a byte handler).
     const bool outer = InRxChar;
     InRxChar = true;
+    if (!pipeline_.RxHasData())
+        queuedHeardNotBefore_ = lineSeenEmptyAt_;
+    if (comPort_->bytesWaiting() == 0) // everything waiting has been read
+        lineSeenEmptyAt_ = transport().nowMs();
     pipeline_.serialNotification(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()), *RichEdit1,
-                                 [this](uint8_t byte) {
-                                     if (ConfiguratorInterface *c = activeConfigurator())
-                                         c->ReceiveByte(byte);
-                                 });
+                                 [this](uint8_t byte) { deliverReceived(byte); });
+    receivedDelivered();
     InRxChar = outer;
 }
 
@@ -637,6 +653,9 @@ void TMainForm::setPortOverride(const QString &path)
     portOverride_ = path;
     if (settingsDialog_ && !path.isEmpty())
         settingsDialog_->ComboBox1->showPort(path);
+    // The port the next command opens, before it is opened.
+    if (!path.isEmpty())
+        setStatusText(1, path);
 }
 
 QString TMainForm::comPortName() const
@@ -749,6 +768,7 @@ void TMainForm::stopTransferThreads()
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    followEmptyArea(watched, event);
     auto *sub = qobject_cast<QMdiSubWindow *>(watched);
     if (event->type() == QEvent::Close && sub) {
         if (!unsavedChangesAnswered_ && !confirmUnsavedChanges(sub)) {
@@ -1040,6 +1060,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     }
     const QScopedValueRollback answered(unsavedChangesAnswered_, true);
     WriteSetting(setting::FileName, CurrentFileName);
+    storePlacement();
     stopTransferThreads();
     Timer1->stop();
     CloseAllConfigurators();
