@@ -4,6 +4,7 @@
 #include "PortComboBox.h"
 #include "Settings.h"
 #include "TMainForm.h"
+#include "WidgetWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +32,7 @@ TForm2::TForm2(TMainForm &mainForm, QWidget *parent)
     ComboBox1 = new PortComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setMinimumWidth(145);
+    ComboBox1->setProperty(kItemsAreValuesProperty, true); // port names
     Label1->setBuddy(ComboBox1);
     connect(ComboBox1, &PortComboBox::dropDown, this, &TForm2::ComboBox1DropDown);
 
@@ -39,6 +41,7 @@ TForm2::TForm2(TMainForm &mainForm, QWidget *parent)
     Label2->setVisible(false);
     ComboBox2 = new QComboBox(this);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setProperty(kItemsAreValuesProperty, true); // each language by its own name
     // Only the user's choice changes the language, not filling the list.
     connect(ComboBox2, &QComboBox::activated, this, &TForm2::ComboBox2Change);
 
@@ -138,8 +141,8 @@ void TForm2::showEvent(QShowEvent *event)
 void TForm2::ComboBox2Change()
 {
     WriteSetting(setting::Language, ComboBox2->currentText());
-    // Configurators keep their texts until they are opened again.
-    main_.TranslateMainWindow(QStringLiteral("Main.lng"));
+    // Every open window follows at once, this dialog too.
+    main_.translateOpenWindows();
 }
 
 void TForm2::Button1Click()
