@@ -74,10 +74,8 @@ BENCHMARK(BM_BareWindowFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecon
 // The console table, then aviary's wall time over the bare window's.
 class StartupRatio : public aviary::test::RatioReporter
 {
-public:
-    void Finalize() override
+    void printRatios() const override
     {
-        ConsoleReporter::Finalize();
         printRatio("aviary / bare window", "BM_StartToFirstPaint", "BM_BareWindowFirstPaint", Time::Wall);
     }
 };
@@ -87,11 +85,6 @@ public:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     StartupRatio reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return aviary::test::runBenchmarks(argc, argv, reporter);
 }

@@ -134,10 +134,8 @@ void BM_CodecFloor(benchmark::State &state, const Subject &s)
 // The console table, then the ratios of the CPU times it holds.
 class RoundRatios : public test::RatioReporter
 {
-public:
-    void Finalize() override
+    void printRatios() const override
     {
-        ConsoleReporter::Finalize();
         for (const Subject &s : kSubjects) {
             const std::string model = s.name;
             printRatio(model + " Round / CodecFloor", "BM_Round/" + model, "BM_CodecFloor/" + model, Time::Cpu);
@@ -158,11 +156,6 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark((std::string("BM_Json/") + s.name).c_str(), BM_Json, s)
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RoundRatios reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return test::runBenchmarks(argc, argv, reporter);
 }

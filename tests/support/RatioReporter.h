@@ -26,7 +26,16 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        printRatios();
+    }
+
 protected:
+    // Called after the table: the ratios the benchmark program reports.
+    virtual void printRatios() const = 0;
+
     // "<label> <a / b>" when both were run (by their registered names).
     void printRatio(const std::string &label, const std::string &a, const std::string &b, Time time) const
     {
@@ -47,5 +56,16 @@ private:
     };
     std::map<std::string, Times> times_;
 };
+
+// Runs the benchmarks the command line selects, reported by reporter.
+inline int runBenchmarks(int argc, char **argv, RatioReporter &reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace aviary::test
