@@ -144,9 +144,10 @@ TEST(FinchLayout, DecodeOfEncodeGivesTheValueBack)
     for (const TableDescriptor &t : L().tables())
         for (int r = 0; r < t.rowCount; ++r)
             for (const FieldDescriptor &c : t.columns)
-                if (c.stored() && !(t.key == "inputs" && (c.key == "alarm" || c.key == "restore")))
+                if (c.stored() && !(t.key == "inputs" && (c.key == "alarm" || c.key == "restore"))) {
                     EXPECT_NE(x.cell(t.key, r, c.key), defaults.cell(t.key, r, c.key))
                         << t.key.toStdString() << "[" << r << "]." << c.key.toStdString() << " is still its default";
+                }
     expectRoundTrip(L(), x);
 }
 

@@ -228,8 +228,9 @@ TEST_F(FirmwareMainWindow, SecondUpdateWhileTheThreadRunsStartsNoSecondThread)
     const FirmwareFile second = choose(Model::Lark, {4, 1});
     main->Update1Click();
     EXPECT_LE(main->TransferThreads, 1);
-    if (main->BootThreadRef != first)
+    if (main->BootThreadRef != first) {
         EXPECT_TRUE(!first || first->isFinished()) << "the first thread ended before the second started";
+    }
     EXPECT_TRUE(main->Exchange.FirmwareLoaded);
 
     // The first thread was asked to stop; once it has, another serves the new update.

@@ -110,16 +110,15 @@ TEST_P(WindowUpdate, ThroughTheFirmwareTab)
 
     if (c.stored) {
         QByteArray stored;
-        // The checks below say what arrived; the wait only gives it time.
-        (void)QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 QFile f(dump);
                 stored = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
                 return stored == fw.data;
             },
-            3000);
+            3000))
+            << "the device stores the file's data";
         EXPECT_EQ(stored.size(), fw.data.size());
-        EXPECT_TRUE(stored == fw.data) << "the device stores the file's data";
     }
 }
 

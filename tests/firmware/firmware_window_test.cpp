@@ -128,8 +128,9 @@ TEST_P(FirmwareWindow, ArmingShowsTheFirmwareTabAndOpensThePort)
     EXPECT_TRUE(host->state.FirmwareLoaded);
     EXPECT_TRUE(firmwareTabShown());
     EXPECT_EQ(tabs->currentWidget()->objectName(), "TabSheet4");
-    if (QWidget *config = window->findChild<QWidget *>(QStringLiteral("TabSheet1")))
+    if (QWidget *config = window->findChild<QWidget *>(QStringLiteral("TabSheet1"))) {
         EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(config)));
+    }
     auto *bar = window->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());

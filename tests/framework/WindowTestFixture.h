@@ -134,8 +134,9 @@ protected:
         ASSERT_TRUE(ui.messages().contains(QStringLiteral("Configuration was received"))) << ui.messages().join('|').toStdString();
         const ConfigValue decoded = layout.decode(image);
         for (const FieldDescriptor &f : layout.fields())
-            if (auto *box = window->template findChild<QLineEdit *>(f.control))
+            if (auto *box = window->template findChild<QLineEdit *>(f.control)) {
                 EXPECT_EQ(box->text(), std::get<QString>(*decoded.field(f.key))) << f.control.toStdString();
+            }
         EXPECT_EQ(window->collectValue(), shown ? *shown : decoded);
         // Passing through a box without editing it changes nothing, even
         // where the value lies beyond what the box lets one type.

@@ -88,7 +88,7 @@ TEST_F(OspreyAnswers, TheTwoWriteErrorBoxesComeOneAfterTheOther)
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
     ASSERT_NE(openWindow(device.port()), nullptr);
     main->ToolButton13Click();
-    (void)QTest::qWaitFor([&] { return reading.events.contains("close:Write Error"); }, 10000); // the order is checked below
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reading.events.contains("close:Write Error"); }, 10000));
     EXPECT_EQ(reading.events,
               (QStringList{"open:Write ERROR", "close:Write ERROR", "open:Write Error", "close:Write Error"}));
     // One convention: an error icon, and OK alone, since nothing is left to abort.

@@ -226,8 +226,9 @@ TEST_P(WindowUpdateFaults, EndsWithItsMessageAndClosesThePort)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     window->setFirmwareAckLimit(2000);
     // The clock models' reply timer runs once when the window opens and closes the port.
-    if (auto *clockReply = window->findChild<QTimer *>(QStringLiteral("Timer2")))
+    if (auto *clockReply = window->findChild<QTimer *>(QStringLiteral("Timer2"))) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !clockReply->isActive(); }, 3000));
+    }
 
     ui.fileAnswers << file;
     main->Update1Click();

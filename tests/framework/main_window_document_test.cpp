@@ -141,8 +141,9 @@ TEST_F(DocumentTest, ClosingAnEditedWindowAsksAndDoesWhatTheAnswerSays)
         EXPECT_EQ(ui.calls.first().buttons, RecordingModalUi::Save | RecordingModalUi::Discard | RecordingModalUi::Cancel);
         EXPECT_EQ(main->mdiArea()->subWindowList().isEmpty(), c.closes);
         EXPECT_EQ(main->deviceAction(Model::Lark)->isChecked(), !c.closes);
-        if (!c.saveAs.isEmpty())
+        if (!c.saveAs.isEmpty()) {
             EXPECT_EQ(shownFor(readAll(c.saveAs)).text("accountNumber"), "ABCD");
+        }
         if (!c.closes) {
             EXPECT_EQ(main->activeConfigurator(), static_cast<ConfiguratorInterface *>(window));
             EXPECT_EQ(account(window)->text(), "ABCD");

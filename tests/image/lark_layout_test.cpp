@@ -363,8 +363,9 @@ TEST(LarkLayout, ControlsAreFoundByObjectName)
 
     // Every Edit box 1..37 but the unused 19, 20 has a field.
     for (int n = 1; n <= 37; ++n)
-        if (n != 19 && n != 20)
+        if (n != 19 && n != 20) {
             EXPECT_NE(L().fieldByControl(QStringLiteral("Edit%1").arg(n)), nullptr) << "Edit" << n;
+        }
 }
 
 TEST(LarkLayout, FormDefaults)

@@ -139,8 +139,9 @@ TEST_F(MainWindowLanguage, EveryKeyOfTheWindowIsInMainLng)
     EXPECT_EQ(read(translatorDir() + QStringLiteral("/Main_Checked.lng")).entries.size(), file.entries.size());
     for (const LanguageEntry &entry : dump.entries) {
         const qsizetype at = keys.indexOf(entry.key);
-        if (at >= 0)
+        if (at >= 0) {
             EXPECT_EQ(file.entries[at].texts[0], entry.texts[0]) << entry.key.toStdString();
+        }
     }
     EXPECT_EQ(window.LanguageNames, (QStringList{kEnglish, kLithuanian}));
     EXPECT_EQ(window.CurrentLanguage, kEnglish);

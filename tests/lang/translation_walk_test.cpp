@@ -296,9 +296,10 @@ protected:
         QDir().mkpath(data.filePath(QStringLiteral("DefaultConfig")));
         for (const char *folder : {"Language", "DefaultConfig"})
             for (const QString &file : QDir(bin.filePath(QLatin1String(folder))).entryList({QStringLiteral("*.lng"), QStringLiteral("*.ncfg")}))
-                if (!file.contains(u'_') || file.endsWith(QStringLiteral(".ncfg")))
+                if (!file.contains(u'_') || file.endsWith(QStringLiteral(".ncfg"))) {
                     ASSERT_TRUE(QFile::copy(bin.filePath(QLatin1String(folder) + u'/' + file),
                                             data.filePath(QLatin1String(folder) + u'/' + file)));
+                }
         qputenv("AVIARY_DATA_DIR", data.path().toLocal8Bit());
         GetParam().registerModel();
     }

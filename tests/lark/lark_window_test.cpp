@@ -286,8 +286,9 @@ TEST_F(LarkWindowTest, DataProtocolRule)
         EXPECT_EQ(toNext->isEnabled(), c.toNextEnabled) << c.item;
         EXPECT_EQ(toNext->isChecked(), !c.toNextCleared) << c.item;
         EXPECT_EQ(transport->isEnabled(), c.transportEnabled) << c.item;
-        if (c.transportItem >= 0)
+        if (c.transportItem >= 0) {
             EXPECT_EQ(transport->currentIndex(), c.transportItem) << c.item;
+        }
         EXPECT_EQ(edit(1)->isEnabled(), c.serialEnabled) << c.item;
         EXPECT_EQ(edit(17)->isEnabled(), c.slaveEnabled) << c.item;
     }

@@ -219,8 +219,9 @@ TEST_F(OspreyCli, AFailedPartLeavesTheAcknowledgedOnesInTheDevice)
         EXPECT_GE(clock.elapsed(), c.atLeastMs);
         EXPECT_TRUE(sent.err.contains(c.message)) << sent.err.toStdString();
         EXPECT_TRUE(sent.err.contains(QByteArray("Part ") + c.part + " ")) << sent.err.toStdString();
-        if (QString::fromLatin1(c.fault) == "--write-error-part")
+        if (QString::fromLatin1(c.fault) == "--write-error-part") {
             EXPECT_TRUE(sent.err.contains("Write ERROR")) << sent.err.toStdString();
+        }
 
         const CliRun back = runCli({"read", "--model", "osprey", "--port", device.port(), "-o", path("back.ncfg")});
         ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();

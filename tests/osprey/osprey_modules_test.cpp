@@ -134,8 +134,9 @@ TEST(OspreyModules, ZoneBindingsThroughTheImage)
         const ConfigValue v = shown(imageWith(c.serials, {c.binding}));
         const QStringList list = moduleInputList(v.rows(kModules));
         EXPECT_EQ(zoneText(v, c.binding.zone), QString::fromLatin1(c.text));
-        if (c.position >= 0)
+        if (c.position >= 0) {
             EXPECT_EQ(list.indexOf(QString::fromLatin1(c.text)), c.position);
+        }
         const QByteArray again = L().encode(v).image;
         EXPECT_EQ(uint8_t(again[kZoneModuleOffset + c.binding.zone]), c.writtenModule);
         EXPECT_EQ(uint8_t(again[kZoneInputOffset + c.binding.zone]), c.writtenInput);

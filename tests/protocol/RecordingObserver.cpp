@@ -24,6 +24,7 @@ QString RecordingObserver::endName(FirmwareEnd reason)
     case FirmwareEnd::Damaged: return QStringLiteral("Damaged");
     case FirmwareEnd::Closed: return QStringLiteral("Closed");
     case FirmwareEnd::DeviceReset: return QStringLiteral("DeviceReset");
+    case FirmwareEnd::LineLost: return QStringLiteral("LineLost");
     case FirmwareEnd::Cancelled: return QStringLiteral("Cancelled");
     }
     return QStringLiteral("?");

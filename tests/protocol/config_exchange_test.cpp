@@ -470,8 +470,9 @@ TEST_P(ReadAtLinePace, TimerMeasuresSilenceOnceTheImageIsAnnounced)
              c.pauseAfterFrameByte < 0 ? -1 : int(head.size()) + c.pauseAfterFrameByte, c.pauseMs);
 
     EXPECT_EQ(read.line.imagesReceived, c.received ? 1 : 0) << read.line.events.join('|').toStdString();
-    if (c.received)
+    if (c.received) {
         EXPECT_EQ(read.line.image, image);
+    }
     if (c.timeoutAfterLastByteMs < 0) {
         EXPECT_EQ(read.timedOutAtUs, -1) << "timed out at " << read.timedOutAtUs << " us";
         EXPECT_TRUE(read.line.with("error:").isEmpty());

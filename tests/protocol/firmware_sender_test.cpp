@@ -14,6 +14,14 @@ using ::testing::ElementsAre;
 
 namespace {
 
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
 struct Rig : ExchangeRig {
     using ExchangeRig::ExchangeRig;
     FirmwareSender &firmware() { return exchange.firmware(); }
@@ -29,15 +37,16 @@ struct Rig : ExchangeRig {
         firmware().step();
         return takeSent();
     }
+    // A two-block file armed, the device in its bootloader and the first
+    // block sent; what was recorded until then is forgotten.
+    void firstOfTwoBlocksSent()
+    {
+        firmware().load(bytes({0, 1, 'a', 0, 1, 'b'}));
+        feed("\rBOOT\r");
+        stepAndTake();
+        observer.events.clear();
+    }
 };
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
 
 const char *identification(Model model) { return ExchangeProfile::forModel(model).tokens.front().text; }
 
@@ -220,10 +229,7 @@ class Refused : public ::testing::TestWithParam<Refusal>
 TEST_P(Refused, EndsWithUpdateFailure)
 {
     Rig rig(Model::Lark);
-    rig.firmware().load(bytes({0, 1, 'a', 0, 1, 'b'}));
-    rig.feed("\rBOOT\r");
-    rig.stepAndTake();
-    rig.observer.events.clear();
+    rig.firstOfTwoBlocksSent();
     rig.feed(QByteArray("\r") + GetParam().token + "\r");
     EXPECT_THAT(rig.observer.events,
                 ElementsAre("log:Firmware file is closing", "ended:Refused", QString("log:") + GetParam().reason,
@@ -347,6 +353,22 @@ TEST(Closing, RefusalDuringTheSendOfABlockIsSafe)
     EXPECT_FALSE(rig.state.FirmwareLoaded);
     EXPECT_EQ(rig.state.FirmwareSent, 0);
     EXPECT_EQ(rig.observer.with("ended:"), QStringList{"Refused"});
+}
+
+TEST(Closing, LineLostBetweenBlocksEndsWithTheHostsReason)
+{
+    Rig rig(Model::Lark);
+    rig.firstOfTwoBlocksSent();
+    rig.firmware().lineLost("The port went away");
+    EXPECT_THAT(rig.observer.events,
+                ElementsAre("log:Firmware file is closing", "ended:LineLost", "log:The port went away",
+                            "log:Update failure", "error:Update failure"));
+    EXPECT_FALSE(rig.state.FirmwareLoaded);
+    rig.observer.events.clear();
+    rig.firmware().lineLost("The port went away");
+    EXPECT_TRUE(rig.observer.events.isEmpty()) << "nothing armed, nothing to end";
+    rig.feed("\rACK\r");
+    EXPECT_EQ(rig.stepAndTake(), "");
 }
 
 TEST(Loading, ANewFileReplacesAnArmedOne)

@@ -29,7 +29,7 @@ public:
         process_.setProgram(QStringLiteral(AVIARY_BIN_DIR "/aviary-devsim"));
         process_.setArguments(QStringList{"--model", "lark", "--path-file", pathFile} + extra);
         process_.start();
-        (void)QTest::qWaitFor([&] { return QFile::exists(pathFile); }, 5000); // an empty path fails the test
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(pathFile); }, 5000)) << "aviary-devsim named no port";
         QFile f(pathFile);
         if (f.open(QIODevice::ReadOnly))
             path_ = QString::fromLocal8Bit(f.readAll()).trimmed();

@@ -49,8 +49,9 @@ inline void expectImageHolds(const QByteArray &image, const std::map<int, QByteA
             continue;
         ASSERT_EQ(uint8_t(image[i]), uint8_t(want[i])) << "byte " << i;
     }
-    if (innerChecksum)
+    if (innerChecksum) {
         EXPECT_TRUE(ConfigFile::innerChecksumMatches(image));
+    }
 }
 
 // Every field of the layout differs from its form default in value.
@@ -70,9 +71,10 @@ inline void expectEveryCellChanged(const Layout &layout, const ConfigValue &valu
     for (const TableDescriptor &t : layout.tables())
         for (int r = 0; r < t.rowCount; ++r)
             for (const FieldDescriptor &c : t.columns)
-                if (c.stored() && !(mayStayDefault && mayStayDefault(t.key, r, c.key)))
+                if (c.stored() && !(mayStayDefault && mayStayDefault(t.key, r, c.key))) {
                     ASSERT_NE(value.cell(t.key, r, c.key), defaults.cell(t.key, r, c.key))
                         << t.key.toStdString() << "[" << r << "]." << c.key.toStdString() << " is still its default";
+                }
 }
 
 // decode(encode(x)) gives x back, and x is a value the window can hold.
@@ -86,8 +88,9 @@ inline void expectRoundTrip(const Layout &layout, const ConfigValue &x)
 
 // Every stored field and cell at the top of what its bytes hold: numbers at
 // the largest value of their width, texts filling their whole slot, the last
-// item of every list, every box checked. Texts are digits, which every
-// box's typing check lets through. The model's rules are applied.
+// item of every list, every box checked; a list chosen by code holds its
+// byte's top, a code no item has, which the image keeps. Texts are digits,
+// which every box's typing check lets through. The model's rules are applied.
 inline ConfigValue topOfWidth(const Layout &layout)
 {
     const auto top = [](const FieldDescriptor &f) -> std::optional<FieldValue> {
@@ -99,6 +102,7 @@ inline ConfigValue topOfWidth(const Layout &layout)
         case Encoding::Bit:
         case Encoding::RowBit: return FieldValue(true);
         case Encoding::ItemIndex: return FieldValue(int(f.items.size()) - 1);
+        case Encoding::ItemCode: return FieldValue(int(std::min(widthMax, f.maximum)));
         case Encoding::IndexBit: return FieldValue(1);
         case Encoding::Decimal:
         case Encoding::DecimalBE:

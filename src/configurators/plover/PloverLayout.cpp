@@ -18,12 +18,6 @@ using namespace plover;
 constexpr int kAdminSlots = 256;
 constexpr int kAdminSlotSize = 18;
 
-FieldDescriptor adminTel(int slot, const QString &key, const QString &control, const QString &label)
-{
-    return text(kAdminSlots + kAdminSlotSize * slot, kAdminSlotSize, key, control, QStringLiteral("0"))
-        .withLabel(label);
-}
-
 QVector<FieldDescriptor> ploverFields()
 {
     QVector<FieldDescriptor> f;
