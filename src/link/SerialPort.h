@@ -50,6 +50,8 @@ protected:
     bool writeRaw(const uint8_t *data, int count, QString &errorText) override;
 
 private:
+    friend class DevicePort;
+
     void onError(QSerialPort::SerialPortError error);
     void closeVanished();
 
