@@ -30,7 +30,8 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Use <path> as the serial port for this run (not stored)."),
+                                  QStringLiteral("Use <path> as the serial port for this run (not stored); a serial server "
+                                                 "on the network is tcp://HOST:PORT or rfc2217://HOST:PORT."),
                                   QStringLiteral("path"));
     parser.addOption(port);
     QCommandLineOption firstPaint(QStringLiteral("quit-after-first-paint"),

@@ -5,7 +5,7 @@
 #include "ConfigExchange.h"
 #include "ExchangeState.h"
 #include "ProgressBar.h"
-#include "SerialPort.h"
+#include "DevicePort.h"
 
 #include <QEventLoop>
 #include <QObject>
@@ -68,7 +68,7 @@ private:
 
     Options options_;
     QByteArray key_;
-    SerialPort port_;
+    DevicePort port_;
     ExchangeState state_;
     ConfigExchange exchange_;
     ProgressBar progress_;

@@ -23,6 +23,8 @@ inline const QString ComEnable = QStringLiteral("COM enable");
 inline const QString Language = QStringLiteral("Language");
 inline const QString FileName = QStringLiteral("FFileName");
 inline const QString RecentFiles = QStringLiteral("Recent Files");
+// The network ports last opened (tcp://…, rfc2217://…), most recent first.
+inline const QString NetworkPorts = QStringLiteral("Network Ports");
 inline const QString VerifyAfterWriting = QStringLiteral("Verify after writing");
 // The APN a new Stork (Heron3) configuration starts with, whatever its
 // default configuration file holds.

@@ -1,8 +1,9 @@
 #include "TForm2.h"
 
 #include "AccessPoint.h"
+#include "DevicePort.h"
 #include "PortComboBox.h"
-#include "SerialPort.h"
+#include "RecentNetworkPorts.h"
 #include "Settings.h"
 #include "TMainForm.h"
 
@@ -34,6 +35,10 @@ TForm2::TForm2(TMainForm &mainForm, QWidget *parent)
     ComboBox1->setMinimumWidth(145);
     Label1->setBuddy(ComboBox1);
     connect(ComboBox1, &PortComboBox::dropDown, this, &TForm2::ComboBox1DropDown);
+    Label5 = new QLabel(QStringLiteral("or a serial server on the network: tcp://HOST:PORT or rfc2217://HOST:PORT"),
+                        this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setWordWrap(true);
 
     Label2 = new QLabel(QStringLiteral("Language:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -75,6 +80,7 @@ TForm2::TForm2(TMainForm &mainForm, QWidget *parent)
 
     auto *form = new QFormLayout;
     form->addRow(Label1, ComboBox1);
+    form->addRow(static_cast<QWidget *>(nullptr), Label5);
     form->addRow(Label2, ComboBox2);
     form->addRow(Label3, Edit1);
     auto *layout = new QVBoxLayout(this);
@@ -116,6 +122,7 @@ void TForm2::setPortOverride(const QString &path)
 
 void TForm2::ListSerialPorts()
 {
+    ComboBox1->setNetworkPorts(RecentNetworkPorts::list());
     ComboBox1->listPorts();
 }
 
@@ -192,7 +199,7 @@ bool TForm2::ApplyPortState()
 
 bool TForm2::applyPortState(const QString &name)
 {
-    SerialPort &port = main_.ComPort1();
+    DevicePort &port = main_.ComPort1();
     if (CheckBox1->isChecked()) {
         WriteSetting(setting::ComEnable, QStringLiteral("1"));
         if (!main_.OpenComPort(name))

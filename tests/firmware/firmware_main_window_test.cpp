@@ -4,12 +4,12 @@
 // the port.
 #include "BootThread.h"
 #include "ConfiguratorRegistry.h"
+#include "DevicePort.h"
 #include "FirmwareFile.h"
 #include "IsolatedSettings.h"
 #include "LogPane.h"
 #include "PtyPair.h"
 #include "RecordingModalUi.h"
-#include "SerialPort.h"
 #include "TLark_cfg.h"
 #include "TMainForm.h"
 #include "TPuffin_cfg.h"
