@@ -36,6 +36,11 @@ if(NOT "$ENV{DEBEMAIL}" STREQUAL "")
 endif()
 set(AVIARY_PACKAGE_MAINTAINER "${AVIARY_PACKAGE_MAINTAINER_DEFAULT}" CACHE STRING
     "Maintainer of the Debian package, \"Name <address>\" (default: DEBFULLNAME and DEBEMAIL)")
+# A build folder configured before this setting was checked holds the old
+# placeholder; take the default in its place rather than stop.
+if(AVIARY_PACKAGE_MAINTAINER STREQUAL "Aviary developers <aviary@localhost>")
+    set_property(CACHE AVIARY_PACKAGE_MAINTAINER PROPERTY VALUE "${AVIARY_PACKAGE_MAINTAINER_DEFAULT}")
+endif()
 if(NOT AVIARY_PACKAGE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$")
     message(FATAL_ERROR "AVIARY_PACKAGE_MAINTAINER is \"${AVIARY_PACKAGE_MAINTAINER}\"; "
                         "it must read \"Name <user@host.domain>\"")

@@ -96,36 +96,53 @@ int CliExchange::writeSealed(const QByteArray &plainImage)
     progress_.start(QStringLiteral("Writing"), SealedWrite::kProgressMaximum);
     QElapsedTimer clock;
     clock.start();
-    const SealedWrite::Waiting waiting{[&clock] { return clock.elapsed(); },
-                                       [this](int ms) {
-                                           QEventLoop wait;
-                                           QTimer::singleShot(ms, &wait, &QEventLoop::quit);
-                                           wait.exec();
-                                           onReadyRead();
-                                       },
-                                       [this] { return !failure_.isEmpty(); }, // the port went away
-                                       [this](int value) { progress_.advance(value); }};
-    const SealedWrite::Outcome outcome = SealedWrite::run(exchange_, port_, key_, plainImage, waiting);
+    WriteWaiting waiting = threadWaiting(clock);
+    waiting.advance = [this](int value) { progress_.advance(value); };
+    const SealedWrite::Result result = SealedWrite::run(exchange_, port_, key_, plainImage, waiting);
     progress_.finish();
     port_.close();
-    switch (outcome) {
+    switch (result.outcome) {
     case SealedWrite::Outcome::NotWritten:
         printError(QStringLiteral("the image key for %1 is missing").arg(modelId(exchange_.profile().model)));
         return kFailure;
     case SealedWrite::Outcome::Sent:
-        printNote(SealedWrite::message(outcome));
+        printNote(SealedWrite::message(result.outcome));
         return kSuccess;
     case SealedWrite::Outcome::Stopped:
-        printError(failure_);
-        return kFailure;
     case SealedWrite::Outcome::Refused:
     case SealedWrite::Outcome::NotResponding:
-        if (!failure_.isEmpty()) // "Write ERROR" from the device
-            printError(failure_);
-        printError(SealedWrite::message(outcome));
-        return kFailure;
+        break;
     }
+    printWriteFailure(SealedWrite::failureLogLine(result), SealedWrite::message(result.outcome));
     return kFailure;
+}
+
+WriteWaiting CliExchange::threadWaiting(const QElapsedTimer &clock)
+{
+    // Once the command has ended (its deadline, a port gone) every wait is over.
+    constexpr qint64 kPastEveryWait = qint64(1) << 40;
+    return {[this, &clock] { return clock.elapsed() + (finished_ ? kPastEveryWait : 0); },
+            [this](int ms) {
+                QEventLoop wait;
+                QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+                wait.exec();
+                onReadyRead();
+            },
+            {},
+            {},
+            [this](const QString &line) { logLine(line); }};
+}
+
+void CliExchange::printWriteFailure(const QString &writeEnd, const QString &message)
+{
+    if (!endedBy_.isEmpty())
+        printError(endedBy_);
+    if (!failure_.isEmpty() && failure_ != message) // "Write ERROR", a port gone
+        printError(failure_);
+    if (!writeEnd.isEmpty())
+        printError(writeEnd);
+    if (!message.isEmpty())
+        printError(message);
 }
 
 int CliExchange::setClock(const QString &portName, const QByteArray &record)
@@ -164,16 +181,8 @@ int CliExchange::writeInAcknowledgedParts(const QByteArray &plainImage)
     progress_.start(QStringLiteral("Writing"), exchange_.profile().acknowledgedWrite->progressMaximum);
     QElapsedTimer clock;
     clock.start();
-    // Once the command has ended (its deadline, a port gone) every wait is over.
-    constexpr qint64 kPastEveryWait = qint64(1) << 40;
-    const AcknowledgedWrite::Waiting waiting{[this, &clock] { return clock.elapsed() + (finished_ ? kPastEveryWait : 0); },
-                                             [this](int ms) {
-                                                 QEventLoop wait;
-                                                 QTimer::singleShot(ms, &wait, &QEventLoop::quit);
-                                                 wait.exec();
-                                                 onReadyRead();
-                                             }};
-    const AcknowledgedWrite::Result result = AcknowledgedWrite::run(exchange_, port_, key_, plainImage, waiting);
+    const AcknowledgedWrite::Result result =
+        AcknowledgedWrite::run(exchange_, port_, key_, plainImage, threadWaiting(clock));
     progress_.finish();
     port_.close();
     if (result.outcome == AcknowledgedWrite::Outcome::NotWritten) {
@@ -184,12 +193,7 @@ int CliExchange::writeInAcknowledgedParts(const QByteArray &plainImage)
         printNote(AcknowledgedWrite::message(result.outcome));
         return kSuccess;
     }
-    if (!endedBy_.isEmpty())
-        printError(endedBy_);
-    if (!failure_.isEmpty() && failure_ != AcknowledgedWrite::message(result.outcome)) // "Write ERROR", a port gone
-        printError(failure_);
-    printError(AcknowledgedWrite::failureLogLine(result));
-    printError(AcknowledgedWrite::message(result.outcome));
+    printWriteFailure(AcknowledgedWrite::failureLogLine(result), AcknowledgedWrite::message(result.outcome));
     return kFailure;
 }
 
@@ -202,9 +206,20 @@ int CliExchange::run(Goal goal)
             loop_.exec();
     }
     progress_.finish();
+    // A write ended otherwise than by its answer or the response time (a
+    // port gone, a failed send) is given up here.
+    if (goal == Goal::Write && writeEnd_.isEmpty())
+        writeEnd_ = exchange_.abandonWrite();
     port_.close();
     if (succeeded_ && failure_.isEmpty())
         return kSuccess;
+    if (goal == Goal::Write) {
+        const QString notResponding = AcknowledgedWrite::message(AcknowledgedWrite::Outcome::NotResponding);
+        printWriteFailure(writeEnd_, failure_ == notResponding ? notResponding : QString());
+        if (failure_.isEmpty())
+            printError(QStringLiteral("the exchange ended without an answer"));
+        return kFailure;
+    }
     if (!endedBy_.isEmpty())
         printError(endedBy_);
     printError(failure_.isEmpty() ? QStringLiteral("the exchange ended without an answer") : failure_);
@@ -297,6 +312,8 @@ void CliExchange::writeFailed()
 {
     finish();
 }
+
+void CliExchange::writeEnded(const QString &line) { writeEnd_ = line; }
 
 void CliExchange::clockReceived(const QByteArray &record)
 {

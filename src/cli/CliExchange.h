@@ -6,7 +6,9 @@
 #include "ExchangeState.h"
 #include "ProgressBar.h"
 #include "DevicePort.h"
+#include "WriteWaiting.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
 #include <QTimer>
@@ -43,6 +45,13 @@ private:
     bool openPort(const QString &portName);
     int writeSealed(const QByteArray &plainImage);
     int writeInAcknowledgedParts(const QByteArray &plainImage);
+    // How a write that waits on its answer waits here: clock since the write
+    // began, the event loop between two looks at the flags.
+    WriteWaiting threadWaiting(const QElapsedTimer &clock);
+    // The lines of a write that did not end well: what ended it, the
+    // device's refusal or the port gone, what the device may hold, and the
+    // window's message.
+    void printWriteFailure(const QString &writeEnd, const QString &message);
     int run(Goal goal);
     void onReadyRead();
     void onSilence();
@@ -55,6 +64,7 @@ private:
     void imageReceived(const QByteArray &plainImage) override;
     void writeAcknowledged() override;
     void writeFailed() override;
+    void writeEnded(const QString &line) override;
     void clockReceived(const QByteArray &record) override;
     void startClockTimer(int ms) override;
     void stopClockTimer() override;
@@ -83,6 +93,7 @@ private:
     bool succeeded_ = false;
     QString failure_;
     QString endedBy_; // which rule ended a command that got no answer
+    QString writeEnd_; // what the device may hold after a write that ended without its answer
     QByteArray image_;
     QString clockText_;
 };

@@ -61,13 +61,9 @@ int CliFirmwareUpdate::runOverUsb(HidBackend &backend, const QByteArray &file)
         else
             logLine(QStringLiteral("Wrong USB packet"));
     };
+    // The installer plugs the device in and resets it once the command
+    // runs: the link opens it when it appears, within the time-out.
     usb_->Start();
-    if (!usb_->connected()) {
-        printError(QStringLiteral("no USB device %1:%2 can be opened")
-                       .arg(HidLink::kVendorId, 4, 16, QLatin1Char('0'))
-                       .arg(HidLink::kProductId, 4, 16, QLatin1Char('0')));
-        return kFailure;
-    }
     QElapsedTimer clock;
     clock.start();
     exchange_.firmware().useUsb({
@@ -76,6 +72,8 @@ int CliFirmwareUpdate::runOverUsb(HidBackend &backend, const QByteArray &file)
         },
         [this](const QByteArray &text) { return usb_->WriteText(text); },
         [clock] { return clock.elapsed(); },
+        [this] { return usb_->lastWriteError(); },
+        0, // the time-out below bounds every wait
     });
     return transfer(file);
 }
@@ -84,6 +82,7 @@ int CliFirmwareUpdate::transfer(const QByteArray &file)
 {
     FirmwareSender &firmware = exchange_.firmware();
     firmware.load(file);
+    usbReceived_.clear(); // reports from before the update answer nothing of it
     progressMaximum_ = firmware.progressMaximum();
     fileBytes_ = file.size();
     if (!printOut("Please connect and reset your hardware\n")) {
@@ -139,9 +138,14 @@ void CliFirmwareUpdate::DispatchReceived()
         exchange_.ReceiveByte(uint8_t(c));
     while (port_.isOpen() && port_.bytesAvailable() > 0) {
         const QByteArray bytes = port_.read(port_.bytesAvailable());
+        // They came after the line was last seen empty, however late they are handled.
+        state_.HeardNotBeforeMs = lineSeenEmptyAt_;
         for (char c : bytes)
             exchange_.ReceiveByte(uint8_t(c));
+        state_.HeardNotBeforeMs.reset();
     }
+    if (port_.isOpen() && port_.bytesWaiting() == 0)
+        lineSeenEmptyAt_ = port_.nowMs();
     if (!booted_ && state_.FirmwareLoaded && state_.FirmwareRunning) {
         booted_ = true;
         transferClock_.start();
@@ -206,8 +210,14 @@ void CliFirmwareUpdate::noteDeviceActivity()
 void CliFirmwareUpdate::timedOut()
 {
     const double seconds = options_.timeoutMs / 1000.0;
-    abort(booted_ ? QStringLiteral("the device stopped answering: no \"ACK\" within %1 s").arg(seconds)
-                  : QStringLiteral("no bootloader answered within %1 s (was the device reset?)").arg(seconds));
+    if (usb_ && !usb_->connected())
+        abort(QStringLiteral("no USB device %1:%2 appeared within %3 s")
+                  .arg(HidLink::kVendorId, 4, 16, QLatin1Char('0'))
+                  .arg(HidLink::kProductId, 4, 16, QLatin1Char('0'))
+                  .arg(seconds));
+    else
+        abort(booted_ ? QStringLiteral("the device stopped answering: no \"ACK\" within %1 s").arg(seconds)
+                      : QStringLiteral("no bootloader answered within %1 s (was the device reset?)").arg(seconds));
 }
 
 void CliFirmwareUpdate::abort(const QString &reason)

@@ -80,6 +80,7 @@ private:
     QTimer deadline_;
     QEventLoop loop_;
     QElapsedTimer transferClock_;
+    uint32_t lineSeenEmptyAt_ = 0; // the last pass that found nothing waiting on the line
 
     int progressMaximum_ = 0;
     qint64 fileBytes_ = 0;

@@ -92,15 +92,16 @@ const bool registered = [] {
             "file or a block runs past the end of the file, when the bootloader does not\n"
             "answer within the time-out, or an \"ACK\" does not come within it, and when the\n"
             "whole update has not ended within the deadline.\n"
-            "A Finchv2 is updated over USB (--usb): its bootloader is answered by \"CON\", the\n"
-            "blocks go out as output reports, and it ends with \"RESET\"; 20 s without an\n"
-            "\"ACK\" is \"Updating Timeout\"."),
+            "A Finchv2 is updated over USB (--usb): the command waits for the device to be\n"
+            "plugged in (within the time-out), its bootloader is answered by \"CON\", the\n"
+            "blocks go out as output reports, and it ends with \"RESET\" after the whole\n"
+            "file; an earlier \"RESET\" or a report the system does not take is a failure."),
         {QCommandLineOption(kModel, QStringLiteral("Device model: %1.").arg(modelList()), QStringLiteral("MODEL")),
          portOption(),
          QCommandLineOption(kUsb, QStringLiteral("Finchv2: the bootloader on the first USB device 1234:2222.")),
          QCommandLineOption(kTimeout,
-                            QStringLiteral("Seconds to wait for the bootloader, and then for each \"ACK\" "
-                                           "(default %1).")
+                            QStringLiteral("Seconds to wait for the USB device to appear and for the "
+                                           "bootloader, and then for each \"ACK\" (default %1).")
                                 .arg(kDefaultTimeoutSeconds),
                             QStringLiteral("SECONDS")),
          QCommandLineOption(kDeadline,

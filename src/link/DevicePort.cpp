@@ -2,11 +2,14 @@
 
 #include "NetworkAddress.h"
 
+#include <QThread>
+
 namespace aviary {
 
 DevicePort::DevicePort(QObject *parent)
     : QObject(parent)
 {
+    setLineRate(SerialPort::kLineRate);
     serial_.setParent(this);
     network_.setParent(this);
     connect(&serial_, &SerialPort::readyRead, this, &DevicePort::readyRead);
@@ -34,6 +37,14 @@ bool DevicePort::open(const QString &name)
 
 void DevicePort::close()
 {
+    // The server passes the bytes on at the line's rate and may throw away
+    // what it still holds once the connection ends: let the last of them
+    // leave its line first, as a serial port's close lets its output go.
+    if (isNetwork() && network_.isOpen()) {
+        const uint32_t until = sentByMs() + kServerPassOnMs;
+        while (!AtOrAfter(nowMs(), until))
+            QThread::msleep(1);
+    }
     serial_.close();
     network_.close();
 }
@@ -67,6 +78,21 @@ qint64 DevicePort::bytesAvailable() const
 QByteArray DevicePort::read(qint64 maxSize)
 {
     return isNetwork() ? network_.read(maxSize) : serial_.read(maxSize);
+}
+
+qint64 DevicePort::bytesWaiting() const
+{
+    return isNetwork() ? network_.bytesWaiting() : serial_.bytesWaiting();
+}
+
+std::optional<uint32_t> DevicePort::lostAtMs() const
+{
+    return isNetwork() ? network_.lostAtMs() : serial_.lostAtMs();
+}
+
+int DevicePort::queuedBytes() const
+{
+    return isNetwork() ? network_.queuedBytes() : serial_.queuedBytes();
 }
 
 void DevicePort::setWriteTimeoutMs(int ms)

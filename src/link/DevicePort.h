@@ -4,7 +4,9 @@
 // ("tcp://HOST:PORT", "rfc2217://HOST:PORT"). The window and aviary-cli both
 // open their line here, so the two behave alike whatever the name. The send
 // primitives, the reading and the "went away" notice are the same for both
-// kinds; the open failure says which kind failed.
+// kinds; the open failure says which kind failed. Either way the line runs at
+// 115200 baud: a network port's bytes reach the device over the server's
+// serial line, no sooner than over a cable.
 #include "LineTransport.h"
 #include "NetworkPort.h"
 #include "SerialPort.h"
@@ -28,6 +30,10 @@ public:
         QString reason;
     };
 
+    // How long, past its line time, a serial server is given to pass the
+    // last bytes on before the connection ends.
+    static constexpr int kServerPassOnMs = 20;
+
     explicit DevicePort(QObject *parent = nullptr);
     ~DevicePort() override;
 
@@ -45,8 +51,12 @@ public:
 
     qint64 bytesAvailable() const;
     QByteArray read(qint64 maxSize);
+    // What has arrived and not been read, the system's share included.
+    qint64 bytesWaiting() const;
 
     void setWriteTimeoutMs(int ms);
+
+    std::optional<uint32_t> lostAtMs() const override;
 
     SerialPort &serial() { return serial_; }
     NetworkPort &network() { return network_; }
@@ -60,6 +70,7 @@ signals:
 
 protected:
     bool writeRaw(const uint8_t *data, int count, QString &errorText) override;
+    int queuedBytes() const override;
 
 private:
     enum class Kind { Serial, Network };

@@ -32,6 +32,8 @@ public:
     virtual int read(uint8_t *buffer, int size, int timeoutMs) = 0;
     // Writes one output report; true when the system took all of it.
     virtual bool write(const uint8_t *report, int size) = 0;
+    // The system's words for the last failed write; empty when it has none.
+    virtual std::string writeError() const { return {}; }
     // Length of an output report including the identifier byte; 0 when the
     // device does not say.
     virtual int outputReportLength() const = 0;

@@ -118,8 +118,12 @@ int HidLink::outputReportLength() const
 
 bool HidLink::WriteReports(const uint8_t *data, int count)
 {
-    if (!device_)
+    if (!device_) {
+        lastWriteError_ = QStringLiteral("no USB device %1:%2 is connected")
+                              .arg(kVendorId, 4, 16, QLatin1Char('0'))
+                              .arg(kProductId, 4, 16, QLatin1Char('0'));
         return false;
+    }
     const std::shared_ptr<HidHandle> device = device_; // a callback may close the link
     const int length = outputReportLength();
     const int perReport = length - 2;
@@ -129,8 +133,12 @@ bool HidLink::WriteReports(const uint8_t *data, int count)
         std::fill(report.begin(), report.end(), uint8_t(0));
         report[1] = uint8_t(n);
         std::memcpy(report.data() + 2, data + at, size_t(n));
-        if (!device->write(report.data(), length))
+        if (!device->write(report.data(), length)) {
+            const std::string why = device->writeError();
+            lastWriteError_ = why.empty() ? QStringLiteral("the system did not take the output report")
+                                          : QString::fromStdString(why);
             return false;
+        }
         at += n;
         if (WriteProgressCallback)
             WriteProgressCallback(n);

@@ -65,6 +65,8 @@ public:
     // the write. Returns whether every report was written.
     bool WriteReports(const uint8_t *data, int count);
     bool WriteText(const QByteArray &text);
+    // Why the last write that returned false failed, in the system's words.
+    QString lastWriteError() const { return lastWriteError_; }
     // The output report length in use.
     int outputReportLength() const;
 
@@ -84,6 +86,7 @@ private:
     std::shared_ptr<HidHandle> device_; // UI thread's view
     std::string path_;
     std::set<std::string> refused_; // present but closed to this user, already reported
+    QString lastWriteError_;
     QTimer *poll_ = nullptr;
 
     // Shared with the reader thread.

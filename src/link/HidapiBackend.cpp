@@ -1,10 +1,13 @@
 // HidBackend on hidapi's hidraw driver.
 #include "HidBackend.h"
+#include "SocketHidBackend.h"
 
+#include <QString>
 #include <hidapi/hidapi.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -53,14 +56,21 @@ public:
 
     bool write(const uint8_t *report, int size) override
     {
-        return hid_write(writer_, report, size_t(size)) == size;
+        const int written = hid_write(writer_, report, size_t(size));
+        if (written == size)
+            return true;
+        const wchar_t *text = written < 0 ? hid_error(writer_) : nullptr;
+        writeError_ = text ? QString::fromWCharArray(text).toStdString() : std::string("only part of the report was written");
+        return false;
     }
+    std::string writeError() const override { return writeError_; }
 
     int outputReportLength() const override { return kUnknownReportLength; }
 
 private:
     hid_device *reader_;
     hid_device *writer_;
+    std::string writeError_;
 };
 
 class HidapiBackend : public HidBackend
@@ -108,6 +118,11 @@ private:
 
 HidBackend &HidBackend::system()
 {
+    // Devices played over sockets by a test's simulator, when asked for.
+    if (const char *folder = std::getenv(SocketHidBackend::kEnvironment); folder && *folder) {
+        static SocketHidBackend sockets(folder);
+        return sockets;
+    }
     static HidapiBackend backend;
     return backend;
 }

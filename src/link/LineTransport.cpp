@@ -5,11 +5,52 @@ namespace aviary {
 bool LineTransport::write(const uint8_t *data, int count)
 {
     QString errorText;
-    if (writeRaw(data, count, errorText))
+    if (writeRaw(data, count, errorText)) {
+        occupyLine(count);
         return true;
+    }
+    ++failures_;
     if (error_)
         error_(errorText);
     return false;
+}
+
+void LineTransport::occupyLine(int count)
+{
+    const int64_t perByte = byteNs();
+    if (perByte == 0)
+        return;
+    const uint32_t now = clock_->now();
+    std::lock_guard lock(lineMutex_);
+    // An idle line starts on the new bytes at once; a busy one after the
+    // bytes still on their way.
+    if (!lineUsed_ || !AtOrAfter(lineFreeAt_, now)) {
+        lineFreeAt_ = now;
+        lineFreeAtNs_ = 0;
+        lineUsed_ = true;
+    }
+    const int64_t ns = lineFreeAtNs_ + count * perByte;
+    lineFreeAt_ += uint32_t(ns / 1'000'000);
+    lineFreeAtNs_ = ns % 1'000'000;
+}
+
+uint32_t LineTransport::sentByMs()
+{
+    const uint32_t now = clock_->now();
+    uint32_t sentBy = now;
+    {
+        std::lock_guard lock(lineMutex_);
+        if (lineUsed_ && AtOrAfter(lineFreeAt_, sentBy))
+            sentBy = lineFreeAt_;
+    }
+    // A real UART may hold more than the rate alone says (its queue filled
+    // before these bytes); a pseudo-terminal holds none.
+    if (const int64_t perByte = byteNs(); perByte > 0) {
+        const uint32_t queuedUntil = now + uint32_t(queuedBytes() * perByte / 1'000'000);
+        if (AtOrAfter(queuedUntil, sentBy))
+            sentBy = queuedUntil;
+    }
+    return sentBy;
 }
 
 void LineTransport::SendByte(uint8_t byte)

@@ -29,6 +29,13 @@ constexpr bool TimeElapsed(uint32_t start, uint32_t ms, uint32_t now)
     return ElapsedMs(start, now) >= ms;
 }
 
+// Two readings less than 24 days apart, either side of a wrap: true when a
+// was taken at or after b.
+constexpr bool AtOrAfter(uint32_t a, uint32_t b)
+{
+    return int32_t(a - b) >= 0;
+}
+
 // Returns when at least ms milliseconds have passed on clock.
 void WaitMs(MsClock &clock, int ms);
 

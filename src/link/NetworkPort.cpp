@@ -4,9 +4,12 @@
 
 #include <QDeadlineTimer>
 #include <QMetaObject>
+#include <QThread>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <linux/sockios.h>
 #include <sys/socket.h>
 
 namespace aviary {
@@ -61,6 +64,7 @@ bool NetworkPort::open(const QString &name)
         QMutexLocker lock(&writeMutex_);
         fd_ = int(socket_.socketDescriptor());
         telnetLine_ = telnet;
+        lostAt_.reset();
     }
     if (telnet && !negotiateSettings()) {
         errorString_ = socket_.errorString();
@@ -116,6 +120,34 @@ bool NetworkPort::negotiateSettings()
 }
 
 void NetworkPort::close()
+{
+    {
+        QMutexLocker lock(&writeMutex_);
+        if (open_ && fd_ >= 0)
+            finishSending();
+        fd_ = -1;
+        telnetLine_ = false;
+    }
+    drop();
+}
+
+void NetworkPort::finishSending()
+{
+    // Closing a serial port lets its output leave first; a connection does
+    // the same: the bytes sent reach the server before it sees the end, and
+    // the end is an orderly one, not the reset that unread input would draw
+    // (a server may throw away what it had not passed on yet at a reset).
+    const QDeadlineTimer deadline(kCloseDrainMs);
+    int unacknowledged = 0;
+    while (::ioctl(fd_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 && !deadline.hasExpired())
+        QThread::msleep(1);
+    char unread[4096];
+    while (::recv(fd_, unread, sizeof unread, MSG_DONTWAIT) > 0) {
+    }
+    ::shutdown(fd_, SHUT_WR);
+}
+
+void NetworkPort::drop()
 {
     {
         QMutexLocker lock(&writeMutex_);
@@ -187,7 +219,12 @@ void NetworkPort::closeVanished()
         emit readyRead();
     if (!open_) // the reader closed the port meanwhile
         return;
-    close();
+    {
+        QMutexLocker lock(&writeMutex_);
+        if (!lostAt_)
+            lostAt_ = now();
+    }
+    drop();
     emit vanished();
 }
 
@@ -211,10 +248,38 @@ bool NetworkPort::sendWire(const char *data, qsizetype count, QString &errorText
         return true;
     errorText = result.text(name_);
     if (result.gone()) {
+        if (!lostAt_)
+            lostAt_ = now();
         // Close on the owner's thread, outside this lock.
         QMetaObject::invokeMethod(this, &NetworkPort::closeVanished, Qt::QueuedConnection);
     }
     return false;
+}
+
+qint64 NetworkPort::bytesWaiting() const
+{
+    int inSystem = 0;
+    {
+        QMutexLocker lock(&writeMutex_);
+        if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &inSystem) != 0)
+            inSystem = 0;
+    }
+    return received_.size() + socket_.bytesAvailable() + inSystem;
+}
+
+std::optional<uint32_t> NetworkPort::lostAtMs() const
+{
+    QMutexLocker lock(&writeMutex_);
+    return lostAt_;
+}
+
+int NetworkPort::queuedBytes() const
+{
+    QMutexLocker lock(&writeMutex_);
+    int queued = 0;
+    if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQNSD, &queued) != 0)
+        return 0;
+    return queued;
 }
 
 } // namespace aviary

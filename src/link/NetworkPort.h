@@ -30,6 +30,8 @@ public:
     // How long open() waits for an RFC 2217 server to take the line
     // settings; a server that says nothing gets the data all the same.
     static constexpr int kSettingsTimeoutMs = 1000;
+    // How long close() waits for the server to take what was sent.
+    static constexpr int kCloseDrainMs = 1000;
 
     explicit NetworkPort(QObject *parent = nullptr);
     ~NetworkPort() override;
@@ -51,6 +53,11 @@ public:
 
     qint64 bytesAvailable() const { return received_.size(); }
     QByteArray read(qint64 maxSize);
+    // What has arrived and not been read: bytesAvailable() and what the
+    // socket and the system hold (as it crossed the wire).
+    qint64 bytesWaiting() const;
+
+    std::optional<uint32_t> lostAtMs() const override;
 
     void setConnectTimeoutMs(int ms) { connectTimeoutMs_ = ms; }
     // How long a write may wait for room in the socket's send buffer.
@@ -67,6 +74,8 @@ signals:
 
 protected:
     bool writeRaw(const uint8_t *data, int count, QString &errorText) override;
+    // Bytes the socket has not sent yet.
+    int queuedBytes() const override;
 
 private:
     friend class DevicePort;
@@ -75,6 +84,11 @@ private:
     void onDisconnected();
     void onSocketError(QAbstractSocket::SocketError error);
     void closeVanished();
+    // Sends what is left and ends the connection in order; the caller
+    // holds writeMutex_.
+    void finishSending();
+    // Closes at once, whatever is still on its way.
+    void drop();
     void takeFromSocket();
     bool negotiateSettings();
     // Sends bytes already in wire form; the caller holds writeMutex_.
@@ -91,8 +105,9 @@ private:
     std::optional<TelnetComPort> telnet_; // owner's thread only
     bool telnetLine_ = false;             // guarded by writeMutex_
     QByteArray received_;
-    QMutex writeMutex_;
+    mutable QMutex writeMutex_;
     int fd_ = -1; // guarded by writeMutex_
+    std::optional<uint32_t> lostAt_; // guarded by writeMutex_
     int connectTimeoutMs_ = kConnectTimeoutMs;
     int writeTimeoutMs_ = 2000;
 };

@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace aviary {
@@ -13,6 +14,7 @@ SerialPort::SerialPort(QObject *parent)
     : QObject(parent)
 {
     port_.setParent(this);
+    setLineRate(kLineRate);
     connect(&port_, &QSerialPort::readyRead, this, &SerialPort::readyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialPort::onError);
 }
@@ -47,6 +49,7 @@ bool SerialPort::open(const QString &name)
     port_.clearError();
     QMutexLocker lock(&writeMutex_);
     fd_ = int(port_.handle());
+    lostAt_.reset();
     return true;
 }
 
@@ -75,6 +78,17 @@ qint64 SerialPort::bytesAvailable() const
     return port_.isOpen() ? port_.bytesAvailable() : 0;
 }
 
+qint64 SerialPort::bytesWaiting() const
+{
+    int inSystem = 0;
+    {
+        QMutexLocker lock(&writeMutex_);
+        if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &inSystem) != 0)
+            inSystem = 0;
+    }
+    return bytesAvailable() + inSystem;
+}
+
 QByteArray SerialPort::read(qint64 maxSize)
 {
     return port_.isOpen() ? port_.read(maxSize) : QByteArray();
@@ -92,6 +106,11 @@ void SerialPort::closeVanished()
 {
     if (!port_.isOpen())
         return;
+    {
+        QMutexLocker lock(&writeMutex_);
+        if (!lostAt_)
+            lostAt_ = now();
+    }
     close();
     emit vanished();
 }
@@ -108,10 +127,27 @@ bool SerialPort::writeRaw(const uint8_t *data, int count, QString &errorText)
         return true;
     errorText = result.text(name_);
     if (result.gone()) {
+        if (!lostAt_)
+            lostAt_ = now();
         // Close on the owner's thread, outside this lock.
         QMetaObject::invokeMethod(this, &SerialPort::closeVanished, Qt::QueuedConnection);
     }
     return false;
+}
+
+std::optional<uint32_t> SerialPort::lostAtMs() const
+{
+    QMutexLocker lock(&writeMutex_);
+    return lostAt_;
+}
+
+int SerialPort::queuedBytes() const
+{
+    QMutexLocker lock(&writeMutex_);
+    int queued = 0;
+    if (fd_ < 0 || ::ioctl(fd_, TIOCOUTQ, &queued) != 0)
+        return 0;
+    return queued;
 }
 
 } // namespace aviary

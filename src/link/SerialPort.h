@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QSerialPort>
 
+#include <optional>
+
 namespace aviary {
 
 class SerialPort : public QObject, public LineTransport
@@ -17,6 +19,8 @@ class SerialPort : public QObject, public LineTransport
     Q_OBJECT
 
 public:
+    static constexpr int kLineRate = 115200;
+
     explicit SerialPort(QObject *parent = nullptr);
     ~SerialPort() override;
 
@@ -35,9 +39,14 @@ public:
 
     qint64 bytesAvailable() const;
     QByteArray read(qint64 maxSize);
+    // What has arrived and not been read: bytesAvailable() and what the
+    // system holds that the port has not taken in yet.
+    qint64 bytesWaiting() const;
 
     // How long a write may wait for room in the output buffer.
     void setWriteTimeoutMs(int ms) { writeTimeoutMs_ = ms; }
+
+    std::optional<uint32_t> lostAtMs() const override;
 
 signals:
     // Bytes are waiting to be read.
@@ -48,6 +57,7 @@ signals:
 
 protected:
     bool writeRaw(const uint8_t *data, int count, QString &errorText) override;
+    int queuedBytes() const override;
 
 private:
     friend class DevicePort;
@@ -59,8 +69,9 @@ private:
     QString name_;
     QString errorString_;
     QString openHelp_;
-    QMutex writeMutex_;
+    mutable QMutex writeMutex_;
     int fd_ = -1; // guarded by writeMutex_
+    std::optional<uint32_t> lostAt_; // guarded by writeMutex_
     int writeTimeoutMs_ = 2000;
 };
 

@@ -3,6 +3,7 @@
 #include "Codec.h"
 #include "ImageFrame.h"
 #include "ImageKeys.h"
+#include "WriteEnd.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,11 +12,9 @@ namespace aviary {
 
 namespace {
 
-void send(Transport &transport, const QByteArray &bytes, const AcknowledgedWrite::Waiting &waiting)
+void send(Transport &transport, const QByteArray &bytes)
 {
     transport.SendBytes(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
-    if (waiting.advance)
-        waiting.advance(int(bytes.size()));
 }
 
 } // namespace
@@ -25,14 +24,15 @@ AcknowledgedWrite::Result AcknowledgedWrite::run(ConfigExchange &exchange, Trans
 {
     const ExchangeProfile &profile = exchange.profile();
     if (!profile.acknowledgedWrite || profile.frame.parts <= 0 || key.size() != ImageKeys::kKeyLength)
-        return {Outcome::NotWritten, 0};
+        return {Outcome::NotWritten};
     const AcknowledgedWriteFormat &format = *profile.acknowledgedWrite;
     constexpr int partSize = FrameFormat::kPartSize;
+    const int parts = profile.frame.parts;
 
     QByteArray image(profile.frame.imageSize(), '\0');
     std::memcpy(image.data(), plainImage.constData(), std::min<qsizetype>(plainImage.size(), image.size()));
 
-    for (int part = 1; part <= profile.frame.parts; ++part) {
+    for (int part = 1; part <= parts; ++part) {
         // The device checks each part by the checksum of the bytes as sent.
         QByteArray frame = image.mid((part - 1) * partSize, partSize);
         ScrambleImage(reinterpret_cast<uint8_t *>(frame.data()), partSize, key.constData(), int(key.size()));
@@ -40,27 +40,39 @@ AcknowledgedWrite::Result AcknowledgedWrite::run(ConfigExchange &exchange, Trans
         frame.resize(partSize + FrameFormat::kChecksumSize);
         ImageFrame::writeLe16(frame.data() + partSize, crc);
 
+        const unsigned failures = transport.sendFailures();
         if (part == 1)
-            send(transport, format.leaveTerminal, waiting);
+            send(transport, format.leaveTerminal);
         exchange.clearWriteFlags();
-        send(transport, format.announcement + char(format.firstPartByte + part - 1), waiting);
+        send(transport, format.announcement + char(format.firstPartByte + part - 1));
         transport.WaitMs(format.waitBeforeFrameMs);
-        send(transport, frame, waiting);
+        send(transport, frame);
 
-        const qint64 sentAt = waiting.nowMs();
+        // The answer time counts from the part's last byte on the line, not in a queue.
+        const uint32_t sentBy = transport.sentByMs();
+        const bool handedOver = transport.sendFailures() == failures;
+        const qint64 sentAt = waiting.nowMs() + std::max(0, int32_t(sentBy - transport.nowMs()));
+        const auto failed = [&](Outcome outcome) {
+            return Result{outcome, parts, part,
+                          outcome != Outcome::Refused && handedOver && reachedLine(transport, sentBy)};
+        };
         for (;;) {
-            if (exchange.writeAcknowledged())
+            const ConfigExchange::Acknowledgement answer = exchange.acknowledgementSince(sentBy);
+            if (answer.early > 0 && waiting.log)
+                for (int i = 0; i < answer.early; ++i)
+                    waiting.log(earlyAnswerLine(part));
+            if (answer.received)
                 break;
             if (exchange.writeFailed())
-                return {Outcome::Refused, part};
+                return failed(Outcome::Refused);
             if (waiting.nowMs() - sentAt >= format.answerTimeoutMs)
-                return {Outcome::NotResponding, part};
+                return failed(Outcome::NotResponding);
             if (waiting.stopped && waiting.stopped())
-                return {Outcome::Stopped, part};
+                return failed(Outcome::Stopped);
             waiting.poll(format.pollMs);
         }
     }
-    return {Outcome::Sent, 0};
+    return {Outcome::Sent, parts};
 }
 
 QString AcknowledgedWrite::message(Outcome outcome)
@@ -79,11 +91,13 @@ QString AcknowledgedWrite::failureLogLine(const Result &result)
 {
     if (result.failedPart <= 0)
         return {};
-    const QString kept = result.failedPart == 1 ? QStringLiteral("nothing was written")
-                         : result.failedPart == 2 ? QStringLiteral("part 1 stays written in the device")
-                                                  : QStringLiteral("parts 1 to %1 stay written in the device")
-                                                        .arg(result.failedPart - 1);
-    return QStringLiteral("Part %1 of the configuration was not written; %2").arg(result.failedPart).arg(kept);
+    WriteEnd end;
+    end.parts = result.parts;
+    end.answeredPerPart = true;
+    end.confirmed = result.failedPart - 1;
+    end.sent = end.confirmed + (result.failedPartSent ? 1 : 0);
+    end.refused = result.outcome == Outcome::Refused;
+    return end.line();
 }
 
 } // namespace aviary

@@ -26,15 +26,22 @@ public:
 
     struct Result {
         Outcome outcome = Outcome::NotWritten;
-        int failedPart = 0; // 1-based part the device did not take; 0 when none
+        int parts = 0;      // of the image
+        int failedPart = 0; // 1-based part the device did not confirm; 0 when none
+        // Its last byte reached the line, so the device may have kept it
+        // although its answer never came (lost, cut, or too late).
+        bool failedPartSent = false;
     };
 
-    // advance moves the bar by the bytes just sent.
+    // The transport advances the progress bar by every byte it sends; the
+    // sequence adds nothing of its own. log tells of answers that answer nothing.
     using Waiting = WriteWaiting;
 
     // Sends the plain image as the exchange's profile describes it. Every part
     // is scrambled in place in a copy; acknowledged parts stay in the device
-    // when a later one fails.
+    // when a later one fails. A part is acknowledged by the first "CfgOK"
+    // heard once its last byte has left the line; the answer time counts
+    // from then.
     static Result run(ConfigExchange &exchange, Transport &transport, const QByteArray &key,
                       const QByteArray &plainImage, const Waiting &waiting);
 
@@ -42,7 +49,8 @@ public:
     // was sent", "Write Error", "Device Not Responding"); empty for Stopped
     // and NotWritten.
     static QString message(Outcome outcome);
-    // The log line that says which part the device did not take.
+    // The log line that says which parts the device holds, may hold, or does
+    // not hold (WriteEnd); empty when nothing failed.
     static QString failureLogLine(const Result &result);
 };
 

@@ -4,9 +4,11 @@
 #include "ImageFrame.h"
 #include "ImageKeys.h"
 #include "TokenRecogniser.h"
+#include "WriteEnd.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace aviary {
 namespace {
@@ -140,18 +142,10 @@ void ConfigExchange::perform(const TokenRule &rule)
         observer_.logLine(profile_.receivingLog);
         break;
     case TokenAction::ConfigOk:
-        writeAcknowledged_ = true;
-        observer_.writeAcknowledged();
-        if (profile_.configOk == ConfigOkStyle::Complete) {
-            observer_.closeProgress();
-            observer_.stopResponseTimer();
-            observer_.showMessage(QStringLiteral("Configuration was sent"), MessageKind::Information);
-            observer_.startPortCloseTimer();
-        } else if (profile_.configOk == ConfigOkStyle::AcknowledgeStopTimer) {
-            observer_.stopResponseTimer();
-        }
+        configOk();
         break;
     case TokenAction::WriteError:
+        pendingWrite_.reset(); // "Write ERROR..." says how it ended
         observer_.closeProgress();
         observer_.stopResponseTimer();
         // Known before the box opens: a write thread waiting for the answer
@@ -174,6 +168,49 @@ void ConfigExchange::perform(const TokenRule &rule)
         clockCapture_.start();
         break;
     }
+}
+
+void ConfigExchange::configOk()
+{
+    const uint32_t heardAt = transport_.nowMs();
+    if (profile_.configOk == ConfigOkStyle::Complete) {
+        if (pendingWrite_ && !AtOrAfter(heardAt, pendingWrite_->sentBy.back())) {
+            observer_.answerIgnored(earlyAnswerLine(0));
+            return;
+        }
+        pendingWrite_.reset();
+    }
+    {
+        std::lock_guard lock(acknowledgementsMutex_);
+        acknowledgedAt_.push_back(heardAt);
+    }
+    writeAcknowledged_ = true;
+    observer_.writeAcknowledged();
+    if (profile_.configOk == ConfigOkStyle::Complete) {
+        observer_.closeProgress();
+        observer_.stopResponseTimer();
+        observer_.showMessage(QStringLiteral("Configuration was sent"), MessageKind::Information);
+        observer_.startPortCloseTimer();
+    } else if (profile_.configOk == ConfigOkStyle::AcknowledgeStopTimer) {
+        observer_.stopResponseTimer();
+    }
+}
+
+ConfigExchange::Acknowledgement ConfigExchange::acknowledgementSince(uint32_t sentByMs)
+{
+    Acknowledgement result;
+    std::lock_guard lock(acknowledgementsMutex_);
+    int early = 0;
+    for (uint32_t at : acknowledgedAt_) {
+        if (AtOrAfter(at, sentByMs)) {
+            result.received = true;
+            break;
+        }
+        ++early;
+    }
+    result.early = std::max(0, early - earlyTold_);
+    earlyTold_ = std::max(earlyTold_, early);
+    return result;
 }
 
 void ConfigExchange::send(const QByteArray &bytes)
@@ -211,17 +248,24 @@ bool ConfigExchange::writeImage(QByteArray plainImage)
         ImageFrame::storeImageChecksum(buffer);
 
     observer_.openProgress(write.progressMaximum);
+    PendingWrite pending;
+    pending.parts = format.parts;
     for (int part = 0; part < format.parts; ++part) {
         auto *data = reinterpret_cast<uint8_t *>(buffer.data()) + part * partSize;
         ScrambleImage(data, partSize, key_.constData(), int(key_.size()));
         ImageFrame::writeLe16(buffer.data() + (part + 1) * partSize, Crc16(data, partSize));
+        const unsigned failures = transport_.sendFailures();
         if (part == 0 && write.leaveTerminal)
             send(QByteArrayLiteral("\n\rexit\n\r"));
         send(write.announcements.at(part));
         transport_.WaitMs(write.waitBeforeFrameMs);
         transport_.SendBytes(data, frameSize);
+        pending.sentBy.push_back(transport_.sentByMs());
+        pending.handedOver.push_back(transport_.sendFailures() == failures);
         transport_.WaitMs(write.waitAfterPartMs.at(part));
     }
+    // Answers heard while this thread was busy sending were heard early.
+    pendingWrite_ = std::move(pending);
     observer_.startResponseTimer(profile_.responseTimeoutMs);
     if (write.waitAfterTimerMs > 0)
         transport_.WaitMs(write.waitAfterTimerMs);
@@ -254,10 +298,30 @@ void ConfigExchange::clockTimeout()
     observer_.closePort();
 }
 
+QString ConfigExchange::abandonWrite()
+{
+    if (!pendingWrite_)
+        return {};
+    const PendingWrite pending = *std::exchange(pendingWrite_, std::nullopt);
+    WriteEnd end;
+    end.parts = pending.parts;
+    // The device answers the parts once, after the last: any of them may have been kept.
+    for (int part = 0; part < pending.parts; ++part) {
+        if (!pending.handedOver[part] || !reachedLine(transport_, pending.sentBy[part]))
+            break;
+        end.sent = part + 1;
+    }
+    return end.line();
+}
+
 void ConfigExchange::responseTimeout()
 {
+    // Told before the line is closed, which would count as losing it.
+    const QString writeEnd = abandonWrite();
     observer_.stopResponseTimer();
     observer_.closePort();
+    if (!writeEnd.isEmpty())
+        observer_.writeEnded(writeEnd);
     observer_.showMessage(QStringLiteral("Device Not Responding"), MessageKind::Error);
     observer_.closeProgress();
 }
@@ -266,6 +330,9 @@ void ConfigExchange::clearWriteFlags()
 {
     writeAcknowledged_ = false;
     writeFailed_ = false;
+    std::lock_guard lock(acknowledgementsMutex_);
+    acknowledgedAt_.clear();
+    earlyTold_ = 0;
 }
 
 } // namespace aviary

@@ -15,6 +15,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace aviary {
 
@@ -48,10 +51,19 @@ public:
     // The whole write of a model that writes on the UI thread (Lark, Plover,
     // Heron3), from the plain image FormToImage built. The image checksum is
     // stored here. Returns false, sending nothing, when the model has no
-    // such write or its image key is missing.
+    // such write or its image key is missing. Only a "CfgOK" heard once the
+    // last part has left the line completes it; an earlier one is logged
+    // and answers nothing.
     bool writeImage(QByteArray plainImage);
+    // A write of writeImage still waits for its answer.
+    bool writePending() const { return pendingWrite_.has_value(); }
+    // That write is given up (no answer in time, the line gone): it is
+    // forgotten, and the line returned says what the device may hold now;
+    // empty when no write was pending.
+    QString abandonWrite();
 
-    // The response timer expired (Timer1Timer).
+    // The response timer expired (Timer1Timer). A pending write is abandoned
+    // and its line goes to writeEnded.
     void responseTimeout();
 
     // The clock buttons of the Heron3 and the Osprey, after the port is
@@ -69,7 +81,18 @@ public:
     // Flags a write thread polls (Finch, Osprey); set by "CfgOK" and "WRITEERROR".
     bool writeAcknowledged() const { return writeAcknowledged_; }
     bool writeFailed() const { return writeFailed_; }
+    // Also forgets the "CfgOK"s heard so far.
     void clearWriteFlags();
+
+    // A write thread's part is answered by the first "CfgOK" heard at or
+    // after the time its last byte left the line (Transport::sentByMs); one
+    // heard before that (a late or repeated answer to the part before, an
+    // answer before the part was all out) answers nothing.
+    struct Acknowledgement {
+        bool received = false; // a "CfgOK" since sentByMs
+        int early = 0;         // "CfgOK"s before it, not told by an earlier call
+    };
+    Acknowledgement acknowledgementSince(uint32_t sentByMs);
 
     bool versionCaptureActive() const { return versionActive_; }
 
@@ -81,6 +104,7 @@ private:
     void captureVersion(uint8_t byte);
     void captureBinary(uint8_t byte);
     void perform(const TokenRule &rule);
+    void configOk();
     void send(const QByteArray &bytes);
 
     const ExchangeProfile &profile_;
@@ -101,6 +125,17 @@ private:
 
     std::atomic<bool> writeAcknowledged_{false};
     std::atomic<bool> writeFailed_{false};
+    std::mutex acknowledgementsMutex_; // heard on the UI thread, read on a write thread
+    std::vector<uint32_t> acknowledgedAt_;
+    int earlyTold_ = 0;
+
+    // A write of writeImage waiting for its one answer.
+    struct PendingWrite {
+        int parts = 0;
+        std::vector<uint32_t> sentBy; // per part: when its last byte leaves the line
+        std::vector<bool> handedOver; // per part: every byte handed over without a failed send
+    };
+    std::optional<PendingWrite> pendingWrite_;
 };
 
 } // namespace aviary

@@ -43,6 +43,12 @@ public:
     // "CfgOK" / "WRITEERROR" from the device.
     virtual void writeAcknowledged() {}
     virtual void writeFailed() {}
+    // A write on this thread ended without the device's confirmation: what
+    // the device may hold now (WriteEnd).
+    virtual void writeEnded(const QString &line) { logLine(line); }
+    // A "CfgOK" that answers nothing: it came before the write it would
+    // confirm had left the line (earlyAnswerLine).
+    virtual void answerIgnored(const QString &line) { logLine(line); }
     // The six bytes after "MACSEND" (Finch) and after "SystemTime" (clock reply).
     virtual void macReceived(const QByteArray &mac) { Q_UNUSED(mac) }
     virtual void clockReceived(const QByteArray &record) { Q_UNUSED(record) }

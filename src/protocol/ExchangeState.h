@@ -4,6 +4,9 @@
 // receive pipeline reads ReceivingImage and FirmwareLoaded from it.
 #include <QByteArray>
 
+#include <cstdint>
+#include <optional>
+
 namespace aviary {
 
 struct ExchangeState {
@@ -14,6 +17,12 @@ struct ExchangeState {
     // Image frame collection.
     bool ReceivingImage = false;
     int ImageByteCount = 0;
+
+    // While bytes are handed to a byte handler: the earliest time (on the
+    // transport's clock) they can have arrived, the last moment the line
+    // was seen with nothing waiting before they were read. Unset: they
+    // arrived as they are handled.
+    std::optional<uint32_t> HeardNotBeforeMs;
 
     // Firmware update.
     bool FirmwareLoaded = false;

@@ -45,13 +45,14 @@ void FirmwareSender::load(const QByteArray &file)
     state_.FirmwareReady = false;
     closed_ = false;
     answeredToken_.clear();
-    answeredAt_.invalidate();
+    answeredAt_.reset();
     state_.FirmwareLoaded = true;
     if (usb_) {
+        // The owner starts the thread, empties the receive ring and only
+        // then shows usbResetPrompt(): the clock runs from here.
         usbStep_ = UsbStep::Idle;
         usbProgressAt_ = usb_->nowMs();
         observer_.logLine(QStringLiteral("Firmware file have been loaded"));
-        observer_.showMessage(QStringLiteral("Please connect and reset your hardware..."), MessageKind::Information);
         return;
     }
     observer_.logLine(QStringLiteral("Firmware file has been loaded"));
@@ -71,12 +72,13 @@ void FirmwareSender::identified(const QByteArray &token)
     }
     if (!state_.FirmwareLoaded)
         return;
-    if (!token.isEmpty() && token == answeredToken_ && answeredAt_.isValid()
-        && answeredAt_.elapsed() < kRepeatHoldoffMs)
+    const uint32_t heardFrom = state_.HeardNotBeforeMs.value_or(transport_.nowMs());
+    if (!token.isEmpty() && token == answeredToken_ && answeredAt_
+        && !AtOrAfter(heardFrom, *answeredAt_ + kRepeatHoldoffMs))
         return;
     transport_.SendByte('A');
     answeredToken_ = token;
-    answeredAt_.start();
+    answeredAt_ = transport_.nowMs();
 }
 
 void FirmwareSender::bootStarted()
@@ -130,7 +132,16 @@ void FirmwareSender::deviceReset()
     if (!state_.FirmwareLoaded)
         return;
     if (usb_) {
-        // The USB bootloader's own end of a transfer.
+        // The USB bootloader's own end of a transfer, once it has the whole file.
+        if (!state_.FirmwareRunning || state_.FirmwareRemaining != 0) {
+            const int fileSize = int(state_.FirmwareData.size()) - 1;
+            const int sent = state_.FirmwareRunning ? state_.FirmwareSent : 0;
+            end(FirmwareEnd::DeviceReset);
+            fail(QStringLiteral("The device reset after %1 of the %2 bytes of the file had been sent")
+                     .arg(sent)
+                     .arg(fileSize));
+            return;
+        }
         observer_.logLine(QStringLiteral("Update successful"));
         end(FirmwareEnd::Completed);
         observer_.showMessage(QStringLiteral("Update successful. Reset module to continue..."),
@@ -158,7 +169,7 @@ int FirmwareSender::blockLength(int at) const
 
 bool FirmwareSender::usbTimedOut()
 {
-    if (usb_->nowMs() - usbProgressAt_ <= kUsbSilenceMs)
+    if (usb_->silenceMs <= 0 || usb_->nowMs() - usbProgressAt_ <= usb_->silenceMs)
         return false;
     end(FirmwareEnd::Cancelled);
     observer_.showMessage(QStringLiteral("Updating Timeout"), MessageKind::Information);
@@ -179,7 +190,8 @@ bool FirmwareSender::stepUsb()
         return true;
     if (usbStep_ == UsbStep::Connect) {
         usbStep_ = UsbStep::Idle;
-        usb_->writeText(QByteArrayLiteral("CON"));
+        if (!usb_->writeText(QByteArrayLiteral("CON")))
+            usbWriteFailed(QStringLiteral("\"CON\""));
         return true;
     }
     if (usbStep_ != UsbStep::SendBlock || !state_.FirmwareRunning)
@@ -200,10 +212,21 @@ bool FirmwareSender::stepUsb()
     const QByteArray block = state_.FirmwareData.mid(cursor, length + 2);
     state_.FirmwareCursor += length + 2;
     state_.FirmwareRemaining -= length + 2;
+    if (!usb_->writeReports(block)) {
+        usbWriteFailed(QStringLiteral("a firmware block"));
+        return true;
+    }
     state_.FirmwareSent += length + 2;
-    usb_->writeReports(block);
     observer_.firmwareProgress(state_.FirmwareSent);
     return true;
+}
+
+void FirmwareSender::usbWriteFailed(const QString &what)
+{
+    const QString reason = usb_->lastError ? usb_->lastError() : QString();
+    end(FirmwareEnd::LineLost);
+    fail(QStringLiteral("The USB device did not take %1: %2")
+             .arg(what, reason.isEmpty() ? QStringLiteral("the report could not be written") : reason));
 }
 
 bool FirmwareSender::step()

@@ -30,16 +30,24 @@ public:
 
     // A bootloader reached over USB HID (Finchv2): its identification is
     // answered by the text "CON", each block (its two length bytes as in the
-    // file, then its data) goes out as output reports, "RESET" completes the
-    // update, and an update without progress for kUsbSilenceMs ends with
-    // "Updating Timeout". nowMs is the clock of that wait.
+    // file, then its data) goes out as output reports, "RESET" after the
+    // whole file completes the update, and an update without progress for
+    // silenceMs ends with "Updating Timeout". nowMs is the clock of that
+    // wait; a report the system did not take ends the update at once, with
+    // lastError's text.
     struct UsbLine {
         std::function<bool(const QByteArray &)> writeReports;
         std::function<bool(const QByteArray &)> writeText;
         std::function<qint64()> nowMs;
+        std::function<QString()> lastError;
+        int silenceMs = kUsbSilenceMs; // 0: no limit of the sender's own
     };
     static constexpr int kUsbSilenceMs = 20000;
     void useUsb(UsbLine line);
+    bool overUsb() const { return usb_.has_value(); }
+    // The box the installer sees once an update over USB is armed and its
+    // thread runs: the transfer goes on while it is open.
+    static QString usbResetPrompt() { return QStringLiteral("Please connect and reset your hardware..."); }
 
     // The whole file, or nullopt when it cannot be opened or read or is
     // larger than kMaxFileBytes, with the reason in error (the caller shows
@@ -54,14 +62,17 @@ public:
     int progressMaximum() const;
 
     // A bootloader announces itself every 200 ms until it hears "A". The same
-    // announcement heard again this soon after the answer crossed it on the
-    // line; answering it too would reach the device after its "BOOT", as the
-    // first length byte of the file.
+    // announcement arriving again this soon after the answer crossed it on
+    // the line; answering it too would reach the device after its "BOOT", as
+    // the first length byte of the file. Measured from when its bytes can
+    // first have arrived (ExchangeState::HeardNotBeforeMs), not from when a
+    // stalled program gets round to them.
     static constexpr int kRepeatHoldoffMs = 150;
 
     // Bootloader tokens (from the byte handler).
     // token: the identification heard. Answers "A" when an update is armed,
-    // unless it is a repeat of the one answered within kRepeatHoldoffMs.
+    // unless it is a repeat of the one answered that arrived within
+    // kRepeatHoldoffMs of the answer.
     void identified(const QByteArray &token = QByteArray());
     void bootStarted();
     void acknowledged();
@@ -94,6 +105,8 @@ private:
 
     bool stepUsb();
     bool usbTimedOut();
+    // A report the system refused: the update ends at once.
+    void usbWriteFailed(const QString &what);
 
     ExchangeState &state_;
     Transport &transport_;
@@ -101,8 +114,8 @@ private:
     LengthOrder order_;
     std::atomic<bool> closed_{false};
     bool inStep_ = false;
-    QByteArray answeredToken_; // the identification last answered, and when
-    QElapsedTimer answeredAt_;
+    QByteArray answeredToken_; // the identification last answered, and when (transport clock)
+    std::optional<uint32_t> answeredAt_;
     unsigned generation_ = 0; // changes whenever an update is armed or ended
 
     std::optional<UsbLine> usb_;

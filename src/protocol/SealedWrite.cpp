@@ -3,6 +3,7 @@
 #include "Codec.h"
 #include "ImageFrame.h"
 #include "ImageKeys.h"
+#include "WriteEnd.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,35 +36,44 @@ QByteArray SealedWrite::frame(const QByteArray &key, QByteArray plainImage)
     return frame;
 }
 
-SealedWrite::Outcome SealedWrite::run(ConfigExchange &exchange, Transport &transport, const QByteArray &key,
-                                      const QByteArray &plainImage, const Waiting &waiting)
+SealedWrite::Result SealedWrite::run(ConfigExchange &exchange, Transport &transport, const QByteArray &key,
+                                     const QByteArray &plainImage, const Waiting &waiting)
 {
     const QByteArray bytes = frame(key, plainImage);
     if (bytes.isEmpty())
-        return Outcome::NotWritten;
+        return {Outcome::NotWritten};
 
     // Cleared before anything goes out: an answer that the UI thread handles
     // before this thread gets on again must not be wiped.
     exchange.clearWriteFlags();
+    const unsigned failures = transport.sendFailures();
     send(transport, QByteArrayLiteral("\n\rCFGDATA"));
     transport.WaitMs(kWaitBeforeFrameMs);
     send(transport, bytes);
     if (waiting.advance)
         waiting.advance(kProgressAfterFrame);
 
-    const qint64 sentAt = waiting.nowMs();
+    // The answer time counts from the frame's last byte on the line, not in a queue.
+    const uint32_t sentBy = transport.sentByMs();
+    const bool handedOver = transport.sendFailures() == failures;
+    const qint64 sentAt = waiting.nowMs() + std::max(0, int32_t(sentBy - transport.nowMs()));
+    const auto ended = [&](Outcome outcome) { return Result{outcome, handedOver && reachedLine(transport, sentBy)}; };
     for (;;) {
-        if (exchange.writeAcknowledged()) {
+        const ConfigExchange::Acknowledgement answer = exchange.acknowledgementSince(sentBy);
+        if (answer.early > 0 && waiting.log)
+            for (int i = 0; i < answer.early; ++i)
+                waiting.log(earlyAnswerLine(0));
+        if (answer.received) {
             if (waiting.advance)
                 waiting.advance(kProgressOnAnswer);
-            return Outcome::Sent;
+            return ended(Outcome::Sent);
         }
         if (exchange.writeFailed())
-            return Outcome::Refused;
+            return ended(Outcome::Refused);
         if (waiting.nowMs() - sentAt >= kAnswerTimeoutMs)
-            return Outcome::NotResponding;
+            return ended(Outcome::NotResponding);
         if (waiting.stopped && waiting.stopped())
-            return Outcome::Stopped;
+            return ended(Outcome::Stopped);
         waiting.poll(kPollMs);
     }
 }
@@ -78,6 +88,15 @@ QString SealedWrite::message(Outcome outcome)
     case Outcome::NotWritten: return {};
     }
     return {};
+}
+
+QString SealedWrite::failureLogLine(const Result &result)
+{
+    if (result.outcome != Outcome::NotResponding)
+        return {};
+    WriteEnd end;
+    end.sent = result.frameSent ? 1 : 0;
+    return end.line();
 }
 
 } // namespace aviary

@@ -35,7 +35,15 @@ public:
         NotWritten,    // the image key is missing; nothing sent
     };
 
-    // advance moves the bar by kProgressAfterFrame, then kProgressOnAnswer.
+    struct Result {
+        Outcome outcome = Outcome::NotWritten;
+        // The frame's last byte reached the line: without an answer the
+        // device may hold the new configuration or the old one.
+        bool frameSent = false;
+    };
+
+    // advance moves the bar by kProgressAfterFrame, then kProgressOnAnswer;
+    // log tells of answers that answer nothing.
     using Waiting = WriteWaiting;
 
     // The models written this way (the Finch; Finchv2 has no write).
@@ -45,12 +53,17 @@ public:
     // stored at 4092 first); empty when the key is not usable.
     static QByteArray frame(const QByteArray &key, QByteArray plainImage);
 
-    static Outcome run(ConfigExchange &exchange, Transport &transport, const QByteArray &key,
-                       const QByteArray &plainImage, const Waiting &waiting);
+    // Only a "CfgOK" heard once the frame's last byte has left the line
+    // answers it; the answer time counts from then.
+    static Result run(ConfigExchange &exchange, Transport &transport, const QByteArray &key,
+                      const QByteArray &plainImage, const Waiting &waiting);
 
     // The message box for an outcome ("Configuration was sent", "Write Error",
     // "Device Not Responding"); empty for Stopped and NotWritten.
     static QString message(Outcome outcome);
+    // What the device may hold after a write that got no answer (WriteEnd);
+    // empty for the other outcomes ("Write ERROR..." tells of a refusal).
+    static QString failureLogLine(const Result &result);
 };
 
 } // namespace aviary

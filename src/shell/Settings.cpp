@@ -39,19 +39,31 @@ void WriteSetting(const QString &name, const QString &value)
     // A store that cannot be written keeps the value unwritten, silently.
 }
 
-QStringList ReadSettingList(const QString &name)
+namespace {
+
+QVariant readUser(const QString &name)
 {
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
     store.setFallbacksEnabled(false);
     store.beginGroup(kGroup);
-    return store.value(name).toStringList();
+    return store.value(name);
 }
 
-void WriteSettingList(const QString &name, const QStringList &values)
+void writeUser(const QString &name, const QVariant &value)
 {
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
     store.beginGroup(kGroup);
-    store.setValue(name, values);
+    store.setValue(name, value);
 }
+
+} // namespace
+
+QStringList ReadSettingList(const QString &name) { return readUser(name).toStringList(); }
+
+void WriteSettingList(const QString &name, const QStringList &values) { writeUser(name, values); }
+
+QByteArray ReadSettingBytes(const QString &name) { return readUser(name).toByteArray(); }
+
+void WriteSettingBytes(const QString &name, const QByteArray &value) { writeUser(name, value); }
 
 } // namespace aviary

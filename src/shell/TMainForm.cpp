@@ -32,7 +32,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -100,10 +99,8 @@ TMainForm::TMainForm(QWidget *parent)
     buildToolBar();
     buildStatusBar();
 
-    resize(800, 600);
-    splitter_->setSizes({600 - 111, 111});
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    buildStartHint();
+    placeWindow();
 
     pipeline_.setFlags(&Exchange.FirmwareLoaded, &Exchange.ReceivingImage);
 
@@ -493,14 +490,31 @@ QWidget *TMainForm::openConfigurator(Model model)
 
 // ---------------------------------------------------------------- receive pipeline
 
+void TMainForm::deliverReceived(uint8_t byte)
+{
+    Exchange.HeardNotBeforeMs = queuedHeardNotBefore_;
+    if (ConfiguratorInterface *c = activeConfigurator())
+        c->ReceiveByte(byte);
+}
+
+void TMainForm::receivedDelivered()
+{
+    if (pipeline_.RxHasData())
+        return;
+    queuedHeardNotBefore_.reset();
+    Exchange.HeardNotBeforeMs.reset();
+}
+
 void TMainForm::DispatchReceived()
 {
     if (PaintOnly)
         return; // the bytes stay queued for the next dispatch
-    pipeline_.DispatchReceived([this](uint8_t byte) {
-        if (ConfiguratorInterface *c = activeConfigurator())
-            c->ReceiveByte(byte);
-    });
+    // A transfer thread's pass looks at the line: nothing waiting means
+    // whatever comes next arrives after now.
+    if (comPort_->isOpen() && comPort_->bytesWaiting() == 0)
+        lineSeenEmptyAt_ = transport().nowMs();
+    pipeline_.DispatchReceived([this](uint8_t byte) { deliverReceived(byte); });
+    receivedDelivered();
 }
 
 void TMainForm::serialNotification(const QByteArray &bytes)
@@ -509,11 +523,13 @@ void TMainForm::serialNotification(const QByteArray &bytes)
     // nested event loop (a message box shown by a byte handler).
     const bool outer = InRxChar;
     InRxChar = true;
+    if (!pipeline_.RxHasData())
+        queuedHeardNotBefore_ = lineSeenEmptyAt_;
+    if (comPort_->bytesWaiting() == 0) // everything waiting has been read
+        lineSeenEmptyAt_ = transport().nowMs();
     pipeline_.serialNotification(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()), *RichEdit1,
-                                 [this](uint8_t byte) {
-                                     if (ConfiguratorInterface *c = activeConfigurator())
-                                         c->ReceiveByte(byte);
-                                 });
+                                 [this](uint8_t byte) { deliverReceived(byte); });
+    receivedDelivered();
     InRxChar = outer;
 }
 
@@ -619,6 +635,9 @@ void TMainForm::PortOff()
 void TMainForm::setPortOverride(const QString &path)
 {
     Form2->setPortOverride(path);
+    // The port the next command opens, before it is opened.
+    if (!path.isEmpty())
+        setStatusText(1, path);
 }
 
 void TMainForm::deviceRemovalPending()
@@ -717,6 +736,7 @@ void TMainForm::stopTransferThreads()
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    followEmptyArea(watched, event);
     auto *sub = qobject_cast<QMdiSubWindow *>(watched);
     if (event->type() == QEvent::Close && sub) {
         if (!unsavedChangesAnswered_ && !confirmUnsavedChanges(sub)) {
@@ -1008,6 +1028,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     }
     const QScopedValueRollback answered(unsavedChangesAnswered_, true);
     WriteSetting(setting::FileName, CurrentFileName);
+    storePlacement();
     stopTransferThreads();
     Timer1->stop();
     CloseAllConfigurators();

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -63,6 +64,7 @@ public:
     QTimer *Timer1 = nullptr; // port closing after an exchange, 100 ms, off at start
     QMenu *Devices1 = nullptr;
     QMenu *RecentFiles1 = nullptr; // File → "Recent Files", most recent first
+    QLabel *StartHint = nullptr;   // in the empty MDI area: what to do first
     QAction *FileNew1 = nullptr, *FileOpen1 = nullptr, *FileClose1 = nullptr, *FileSave1 = nullptr,
             *FileSaveAs1 = nullptr, *ReadDevice1 = nullptr, *ReadDevice_1 = nullptr, *WriteDevice1 = nullptr,
             *FileExit1 = nullptr, *Setup1 = nullptr, *Update1 = nullptr, *HelpAbout1 = nullptr, *Clear1 = nullptr;
@@ -227,6 +229,14 @@ private:
     void buildStatusBar();
     void buildDevicesMenu();
     void buildCompareActions(QMenu *file);
+    // The window as the user left it (geometry, log pane splitter), or a
+    // large share of the screen the first time (TMainFormPlacement.cpp).
+    void placeWindow();
+    void storePlacement();
+    // The hint shown while no configurator is open.
+    void buildStartHint();
+    void updateStartHint();
+    void followEmptyArea(QObject *watched, QEvent *event);
     // Read Device, and Compare with Device, which reads without changing the window.
     void readDevice(ConfiguratorInterface::ReadTarget target);
     void attachPort();
@@ -258,6 +268,13 @@ private:
     LineTransport *transportOverride_ = nullptr;
     bool transferCommandsEnabled_ = true;
     bool sendErrorShown_ = false; // one box per closed-port episode, not one per byte
+    // When the line was last seen with nothing waiting, and that time as it
+    // stood before the bytes now queued in the ring were read: the earliest
+    // they can have arrived, whenever they are handled.
+    uint32_t lineSeenEmptyAt_ = 0;
+    std::optional<uint32_t> queuedHeardNotBefore_;
+    void deliverReceived(uint8_t byte);
+    void receivedDelivered();
     QString lastFileFolder_;
     bool unsavedChangesAnswered_ = false; // the question came before the windows close
 };

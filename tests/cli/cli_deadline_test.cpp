@@ -80,12 +80,16 @@ TEST_F(CliDeadline, EveryDeviceCommandEndsWithinItsDeadline)
 {
     const QString config = path("lark.ncfg");
     ASSERT_EQ(runCli({"defaults", "--model", "lark", "-o", config}).exitCode, 0);
+    const QString finchConfig = path("finch.ncfg");
+    ASSERT_EQ(runCli({"defaults", "--model", "finch", "-o", finchConfig}).exitCode, 0);
     const QString firmware = path("lark.enc");
     write(firmware, QByteArray::fromHex("0002AABB"));
 
     const QStringList read{"read", "-q", "--model", "lark", "-o", path("out.ncfg"), "--timeout", "4"};
     const QStringList writeCmd{"write", "-q", "--model", "lark", config, "--timeout", "4"};
     const QStringList update{"update", "-q", "--model", "lark", firmware, "--timeout", "1", "--deadline", "4"};
+    // The Finch waits 4 s for its answer, longer than this deadline.
+    const QStringList finchWrite{"write", "-q", "--model", "finch", finchConfig, "--timeout", "1.5"};
     const char *silence = "nothing received for the device's response time (3000 ms)";
     const char *noAnswer = "no answer within the device's response time (3000 ms)";
     const char *deadline = "not done within the command's deadline (4 s, --timeout)";
@@ -100,6 +104,8 @@ TEST_F(CliDeadline, EveryDeviceCommandEndsWithinItsDeadline)
         {"write, silence", writeCmd, Line::Silence, {}, 4000, noAnswer},
         {"write, babble", writeCmd, Line::Babble, {}, 4000, noAnswer},
         {"write, half an answer", writeCmd, Line::HalfThenBabble, "\r\nCfg", 4000, noAnswer},
+        {"finch write, silence", finchWrite, Line::Silence, {}, 1500,
+         "not done within the command's deadline (1.5 s, --timeout)"},
         {"update, silence", update, Line::Silence, {}, 4000, noBootloader},
         {"update, babble", update, Line::Babble, {}, 4000, noBootloader},
         {"update, half an announcement", update, Line::HalfThenBabble, "\rLark_07", 4000, noBootloader},

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 using namespace aviary;
 using aviary::test::defaultFile;
@@ -314,16 +315,18 @@ TEST_P(NetworkFault, EndsAsTheSerialFaultItStandsFor)
         };
     };
 
-    // Over the pseudo-terminal, with the serial fault.
-    Ending serial;
-    {
+    // Over the pseudo-terminal, with the serial fault: once for both schemes.
+    static std::map<std::string, Ending> serialEndings;
+    const std::string serialCase = f.name.substr(0, f.name.rfind('_'));
+    if (!serialEndings.count(serialCase)) {
         QStringList args = devsimArguments(f);
         if (f.kind == Fault::SilentServer)
             args << "--silent";
         DevsimProcess device(args);
         ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-        serial = run(f, device.port(), killWhen(device, [&device] { device.kill(); }));
+        serialEndings[serialCase] = run(f, device.port(), killWhen(device, [&device] { device.kill(); }));
     }
+    const Ending serial = serialEndings[serialCase];
 
     // Through the server.
     Ending network;

@@ -116,6 +116,7 @@ std::vector<Row> readRows()
     return rows;
 }
 
+// An Osprey part the device refused, or that never reached it whole.
 QString partNotWritten(int part)
 {
     const QString kept = part == 1   ? QStringLiteral("nothing was written")
@@ -123,6 +124,23 @@ QString partNotWritten(int part)
                                      : QStringLiteral("parts 1 to %1 stay written in the device").arg(part - 1);
     return QStringLiteral("Part %1 of the configuration was not written; %2").arg(part).arg(kept);
 }
+
+// An Osprey part that reached the device whole, but whose answer never came.
+QString partNotConfirmed(int part)
+{
+    const char *holds[] = {
+        "the device may hold part 1 of the new configuration and parts 2–3 of the old",
+        "the device holds part 1 of the new configuration, may hold part 2 of the new one and holds part 3 of the old",
+        "the device holds parts 1–2 of the new configuration and may hold part 3 of the new one",
+    };
+    return QStringLiteral("Part %1 of the configuration was not confirmed; %2; read it back or write again")
+        .arg(part)
+        .arg(QString::fromUtf8(holds[part - 1]));
+}
+
+// A write answered once that reached the device whole without its answer.
+const char kMayHoldEither[] = "The configuration was not confirmed; the device may hold the new configuration or "
+                              "the old one; read it back or write again";
 
 std::vector<Row> writeRows()
 {
@@ -142,25 +160,27 @@ std::vector<Row> writeRows()
     constexpr int kWrittenFrame = 4098; // one written part with its checksum
 
     // The Lark knows no "WRITEERROR": a refusal is as good as silence.
-    const QStringList larkSilent{noAnswerWithin(3000), kNotResponding};
+    const QStringList larkSilent{noAnswerWithin(3000), kMayHoldEither, kNotResponding};
     add(Model::Lark, "writeErrorPart1", {"--write-error-part", "1"}, 1, larkSilent);
     add(Model::Lark, "noCfgOkPart1", {"--no-cfgok-part", "1"}, 1, larkSilent);
     add(Model::Lark, "truncatedCfgOk", kTruncatedCfgOk, 1, larkSilent);
     add(Model::Lark, "silent", {"--silent"}, 1, larkSilent);
     add(Model::Lark, "noisyLine", kNoisyLine, 0, {"Configuration was sent"});
-    add(Model::Lark, "killedAwaitingCfgOk", {"--no-cfgok-part", "1"}, 1, {kGone}, Row::Dead, deviceDiesAfter);
+    add(Model::Lark, "killedAwaitingCfgOk", {"--no-cfgok-part", "1"}, 1, {kGone, kMayHoldEither}, Row::Dead,
+        deviceDiesAfter);
 
     // Finch: the sealed write on the write thread, 4000 ms for "CfgOK".
     add(Model::Finch, "writeErrorPart1", {"--write-error-part", "1"}, 1, {"Write ERROR", "Write Error"});
-    add(Model::Finch, "noCfgOkPart1", {"--no-cfgok-part", "1"}, 1, {kNotResponding});
-    add(Model::Finch, "truncatedCfgOk", kTruncatedCfgOk, 1, {kNotResponding});
-    add(Model::Finch, "silent", {"--silent"}, 1, {kNotResponding});
+    add(Model::Finch, "noCfgOkPart1", {"--no-cfgok-part", "1"}, 1, {kMayHoldEither, kNotResponding});
+    add(Model::Finch, "truncatedCfgOk", kTruncatedCfgOk, 1, {kMayHoldEither, kNotResponding});
+    add(Model::Finch, "silent", {"--silent"}, 1, {kMayHoldEither, kNotResponding});
     add(Model::Finch, "noisyLine", kNoisyLine, 0, {"Configuration was sent"});
-    add(Model::Finch, "killedAwaitingCfgOk", {"--no-cfgok-part", "1"}, 1, {kGone}, Row::Dead, deviceDiesAfter);
+    add(Model::Finch, "killedAwaitingCfgOk", {"--no-cfgok-part", "1"}, 1, {kGone, kMayHoldEither, kNotResponding},
+        Row::Dead, deviceDiesAfter);
 
     // Plover and Heron3 answer the two parts once, after part 2.
     for (Model m : {Model::Plover, Model::Heron3}) {
-        const QStringList silent{noAnswerWithin(1000), kNotResponding};
+        const QStringList silent{noAnswerWithin(1000), kMayHoldEither, kNotResponding};
         each(2, [&](int p) {
             add(m, "writeErrorPart" + std::to_string(p), {"--write-error-part", part(p)}, 1, {"Write ERROR"});
             add(m, "noCfgOkPart" + std::to_string(p), {"--no-cfgok-part", part(p)}, 1, silent);
@@ -168,7 +188,8 @@ std::vector<Row> writeRows()
         add(m, "silent", {"--silent"}, 1, silent);
         add(m, "truncatedCfgOk", kTruncatedCfgOk, 1, silent);
         add(m, "noisyLine", kNoisyLine, 0, {"Configuration was sent"});
-        add(m, "killedAwaitingCfgOk", {"--no-cfgok-part", "2"}, 1, {kGone}, Row::Dead, deviceDiesAfter);
+        add(m, "killedAwaitingCfgOk", {"--no-cfgok-part", "2"}, 1, {kGone, kMayHoldEither}, Row::Dead,
+            deviceDiesAfter);
     }
 
     // Osprey: three parts, each acknowledged; a failure names the part.
@@ -176,27 +197,70 @@ std::vector<Row> writeRows()
         add(Model::Osprey, "writeErrorPart" + std::to_string(p), {"--write-error-part", part(p)}, 1,
             {"Write ERROR", partNotWritten(p), "Write Error"});
         add(Model::Osprey, "noCfgOkPart" + std::to_string(p), {"--no-cfgok-part", part(p)}, 1,
-            {partNotWritten(p), kNotResponding});
+            {partNotConfirmed(p), kNotResponding});
     });
-    add(Model::Osprey, "silent", {"--silent"}, 1, {partNotWritten(1), kNotResponding});
+    add(Model::Osprey, "silent", {"--silent"}, 1, {partNotConfirmed(1), kNotResponding});
     // Part 1 is stored, but the program cannot know it.
-    add(Model::Osprey, "truncatedCfgOk", kTruncatedCfgOk, 1, {partNotWritten(1), kNotResponding});
+    add(Model::Osprey, "truncatedCfgOk", kTruncatedCfgOk, 1, {partNotConfirmed(1), kNotResponding});
     add(Model::Osprey, "noisyLine", kNoisyLine, 0, {"Configuration was sent"});
     // Part 1 is stored; the device dies while part 2 waits for its "CfgOK".
     add(Model::Osprey, "killedAwaitingCfgOkPart2", {"--no-cfgok-part", "2"}, 1,
-        {kGone, partNotWritten(2), kNotResponding}, Row::Dead, deviceDiesAfter);
+        {kGone, partNotConfirmed(2), kNotResponding}, Row::Dead, deviceDiesAfter);
 
-    // The device hangs up half-way through the last part's frame, once the
-    // program has sent all of it and waits for "CfgOK".
+    // The device hangs up early in the last part's frame, once the program
+    // has handed all of it to the line and waits for "CfgOK": the part never
+    // reached the device whole.
     for (const ModelFacts &m : configurationModels()) {
-        const QString midLastPart = QString::number(m.frameSize - kWrittenFrame / 2);
-        const QStringList err = m.model == Model::Osprey ? QStringList{kGone, partNotWritten(3), kNotResponding}
-                                                         : QStringList{kGone};
-        add(m.model, "hangUpMidLastPart", {"--hangup-heard", midLastPart}, 1, err, Row::HungUp);
+        const QString inLastPart = QString::number(m.frameSize - kWrittenFrame + 500);
+        QStringList err{kGone};
+        if (m.model == Model::Osprey)
+            err << partNotWritten(3) << kNotResponding;
+        else if (m.readParts == 2)
+            err << "The configuration was not confirmed; the device may hold part 1 of the new configuration and "
+                   "part 2 of the old; read it back or write again";
+        else if (m.model == Model::Finch)
+            err << "The configuration was not written; nothing was written" << kNotResponding;
+        else
+            err << "The configuration was not written; nothing was written";
+        add(m.model, "hangUpInLastPart", {"--hangup-heard", inLastPart}, 1, err, Row::HungUp);
     }
     // Hung up in part 1, the line is gone when part 2 is sent 800 ms later.
+    // Busy with those 800 ms, the program learns of it only then, after part
+    // 1 was due out: for all it can tell, part 1 may have reached the device.
     add(Model::Plover, "hangUpMidPart1", {"--hangup-heard", "2049"}, 1,
-        {"cannot send on PORT: Input/output error"}, Row::HungUp);
+        {"cannot send on PORT: Input/output error",
+         "The configuration was not confirmed; the device may hold part 1 of the new configuration and part 2 of "
+         "the old; read it back or write again"},
+        Row::HungUp);
+
+    // Answers at the wrong time, from a device that takes in bytes no faster
+    // than the line brings them: only an answer heard once a part has gone
+    // out answers it. A success holds only when the device holds it all.
+    const QString delay500{"500"};
+    for (const ModelFacts &m : configurationModels()) {
+        const int parts = m.model == Model::Osprey ? 3 : m.readParts;
+        add(m.model, "twiceCfgOk", {"--twice-cfgok-part", part(1)}, 0, {"Configuration was sent"});
+        add(m.model, "lateCfgOk", {"--late-cfgok-part", part(parts), "--cfgok-delay", delay500}, 0,
+            {"Configuration was sent"});
+    }
+    const QStringList earlyUnanswered{kMayHoldEither, kNotResponding};
+    add(Model::Lark, "earlyCfgOk", {"--early-cfgok-part", "1"}, 1, QStringList{noAnswerWithin(3000)} + earlyUnanswered);
+    add(Model::Finch, "earlyCfgOk", {"--early-cfgok-part", "1"}, 1, earlyUnanswered);
+    for (Model m : {Model::Plover, Model::Heron3})
+        each(2, [&](int p) {
+            add(m, "earlyCfgOkPart" + std::to_string(p), {"--early-cfgok-part", part(p)}, 1,
+                QStringList{noAnswerWithin(1000)} + earlyUnanswered);
+        });
+    each(3, [&](int p) {
+        add(Model::Osprey, "earlyCfgOkPart" + std::to_string(p), {"--early-cfgok-part", part(p)}, 1,
+            {partNotConfirmed(p), kNotResponding});
+        // The repeated answer to part 1 comes while part 2 is on its way.
+        if (p > 1)
+            add(Model::Osprey, "twiceCfgOkPart1NoCfgOkPart" + std::to_string(p),
+                {"--twice-cfgok-part", "1", "--no-cfgok-part", part(p)}, 1, {partNotConfirmed(p), kNotResponding});
+    });
+    // Each part's repeated answer comes while the next is on its way.
+    add(Model::Osprey, "twiceCfgOkPart2", {"--twice-cfgok-part", "2"}, 0, {"Configuration was sent"});
     return rows;
 }
 
@@ -305,7 +369,10 @@ TEST_P(FaultMatrix, EndsWithItsTextsAndWritesNothing)
     if (row.op != Op::Update)
         args << "--timeout" << "20";
 
-    QStringList devsimArgs{"--model", id, "--dump-firmware", deviceFiles.filePath("fw.bin")};
+    QStringList devsimArgs{"--model", id, "--dump-firmware", deviceFiles.filePath("fw.bin"), "--dump-image",
+                           deviceFiles.filePath("image.bin")};
+    if (row.op == Op::Write)
+        devsimArgs << "--blank"; // so that what a write stores shows
     for (QString a : row.faults)
         devsimArgs << a.replace(QLatin1String("SIZE"), QString::number(firmware.file.size()));
     DevsimProcess device(devsimArgs);
@@ -333,6 +400,8 @@ TEST_P(FaultMatrix, EndsWithItsTextsAndWritesNothing)
         cli.waitForFinished(2000);
     }
     ASSERT_TRUE(ended) << "still running after " << clock.elapsed() << " ms";
+    // What the device holds the moment the command has ended.
+    const QByteArray storedImage = read(deviceFiles.filePath("image.bin"));
     const QByteArray err = cli.readAllStandardError();
     const QStringList out = linesOf(cli.readAllStandardOutput());
 
@@ -370,6 +439,14 @@ TEST_P(FaultMatrix, EndsWithItsTextsAndWritesNothing)
         ASSERT_TRUE(got.ok()) << ConfigFile::describe(got.check).toStdString();
         ASSERT_TRUE(stored.ok());
         EXPECT_EQ(got.image.toHex(), stored.image.toHex());
+    } else if (row.op == Op::Write) {
+        // Success is said only once the device holds every part.
+        const ConfigFile::Decoded sent = ConfigFile::decode(row.model, read(defaultFile(row.model)), key(row.model));
+        ASSERT_TRUE(sent.ok());
+        QByteArray expected = sent.image;
+        if (row.model == Model::Plover || row.model == Model::Heron3)
+            expected.replace(4096, 2, storedImage.mid(4096, 2)); // part 1's frame checksum travels there
+        EXPECT_EQ(storedImage.toHex(), expected.toHex());
     } else if (row.op == Op::Update) {
         QByteArray stored;
         for (int i = 0; i < 100 && stored != firmware.data; ++i, QThread::msleep(20))

@@ -3,6 +3,8 @@
 #include "DevsimProcess.h"
 #include "TestFrames.h"
 
+#include <QElapsedTimer>
+
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -204,6 +206,86 @@ TEST(DevsimWrite, OspreyThreePartsEachAcknowledged)
         EXPECT_EQ(answerTo(sim), "CfgOK");
     }
     EXPECT_EQ(storedImage(sim, image), image);
+}
+
+// Milliseconds from now until a "CfgOK" is heard (-1: none within quietMs),
+// and how many were heard by then.
+struct Timed {
+    qint64 ms = -1;
+    int answers = 0;
+};
+Timed timeToCfgOk(DevsimProcess &sim, int quietMs = 1500)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray heard;
+    while (clock.elapsed() < quietMs) {
+        heard += sim.readFor(5);
+        if (heard.contains("CfgOK"))
+            return {clock.elapsed(), int(heard.count("CfgOK"))};
+    }
+    return {};
+}
+
+// The device takes in bytes no faster than a UART at 115200 baud: a part
+// handed over at once is in some 356 ms later, and answered no sooner.
+TEST(DevsimWrite, APartIsAnsweredOnceTheLineCouldHaveBroughtIt)
+{
+    const QByteArray key = testKey("osprey");
+    const QByteArray image = sampleImage(12288, 8, false);
+    for (const bool paced : {true, false}) {
+        SCOPED_TRACE(paced ? "at the line rate" : "--read-baud 0");
+        DevsimProcess sim;
+        ASSERT_TRUE(startWith(sim, "osprey", sampleImage(12288, 1, false),
+                              paced ? QStringList{} : QStringList{"--read-baud", "0"}));
+        sim.send(QByteArray(kAnnouncement) + char(0x02));
+        sim.send(partFrame(image.left(4096), key));
+        const Timed answer = timeToCfgOk(sim);
+        ASSERT_GE(answer.ms, 0) << sim.errorLog().toStdString();
+        if (paced)
+            EXPECT_GE(answer.ms, 340);
+        else
+            EXPECT_LT(answer.ms, 300);
+    }
+}
+
+TEST(DevsimWrite, OspreyAnswersTwiceLateOrEarly)
+{
+    const QByteArray key = testKey("osprey");
+    const QByteArray before = sampleImage(12288, 1, false);
+    const QByteArray image = sampleImage(12288, 8, false);
+    {
+        SCOPED_TRACE("twice");
+        DevsimProcess sim;
+        ASSERT_TRUE(startWith(sim, "osprey", before, {"--twice-cfgok-part", "1", "--read-baud", "0"}));
+        sim.send(QByteArray(kAnnouncement) + char(0x02));
+        sim.send(partFrame(image.left(4096), key));
+        EXPECT_GE(timeToCfgOk(sim).ms, 0);
+        const Timed again = timeToCfgOk(sim);
+        EXPECT_GE(again.ms, 100) << "the second answer about 150 ms after the first";
+        EXPECT_LT(again.ms, 400);
+    }
+    {
+        SCOPED_TRACE("late");
+        DevsimProcess sim;
+        ASSERT_TRUE(startWith(sim, "osprey", before,
+                              {"--late-cfgok-part", "1", "--cfgok-delay", "400", "--read-baud", "0"}));
+        sim.send(QByteArray(kAnnouncement) + char(0x02));
+        sim.send(partFrame(image.left(4096), key));
+        EXPECT_GE(timeToCfgOk(sim).ms, 380);
+    }
+    {
+        SCOPED_TRACE("early");
+        QByteArray expected = before;
+        expected.replace(0, 4096, image.left(4096));
+        DevsimProcess sim;
+        ASSERT_TRUE(startWith(sim, "osprey", before, {"--early-cfgok-part", "1", "--read-baud", "0"}));
+        sim.send(QByteArray(kAnnouncement) + char(0x02));
+        EXPECT_GE(timeToCfgOk(sim, 500).ms, 0) << "answered on the announcement, before the frame";
+        sim.send(partFrame(image.left(4096), key));
+        EXPECT_EQ(timeToCfgOk(sim, 800).ms, -1) << "and not once the part is in";
+        EXPECT_EQ(storedImage(sim, expected), expected) << "the part is stored";
+    }
 }
 
 TEST(DevsimWrite, OspreyPartsAcknowledgedBeforeARefusalStayWritten)

@@ -9,7 +9,9 @@
 #include "UsbBootloader.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace aviary;
@@ -55,7 +57,8 @@ class UsbDeviceSide
 {
 public:
     UsbDeviceSide(std::shared_ptr<test::FakeHidHandle> device, int fileSize)
-        : device_(device), bootloader([device](const QByteArray &report) { device->pushInput(report); }, fileSize)
+        : device_(device), bootloader([device](const QByteArray &report) { device->pushInput(report); }, fileSize),
+          seen_(int(device->outputs().size())) // what an earlier update wrote is not for this bootloader
     {
     }
     // Hands the output reports written since the last call to the bootloader.
@@ -75,6 +78,147 @@ public:
 private:
     int seen_ = 0;
 };
+
+// One input report carrying payload.
+QByteArray inputReport(const QByteArray &payload)
+{
+    QByteArray report(65, '\0');
+    report[1] = char(payload.size());
+    report.replace(2, payload.size(), payload);
+    return report;
+}
+
+// Blocks of 100, 61 and 3 bytes, their lengths low byte first: the first spans two reports.
+QByteArray threeBlockFile()
+{
+    QByteArray file;
+    for (int n : {100, 61, 3}) {
+        file.append(char(n)).append('\0');
+        for (int i = 0; i < n; ++i)
+            file.append(char((n + i) & 0xFF));
+    }
+    return file;
+}
+
+class Finchv2Update : public Finchv2MainWindow
+{
+protected:
+    void SetUp() override
+    {
+        Finchv2MainWindow::SetUp();
+        device = backend.plugOurs();
+        main->useHidBackend(backend);
+        ASSERT_TRUE(main->HidDevice->connected());
+        path = files.filePath("finchv2.enc");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        ASSERT_NE(openWindow(), nullptr);
+    }
+    void startUpdate()
+    {
+        ui.fileAnswers << path;
+        main->Update1Click();
+    }
+    // Serves the device side until the update has ended, or for ms.
+    bool serveUntilEnded(UsbDeviceSide &side, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while ((main->Exchange.FirmwareLoaded || main->TransferThreads > 0) && clock.elapsed() < ms) {
+            side.serve();
+            QTest::qWait(5);
+        }
+        return !main->Exchange.FirmwareLoaded;
+    }
+    QStringList log() const { return main->RichEdit1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+    test::FakeHidBackend backend;
+    std::shared_ptr<test::FakeHidHandle> device;
+    const QByteArray file = threeBlockFile();
+    QString path;
+};
+
+TEST_F(Finchv2Update, TheTransferGoesOnWhileThePromptIsOpen)
+{
+    UsbDeviceSide side(device, int(file.size()));
+    bool endedUnderThePrompt = false;
+    ui.whileOpen = [&](const QString &text) {
+        if (text != "Please connect and reset your hardware...")
+            return;
+        // The installer resets the device and reads the box for a while.
+        side.bootloader.announce();
+        endedUnderThePrompt = serveUntilEnded(side, 5000);
+    };
+    startUpdate();
+    ui.whileOpen = nullptr;
+    EXPECT_TRUE(endedUnderThePrompt);
+    EXPECT_EQ(side.bootloader.received(), file);
+    EXPECT_EQ(ui.messages(), QStringList({"Please connect and reset your hardware...",
+                                          "Update successful. Reset module to continue..."}));
+}
+
+TEST_F(Finchv2Update, AResetBeforeTheWholeFileIsAFailure)
+{
+    struct Case {
+        const char *name;
+        int deviceTakes; // bytes after which the device resets
+        const char *line;
+    };
+    const Case cases[] = {
+        {"before any block", 0, "The device reset after 0 of the 170 bytes of the file had been sent"},
+        {"after the first block", 102, "The device reset after 102 of the 170 bytes of the file had been sent"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.calls.clear();
+        UsbDeviceSide side(device, c.deviceTakes);
+        startUpdate();
+        if (c.deviceTakes == 0)
+            device->pushInput(inputReport("\r\nRESET\r\n")); // before its bootloader said anything
+        else
+            side.bootloader.announce();
+        ASSERT_TRUE(serveUntilEnded(side, 5000));
+        EXPECT_EQ(ui.messages(), QStringList({"Please connect and reset your hardware...", "Update failure"}));
+        EXPECT_TRUE(log().contains(c.line)) << log().join('\n').toStdString();
+        EXPECT_TRUE(log().contains("Update failure"));
+        EXPECT_FALSE(log().contains("Update successful"));
+        QTRY_VERIFY_WITH_TIMEOUT(main->TransferThreads == 0, 3000);
+    }
+}
+
+TEST_F(Finchv2Update, AResetFromBeforeTheUpdateAnswersNothingOfIt)
+{
+    // The device reset (and said so) while no update was armed.
+    device->pushInput(inputReport("\r\nRESET\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(main->RichEdit1->toPlainText().contains("RESET"), 2000);
+
+    UsbDeviceSide side(device, int(file.size()));
+    startUpdate();
+    QTest::qWait(200);
+    EXPECT_TRUE(main->Exchange.FirmwareLoaded) << "the old \"RESET\" ends nothing";
+    side.bootloader.announce();
+    ASSERT_TRUE(serveUntilEnded(side, 5000));
+    EXPECT_EQ(side.bootloader.received(), file);
+    EXPECT_EQ(ui.messages(), QStringList({"Please connect and reset your hardware...",
+                                          "Update successful. Reset module to continue..."}));
+}
+
+TEST_F(Finchv2Update, AReportTheSystemRefusesEndsTheUpdateAtOnce)
+{
+    UsbDeviceSide side(device, int(file.size()));
+    device->failWritesAfter(1); // "CON" goes out, the first block does not
+    startUpdate();
+    side.bootloader.announce();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(serveUntilEnded(side, 5000));
+    EXPECT_LT(clock.elapsed(), 3000) << "not after the 20 s without progress";
+    EXPECT_EQ(ui.messages(), QStringList({"Please connect and reset your hardware...", "Update failure"}));
+    EXPECT_TRUE(log().contains("The USB device did not take a firmware block: Broken pipe"))
+        << log().join('\n').toStdString();
+}
 
 TEST_F(Finchv2MainWindow, FirmwareUpdateOverUsb)
 {

@@ -207,6 +207,89 @@ TEST_F(FirmwareCli, DeviceThatStopsAcknowledging)
     EXPECT_TRUE(line.read(1, 100).isEmpty()) << "nothing more after giving up";
 }
 
+// aviary-cli update --usb against the simulated USB bootloader, which a
+// reset plugs in on a socket the command's HID layer finds.
+class FirmwareCliUsb : public FirmwareCli
+{
+protected:
+    void SetUp() override
+    {
+        FirmwareCli::SetUp();
+        ASSERT_TRUE(sockets.isValid());
+        file = writeFile(QStringLiteral("fw.enc"), fw.file);
+    }
+    // The command with its HID layer pointed at the simulator's socket folder.
+    CliRun runOverUsb(const QStringList &args, int timeoutMs = 30000)
+    {
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("AVIARY_DATA_DIR"), QStringLiteral(AVIARY_BIN_DIR));
+        env.insert(QStringLiteral("AVIARY_HID_SOCKETS"), sockets.path());
+        cli.setProcessEnvironment(env);
+        cli.start(cliPath(), QStringList{"update", "-q", "--model", "finchv2", "--usb"} + args);
+        CliRun run;
+        if (!cli.waitForStarted(5000) || !cli.waitForFinished(timeoutMs)) {
+            cli.kill();
+            cli.waitForFinished();
+            return run;
+        }
+        run.exitCode = cli.exitCode();
+        run.out = cli.readAllStandardOutput();
+        run.err = cli.readAllStandardError();
+        return run;
+    }
+    // The simulated Finchv2, its bootloader plugged in by a reset resetAfter seconds after start.
+    QStringList deviceArguments(int takes, const QString &resetAfter) const
+    {
+        return {"--model", "finchv2", "--usb-socket", sockets.filePath("1234-2222.hid"), "--firmware-size",
+                QString::number(takes > 0 ? takes : fw.file.size()), "--reset-after", resetAfter,
+                "--dump-firmware", path("stored.bin")};
+    }
+
+    QTemporaryDir sockets;
+    // Blocks that span several reports, lengths low byte first in the file.
+    const FirmwareFile fw = buildFirmware({100, 400, 61, 3}, LengthOrder::LowFirst, 5);
+    QString file;
+};
+
+TEST_F(FirmwareCliUsb, WaitsForTheDeviceAndSendsTheWholeFile)
+{
+    // Not there when the command starts: the installer plugs it in and resets it a moment later.
+    DevsimProcess device(deviceArguments(0, "1.5"));
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    const CliRun run = runOverUsb({"--timeout", "10", file});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << device.log().toStdString();
+    EXPECT_EQ(lines(run.out), QStringList({"Please connect and reset your hardware", "Firmware file has been sent"}));
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_EQ(waitForContent(path("stored.bin"), fw.data).toHex(), fw.data.toHex());
+}
+
+TEST_F(FirmwareCliUsb, EndsAsFailedWhenTheDeviceResetsEarlyOrNeverAppears)
+{
+    {
+        // It takes the first block and resets.
+        DevsimProcess device(deviceArguments(102, "0.2"));
+        ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+        const CliRun run = runOverUsb({"--timeout", "10", file});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(lines(run.err),
+                  QStringList({QStringLiteral("aviary-cli: The device reset after 102 of the %1 bytes of the file "
+                                              "had been sent")
+                                   .arg(fw.file.size()),
+                               "aviary-cli: Update failure"}))
+            << device.log().toStdString();
+        EXPECT_EQ(lines(run.out), QStringList{"Please connect and reset your hardware"});
+    }
+    // No device at all: the time-out bounds the wait.
+    QElapsedTimer clock;
+    clock.start();
+    const CliRun run = runOverUsb({"--timeout", "1.5", file});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_GE(clock.elapsed(), 1400);
+    EXPECT_EQ(lines(run.err), QStringList({"aviary-cli: no USB device 1234:2222 appeared within 1.5 s",
+                                           "aviary-cli: Update failure"}));
+}
+
 TEST_F(FirmwareCli, RefusedBeforeTheDeviceIsTouched)
 {
     const QString empty = writeFile(QStringLiteral("empty.enc"), QByteArray());

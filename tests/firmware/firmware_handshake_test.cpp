@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace aviary;
@@ -20,7 +19,8 @@ namespace {
 
 using Rig = ExchangeRig;
 
-void sleepPastHoldoff() { QThread::msleep(FirmwareSender::kRepeatHoldoffMs + 30); }
+// The line's clock moves on past the hold-off.
+void passHoldoff(Rig &rig) { rig.transport.now += FirmwareSender::kRepeatHoldoffMs + 30; }
 
 TEST(BootloaderAnswer, RepeatCrossingTheAnswerIsNotAnsweredAgain)
 {
@@ -36,7 +36,7 @@ TEST(BootloaderAnswer, RepeatCrossingTheAnswerIsNotAnsweredAgain)
         EXPECT_EQ(rig.observer.with("log:").count(ExchangeProfile::forModel(model).identificationLog.first()), 2);
 
         // The answer was lost: the bootloader announces again a period later.
-        sleepPastHoldoff();
+        passHoldoff(rig);
         rig.feed(token + "\r\n");
         EXPECT_EQ(rig.transport.sent(), "AA");
 
@@ -46,6 +46,32 @@ TEST(BootloaderAnswer, RepeatCrossingTheAnswerIsNotAnsweredAgain)
         rig.exchange.firmware().step();
         EXPECT_EQ(rig.transport.sent(), QByteArray::fromHex("0002") + fw.data);
     }
+}
+
+TEST(BootloaderAnswer, TheHoldoffCountsFromWhenTheRepeatArrived)
+{
+    Rig rig(Model::Heron3);
+    const FirmwareFile fw = buildFirmware({3}, lengthOrderOf(Model::Heron3));
+    rig.exchange.firmware().load(fw.file);
+    rig.feed("\r\nHeron_071122\r\n");
+    ASSERT_EQ(rig.transport.sent(), "A");
+
+    // A stalled program gets to the repeat and the "BOOT" behind it 300 ms
+    // after its answer; the line was last seen empty 20 ms after it.
+    rig.transport.now += 300;
+    rig.state.HeardNotBeforeMs = rig.transport.now - 280;
+    rig.feed("Heron_071122\r\nBOOT\r\n");
+    rig.state.HeardNotBeforeMs.reset();
+    EXPECT_EQ(rig.transport.sent(), "A");
+
+    // A repeat that came a period after the answer is answered: the answer was lost.
+    Rig lost(Model::Heron3);
+    lost.exchange.firmware().load(fw.file);
+    lost.feed("\r\nHeron_071122\r\n");
+    lost.transport.now += 300;
+    lost.state.HeardNotBeforeMs = lost.transport.now - 100;
+    lost.feed("Heron_071122\r\n");
+    EXPECT_EQ(lost.transport.sent(), "AA");
 }
 
 TEST(BootloaderAnswer, EachArmedUpdateAnswersAfresh)
@@ -70,7 +96,7 @@ TEST(BootloaderAnswer, NothingWithoutAnArmedUpdate)
 {
     Rig rig(Model::Puffin);
     rig.feed("Puffin_boot_v1\r");
-    sleepPastHoldoff();
+    passHoldoff(rig);
     rig.feed("Puffin_boot_v1\r");
     EXPECT_TRUE(rig.transport.sent().isEmpty());
     EXPECT_EQ(rig.observer.events, QStringList({"log:Hardware is connected", "log:Bootloader: Puffin_boot_v1",

@@ -6,6 +6,7 @@
 #include "ConfiguratorRegistry.h"
 #include "DevicePort.h"
 #include "FirmwareFile.h"
+#include "FirmwareSender.h"
 #include "IsolatedSettings.h"
 #include "LogPane.h"
 #include "PtyPair.h"
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -184,6 +186,30 @@ TEST_F(FirmwareMainWindow, UpdateRunsOneThreadAndTheEndClosesThePort)
     EXPECT_EQ(main->statusText(2), "Disconnected");
     EXPECT_FALSE(firmwareTabShown(window));
     EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+// The bootloader's repeated announcement crosses the "A" on the line, and
+// the program is stalled (a loaded machine) until well after the hold-off:
+// the repeat is handled late but arrived early, so it is not answered again;
+// a second "A" would reach the bootloader after its "BOOT" as a length byte.
+TEST_F(FirmwareMainWindow, ARepeatThatCrossedTheAnswerIsNotAnsweredAfterAStall)
+{
+    ASSERT_NE(open(Model::Lark), nullptr);
+    const FirmwareFile fw = choose(Model::Lark, {5, 7});
+    main->Update1Click();
+    ASSERT_TRUE(main->BootThreadRef);
+    device.say("Lark_070125");
+    ASSERT_TRUE(device.waitFor([&] { return device.heard.contains('A'); }));
+    ASSERT_EQ(device.heard, "A");
+    device.heard.clear();
+
+    // The repeat left the bootloader before it heard the "A"; then it starts.
+    device.say("Lark_070125");
+    device.say("BOOT");
+    QThread::msleep(FirmwareSender::kRepeatHoldoffMs + 150); // nothing runs here meanwhile
+    ASSERT_TRUE(device.waitForBytes(7));
+    EXPECT_EQ(device.heard.left(7).toHex(), (QByteArray::fromHex("0005") + fw.data.left(5)).toHex())
+        << "the first block, and no second \"A\"";
 }
 
 // "Update" again while the firmware thread runs: never a second thread at

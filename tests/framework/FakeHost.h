@@ -37,13 +37,14 @@ public:
     void portOn() override
     {
         ++portOns;
-        portOpen = true;
+        portIsOpen = true;
     }
     void portOff() override
     {
         ++portOffs;
-        portOpen = false;
+        portIsOpen = false;
     }
+    bool portOpen() const override { return portIsOpen; }
     void startPortCloseTimer() override { ++portCloseTimerStarts; }
     void runBootThread() override { bootThreadRunning = true; }
     void stopBootThread() override { bootThreadRunning = false; }
@@ -86,7 +87,7 @@ public:
     bool progressShown = false;
     int portOns = 0;
     int portOffs = 0;
-    bool portOpen = false;
+    bool portIsOpen = false;
     int portCloseTimerStarts = 0;
     bool bootThreadRunning = false;
     QByteArray buffer = QByteArray(16384, '\0');

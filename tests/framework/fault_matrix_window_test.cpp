@@ -44,11 +44,20 @@ struct WindowRow {
     QStringList faults;       // aviary-devsim options
     QString killAfter;        // kill the device once its log shows this
     QStringList messages;     // the message boxes, in order
+    QStringList logLines = {}; // lines the log pane must show
 };
 
 void PrintTo(const WindowRow &row, std::ostream *os) { *os << row.name; }
 
 const char kNotResponding[] = "Device Not Responding";
+const char kSent[] = "Configuration was sent";
+const char kMayHoldEither[] = "The configuration was not confirmed; the device may hold the new configuration or "
+                              "the old one; read it back or write again";
+const char kEarlyWhole[] = "A \"CfgOK\" came before the configuration had gone out; it answers nothing";
+QString earlyPart(int part)
+{
+    return QStringLiteral("A \"CfgOK\" came before part %1 had gone out; it answers nothing").arg(part);
+}
 
 const WindowRow kRows[] = {
     {"FrameChecksum", Model::Plover, ploverLayout, registerPlover, false, {"--bad-frame-crc", "2"}, {}, {"Invalid Data"}},
@@ -65,6 +74,27 @@ const WindowRow kRows[] = {
     {"NoCfgOk", Model::Finch, finchLayout, registerFinch, true, {"--no-cfgok-part", "1"}, {}, {kNotResponding}},
     {"NoisyLine", Model::Lark, larkLayout, registerLark, false,
      {"--noise", "20", "--chunks", "50", "--chunk-delay", "2", "--seed", "7"}, {}, {"Configuration was received"}},
+    // Answers at the wrong time: only one heard once what it answers has left the line counts.
+    {"EarlyCfgOkLark", Model::Lark, larkLayout, registerLark, true, {"--early-cfgok-part", "1"}, {},
+     {kNotResponding}, {kEarlyWhole, kMayHoldEither}},
+    {"EarlyCfgOkFinch", Model::Finch, finchLayout, registerFinch, true, {"--early-cfgok-part", "1"}, {},
+     {kNotResponding}, {kEarlyWhole, kMayHoldEither}},
+    {"EarlyCfgOkPlover", Model::Plover, ploverLayout, registerPlover, true, {"--early-cfgok-part", "1"}, {},
+     {kNotResponding}, {kEarlyWhole, kMayHoldEither}},
+    {"EarlyCfgOkHeron3", Model::Heron3, heron3Layout, registerHeron3, true, {"--early-cfgok-part", "2"}, {},
+     {kNotResponding}, {kEarlyWhole, kMayHoldEither}},
+    {"EarlyCfgOkOsprey", Model::Osprey, ospreyLayout, registerOsprey, true, {"--early-cfgok-part", "2"}, {},
+     {kNotResponding},
+     {earlyPart(2), "Part 2 of the configuration was not confirmed; the device holds part 1 of the new configuration, "
+                    "may hold part 2 of the new one and holds part 3 of the old; read it back or write again"}},
+    // The repeated answer to part 1 comes while part 2 is on its way; part 3 is never answered.
+    {"TwiceCfgOkOsprey", Model::Osprey, ospreyLayout, registerOsprey, true,
+     {"--twice-cfgok-part", "1", "--no-cfgok-part", "3"}, {}, {kNotResponding},
+     {earlyPart(2), "Part 3 of the configuration was not confirmed; the device holds parts 1–2 of the new "
+                    "configuration and may hold part 3 of the new one; read it back or write again"}},
+    {"TwiceCfgOkHeron3", Model::Heron3, heron3Layout, registerHeron3, true, {"--twice-cfgok-part", "2"}, {}, {kSent}},
+    {"LateCfgOkOsprey", Model::Osprey, ospreyLayout, registerOsprey, true,
+     {"--late-cfgok-part", "3", "--cfgok-delay", "500"}, {}, {kSent}},
 };
 
 // Lets the program run until done() holds, for at most ms.
@@ -119,6 +149,9 @@ TEST_P(WindowFaultMatrix, ShowsItsMessageKeepsTheWindowAndClosesThePort)
     EXPECT_TRUE(runUntil([&] { return !main->ComPort1().isOpen(); }, 3000)) << "the port closes";
     EXPECT_EQ(ui.messages(), row.messages);
     EXPECT_TRUE(main->ReadDevice1->isEnabled()) << "the commands are given back";
+    const QStringList log = main->RichEdit1->paneText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : row.logLines)
+        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.join('\n').toStdString();
 
     const bool received = row.messages.contains("Configuration was received");
     EXPECT_EQ(window->collectValue(), received ? onDevice : before);

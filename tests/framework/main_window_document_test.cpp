@@ -18,6 +18,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSplitter>
+#include <QTest>
+#include <QTreeWidget>
 #include <QTabWidget>
 #include "FileMode.h"
 
@@ -276,3 +279,31 @@ TEST_F(DocumentTest, RecentFilesKeepTheLastEightMostRecentFirst)
 }
 
 } // namespace
+
+// Where the installer drags the edge between the page tree and the pages,
+// the next configurator opens with it; the tree is never narrower than its
+// nodes' texts.
+TEST_F(DocumentTest, ThePageTreeEdgeStaysWhereTheUserLeftIt)
+{
+    TLark_cfg *window = openWindow();
+    ASSERT_TRUE(window);
+    QTest::qWait(50);
+    auto *splitter = window->findChild<QSplitter *>();
+    ASSERT_TRUE(splitter);
+    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    const int first = splitter->sizes().at(0);
+    EXPECT_GE(first, static_cast<const QAbstractItemView *>(tree)->sizeHintForColumn(0));
+
+    QSplitterHandle *handle = splitter->handle(1);
+    const QPoint grip(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(60, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(60, 0));
+    const int dragged = splitter->sizes().at(0);
+    ASSERT_GT(dragged, first + 30);
+
+    TLark_cfg *again = openWindow(); // the Devices item closes the first one
+    ASSERT_TRUE(again);
+    QTest::qWait(50);
+    EXPECT_EQ(again->findChild<QSplitter *>()->sizes().at(0), dragged);
+}

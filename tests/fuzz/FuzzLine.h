@@ -15,6 +15,7 @@ public:
     void SendByte(uint8_t byte) override { sent.append(char(byte)); }
     void SendBytes(const uint8_t *data, int count) override { sent.append(reinterpret_cast<const char *>(data), count); }
     void WaitMs(int) override {}
+    uint32_t nowMs() override { return 0; }
     QByteArray sent;
 };
 

@@ -129,6 +129,26 @@ TEST_F(Heron3EndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
 }
 
+// The clock's reply timer runs for the first second after the window opens;
+// a write started meanwhile keeps its line to the end.
+TEST_F(Heron3EndToEnd, AWriteStartedAsTheWindowOpensKeepsItsPort)
+{
+    const QString dump = files.filePath("device.ncfg");
+    DevsimProcess device({"--model", "heron3", "--blank", "--dump-config", dump});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    THeron3_cfg *window = openWindow(device.port());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->panelClock()->timer()->isActive());
+    QTest::qWait(500);
+    window->findChild<QLineEdit *>("Edit2")->setText("C0DE");
+    main->ToolButton13Click();
+    ASSERT_TRUE(waitForMessage("Configuration was sent", 5000))
+        << ui.messages().join('|').toStdString() << device.log().toStdString();
+    EXPECT_EQ(ui.messages(), QStringList{"Configuration was sent"});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 2000);
+    EXPECT_EQ(shownFor(readAll(dump)).text("accountNumber"), "C0DE");
+}
+
 TEST_F(Heron3EndToEnd, ClockSetThenRead)
 {
     DevsimProcess device({"--model", "heron3"});

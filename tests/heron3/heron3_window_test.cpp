@@ -27,6 +27,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace aviary;
 using aviary::test::WindowTestFixture;
 
@@ -506,10 +508,14 @@ TEST_F(Heron3WindowTest, ReadClockShowsTheReply)
 TEST_F(Heron3WindowTest, NoClockReplyClosesThePortAfterOneSecond)
 {
     open();
-    // Timer2 runs from the start: its first expiry closes the port.
+    // Timer2 runs from the start; its first expiry finds no clock read that
+    // opened the port, and leaves the line to whoever has it.
     EXPECT_TRUE(timer2()->isActive());
+    host->portOn();
     QTRY_VERIFY_WITH_TIMEOUT(!timer2()->isActive(), 5000);
-    EXPECT_EQ(host->portOffs, 1);
+    EXPECT_EQ(host->portOffs, 0);
+    EXPECT_TRUE(host->portIsOpen);
+    host->portOff();
 
     feed("\r\nSystemTime");
     feed(QByteArray::fromHex("180C1F173B3A"));
@@ -522,9 +528,40 @@ TEST_F(Heron3WindowTest, NoClockReplyClosesThePortAfterOneSecond)
     QTRY_VERIFY_WITH_TIMEOUT(!timer2()->isActive(), 5000);
     EXPECT_GE(clock.elapsed(), 900);
     EXPECT_EQ(host->portOffs, 2);
-    EXPECT_FALSE(host->portOpen);
+    EXPECT_FALSE(host->portIsOpen);
     EXPECT_EQ(clockLabel()->text(), before);
     EXPECT_TRUE(ui.calls.isEmpty()) << "silently";
+
+    // A clock read that found the port open (a read or write under way) leaves it open.
+    host->portOn();
+    window->panelClock()->Button2Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!timer2()->isActive(), 5000);
+    EXPECT_TRUE(host->portIsOpen);
+    EXPECT_EQ(host->portOffs, 2);
+}
+
+TEST_F(Heron3WindowTest, TheClockNeverClosesThePortUnderAnotherExchange)
+{
+    open();
+    QTRY_VERIFY_WITH_TIMEOUT(!timer2()->isActive(), 5000);
+    // A read or write started after the clock read, still waiting for the
+    // device (its response timer), or a frame on its way, when the clock's
+    // reply time is up.
+    const std::function<void(bool)> exchanges[] = {
+        [this](bool on) { on ? window->startResponseTimer(5000) : window->stopResponseTimer(); },
+        [this](bool on) { host->state.ReceivingImage = on; },
+    };
+    for (const auto &underWay : exchanges) {
+        window->panelClock()->Button2Click();
+        ASSERT_TRUE(host->portIsOpen);
+        underWay(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!timer2()->isActive(), 5000);
+        EXPECT_TRUE(host->portIsOpen) << "the other exchange keeps its line";
+        EXPECT_EQ(host->portOffs, 0);
+        underWay(false);
+        host->portOff();
+        host->portOffs = 0;
+    }
 }
 
 TEST_F(Heron3WindowTest, FileSaveAndOpen)

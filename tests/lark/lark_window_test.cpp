@@ -383,7 +383,7 @@ TEST_F(LarkWindowTest, WriteSendsTheFrameAndAwaitsCfgOk)
 TEST_F(LarkWindowTest, SilentDeviceAfterAWrite)
 {
     open();
-    host->portOpen = true;
+    host->portIsOpen = true;
     window->WriteDevice();
     auto *timer = child<QTimer>("Timer1");
     ASSERT_TRUE(timer->isActive());
@@ -394,7 +394,7 @@ TEST_F(LarkWindowTest, SilentDeviceAfterAWrite)
     EXPECT_EQ(ui.calls[0].text, "Device Not Responding");
     EXPECT_EQ(ui.calls[0].buttons, RecordingModalUi::Abort);
     EXPECT_EQ(ui.calls[0].icon, RecordingModalUi::Icon::Error);
-    EXPECT_FALSE(host->portOpen);
+    EXPECT_FALSE(host->portIsOpen);
     EXPECT_FALSE(host->progressShown);
     EXPECT_FALSE(timer->isActive());
 }

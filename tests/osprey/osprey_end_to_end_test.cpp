@@ -38,6 +38,31 @@ protected:
     }
 };
 
+// The clock's reply timer runs for the first second after the window opens;
+// a read started meanwhile keeps its line to the end.
+TEST_F(OspreyEndToEnd, AReadStartedAsTheWindowOpensKeepsItsPort)
+{
+    ConfigValue start = ospreyLayout().defaults();
+    start.setField("accountNumber", QStringLiteral("0BAD"));
+    const QString stored = files.filePath("stored.ncfg");
+    {
+        QFile f(stored);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ConfigFile::encode(Model::Osprey, ospreyLayout().encode(start).image));
+    }
+    // Paced at 57600 baud, the 12 KiB answer takes over two seconds.
+    DevsimProcess device({"--model", "osprey", "--config", stored, "--baud", "57600"});
+    ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
+    TOsprey_cfg *window = openWindow(device.port());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->panelClock()->timer()->isActive());
+    main->ReadDevice1Click();
+    ASSERT_TRUE(waitForMessage("Configuration was received", 8000))
+        << ui.messages().join('|').toStdString() << device.log().toStdString();
+    EXPECT_EQ(ui.messages(), QStringList{"Configuration was received"});
+    EXPECT_EQ(window->findChild<QLineEdit *>("Edit2")->text(), "0BAD");
+}
+
 TEST_F(OspreyEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
 {
     // The device holds an 8-zone expansion as bus module 2, and zone 3 on its input 3.

@@ -10,7 +10,9 @@
 #include "ImageKeys.h"
 #include "ExchangeProfile.h"
 #include "OspreyModules.h"
+#include "PanelClock.h"
 #include "TestPrinters.h"
+#include "TForm1.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,7 +22,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 
 using namespace aviary;
 using aviary::test::MainWindowTestFixture;
@@ -32,6 +36,18 @@ class OspreyMainWindowTest : public MainWindowTestFixture<TOsprey_cfg>
 protected:
     OspreyMainWindowTest() : MainWindowTestFixture(Model::Osprey, ospreyLayout(), registerOsprey) {}
     static QLineEdit *edit(QWidget *w, int n) { return w->findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(n)); }
+    // The device's side reads count bytes while this thread keeps the window running.
+    static QByteArray hear(const aviary::test::PtyPair &line, int count)
+    {
+        QByteArray heard;
+        QElapsedTimer clock;
+        clock.start();
+        while (heard.size() < count && clock.elapsed() < 10000) {
+            heard += line.read(count - int(heard.size()), 20);
+            QCoreApplication::processEvents();
+        }
+        return heard;
+    }
 };
 
 TEST_F(OspreyMainWindowTest, DevicesMenuOpensTheWindow)
@@ -97,13 +113,7 @@ TEST_F(OspreyMainWindowTest, ClosingTheWindowDuringAWriteEndsIt)
 
     // Part 1 goes out while this thread keeps the window running; the device stays silent.
     constexpr int kPartOne = 8 + 10 + 4098;
-    QByteArray sent;
-    QElapsedTimer clock;
-    clock.start();
-    while (sent.size() < kPartOne && clock.elapsed() < 10000) {
-        sent += line.read(kPartOne - int(sent.size()), 20);
-        QCoreApplication::processEvents();
-    }
+    const QByteArray sent = hear(line, kPartOne);
     ASSERT_EQ(sent.size(), kPartOne);
     EXPECT_EQ(sent.left(8), QByteArray("\n\rexit\n\r"));
 
@@ -114,6 +124,33 @@ TEST_F(OspreyMainWindowTest, ClosingTheWindowDuringAWriteEndsIt)
     // Past the 2000 ms a part may wait: nothing more is sent, nothing is reported.
     EXPECT_TRUE(line.read(1, 2500).isEmpty());
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+}
+
+TEST_F(OspreyMainWindowTest, TheProgressBarCountsEveryByteSentOnce)
+{
+    aviary::test::PtyPair line;
+    ASSERT_TRUE(line.ok());
+    TOsprey_cfg *window = openWindow(line.slavePath());
+    ASSERT_NE(window, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->panelClock()->timer()->isActive(), 3000); // its first expiry is over
+    main->ToolButton13Click();
+    QProgressBar *bar = main->Form1->ProgressBar1;
+    EXPECT_EQ(bar->maximum(), 12336);
+
+    // The device takes each part whole, then answers once the line could have brought it.
+    constexpr int kPartOnLine = 10 + 4098;
+    int expected = 8;
+    for (int part = 1; part <= 3; ++part) {
+        expected += kPartOnLine;
+        const int wanted = part == 1 ? 8 + kPartOnLine : kPartOnLine;
+        ASSERT_EQ(hear(line, wanted).size(), wanted) << "part " << part;
+        QTest::qWaitFor([&] { return bar->value() >= expected; }, 2000);
+        QTest::qWait(400);
+        EXPECT_EQ(bar->value(), expected) << "after part " << part;
+        ASSERT_TRUE(line.write("\r\nCfgOK\r\n"));
+    }
+    ASSERT_TRUE(waitForMessage("Configuration was sent", 5000)) << ui.messages().join('|').toStdString();
+    EXPECT_EQ(ui.messages(), QStringList{"Configuration was sent"});
 }
 
 TEST_F(OspreyMainWindowTest, ReadDeviceFillsTheWindowAndPanelThree)

@@ -297,6 +297,20 @@ TEST_F(OspreyWindowTest, ReadingFillsTheBusModulesAndTheModuleInputList)
     EXPECT_EQ(uint8_t(written->at(osprey::kZoneInputOffset + 8)), 32);
 }
 
+// The Module column holds the longest module input from the start: a read or
+// an assignment that brings one does not widen it and push the others aside.
+TEST_F(OspreyWindowTest, TheModuleColumnHoldsAnyModuleInputFromTheStart)
+{
+    open();
+    window->pageTree().selectKey(kPageInputs);
+    ConfigGrid *g = grid("DBGrid1");
+    const int column = zones()->columnOf("Zn_Module");
+    const int before = g->columnWidth(column);
+    read(modulesImage());
+    EXPECT_EQ(g->columnWidth(column), before);
+    EXPECT_GT(before, g->fontMetrics().horizontalAdvance(zoneModule(8))) << zoneModule(8).toStdString();
+}
+
 TEST_F(OspreyWindowTest, AnInputAnotherZoneUsesIsRefused)
 {
     open();
@@ -467,10 +481,14 @@ TEST_F(OspreyWriteTest, ThreeAnnouncedPartsEachAcknowledged)
     ASSERT_TRUE(shown);
     ASSERT_EQ(shown->size(), 12288);
 
+    // The line moves the bar by every byte it sends (on the sending thread).
+    std::atomic<int> onTheLine{0};
+    host->line.setProgressCallback([&onTheLine](int bytes) { onTheLine += bytes; });
     writeAndWait({"\r\nCfgOK\r\n", "\r\nCfgOK\r\n", "\r\nCfgOK\r\n"});
+    host->line.setProgressCallback(nullptr);
     EXPECT_EQ(ui.messages(), QStringList{"Configuration was sent"});
     EXPECT_EQ(host->receiveClears, 1);
-    EXPECT_EQ(host->progressAdvanced, 12332) << "every byte sent moves the bar";
+    EXPECT_EQ(onTheLine + host->progressAdvanced, 12332) << "every byte sent moves the bar, once";
 
     const QByteArray line = host->line.sent();
     ASSERT_EQ(line.size(), endOfPart(3));
@@ -491,10 +509,15 @@ TEST_F(OspreyWriteTest, AFailedPartEndsTheWriteAndTheLogNamesIt)
         QList<QByteArray> answers;
         QStringList messages;
         int failedPart;
+        const char *failure; // how the log line begins
     } cases[] = {
-        {"acknowledged 1 and 2, then silence", {"\r\nCfgOK\r\n", "\r\nCfgOK\r\n"}, {"Device Not Responding"}, 3},
-        {"WRITEERROR after part 2", {"\r\nCfgOK\r\n", "\r\nWRITEERROR\r\n"}, {"Write ERROR", "Write Error"}, 2},
-        {"WRITEERROR after part 1", {"\r\nWRITEERROR\r\n"}, {"Write ERROR", "Write Error"}, 1},
+        // Part 3 went out whole: the device may hold it although it said nothing.
+        {"acknowledged 1 and 2, then silence", {"\r\nCfgOK\r\n", "\r\nCfgOK\r\n"}, {"Device Not Responding"}, 3,
+         "Part 3 of the configuration was not confirmed"},
+        {"WRITEERROR after part 2", {"\r\nCfgOK\r\n", "\r\nWRITEERROR\r\n"}, {"Write ERROR", "Write Error"}, 2,
+         "Part 2 of the configuration was not written"},
+        {"WRITEERROR after part 1", {"\r\nWRITEERROR\r\n"}, {"Write ERROR", "Write Error"}, 1,
+         "Part 1 of the configuration was not written"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -509,7 +532,7 @@ TEST_F(OspreyWriteTest, AFailedPartEndsTheWriteAndTheLogNamesIt)
         host->writeClock = nullptr;
         EXPECT_EQ(ui.messages(), c.messages);
         EXPECT_EQ(host->line.sent().size(), endOfPart(c.failedPart)) << "no part after the failed one";
-        const QString failure = QStringLiteral("Part %1 of the configuration was not written").arg(c.failedPart);
+        const QString failure = QString::fromLatin1(c.failure);
         EXPECT_TRUE(std::any_of(host->log.cbegin(), host->log.cend(),
                                 [&failure](const QString &l) { return l.startsWith(failure); }))
             << host->log.join('|').toStdString();

@@ -132,6 +132,106 @@ TEST(OspreyWrite, AnAcknowledgementBeforeAPartDoesNotCountForIt)
     EXPECT_EQ(result.failedPart, 1);
 }
 
+// A device on a line that takes 356 ms for a part: answers are heard at
+// given times after a part was handed to the line, and time moves only
+// while the sender waits.
+struct TimedRig : ExchangeRig {
+    struct Answer {
+        int part;    // 1-based
+        int afterMs; // after the part was handed over
+    };
+    explicit TimedRig(std::vector<Answer> answers) : ExchangeRig(Model::Osprey, kKey), answers(std::move(answers))
+    {
+        transport.lineDelayMs = 356;
+        transport.onSend = [this](const QByteArray &bytes) {
+            if (bytes.size() == 4098)
+                handedAt.push_back(transport.now);
+        };
+    }
+    AcknowledgedWrite::Result write()
+    {
+        AcknowledgedWrite::Waiting waiting{[this] { return qint64(transport.now); },
+                                           [this](int ms) {
+                                               transport.now += uint32_t(ms);
+                                               for (Answer &a : answers)
+                                                   if (a.part <= int(handedAt.size()) && a.afterMs >= 0
+                                                       && transport.now >= handedAt[a.part - 1] + uint32_t(a.afterMs)) {
+                                                       feed("\r\nCfgOK\r\n");
+                                                       a.afterMs = -1; // heard
+                                                   }
+                                           }};
+        waiting.log = [this](const QString &line) { log << line; };
+        return AcknowledgedWrite::run(exchange, transport, kKey, sampleImage(), waiting);
+    }
+    std::vector<Answer> answers;
+    std::vector<uint32_t> handedAt;
+    QStringList log;
+};
+
+TEST(OspreyWrite, OnlyAnAnswerHeardOnceThePartHasLeftTheLineAnswersIt)
+{
+    struct Case {
+        const char *name;
+        std::vector<TimedRig::Answer> answers;
+        AcknowledgedWrite::Outcome outcome;
+        int failedPart;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"each part answered once it is in", {{1, 360}, {2, 360}, {3, 360}}, AcknowledgedWrite::Outcome::Sent, 0, {}},
+        {"late answers within the answer time", {{1, 1500}, {2, 2300}, {3, 400}}, AcknowledgedWrite::Outcome::Sent, 0,
+         {}},
+        // The repeat of part 1's answer comes while part 2 is on its way: it answers nothing.
+        {"part 1 answered twice, part 2 never", {{1, 360}, {1, 510}}, AcknowledgedWrite::Outcome::NotResponding, 2,
+         {"A \"CfgOK\" came before part 2 had gone out; it answers nothing"}},
+        {"part 1 answered twice, part 3 never", {{1, 360}, {1, 510}, {2, 360}},
+         AcknowledgedWrite::Outcome::NotResponding, 3,
+         {"A \"CfgOK\" came before part 2 had gone out; it answers nothing"}},
+        {"part 2 answered before it was in", {{1, 360}, {2, 100}}, AcknowledgedWrite::Outcome::NotResponding, 2,
+         {"A \"CfgOK\" came before part 2 had gone out; it answers nothing"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TimedRig rig(c.answers);
+        const auto result = rig.write();
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.failedPart, c.failedPart);
+        EXPECT_EQ(rig.log, c.log);
+        if (c.outcome == AcknowledgedWrite::Outcome::NotResponding) {
+            EXPECT_TRUE(result.failedPartSent);
+            // The answer time counts from the part's last byte on the line.
+            EXPECT_GE(rig.transport.now, rig.handedAt.back() + 356 + 2000);
+            EXPECT_LE(rig.transport.now, rig.handedAt.back() + 356 + 2010);
+        }
+    }
+}
+
+TEST(OspreyWrite, TheFailureLineSaysWhatTheDeviceMayHold)
+{
+    using O = AcknowledgedWrite::Outcome;
+    const struct {
+        AcknowledgedWrite::Result result;
+        const char *line;
+    } cases[] = {
+        {{O::NotResponding, 3, 1, true},
+         "Part 1 of the configuration was not confirmed; the device may hold part 1 of the new configuration and "
+         "parts 2–3 of the old; read it back or write again"},
+        {{O::NotResponding, 3, 2, true},
+         "Part 2 of the configuration was not confirmed; the device holds part 1 of the new configuration, may hold "
+         "part 2 of the new one and holds part 3 of the old; read it back or write again"},
+        {{O::NotResponding, 3, 3, true},
+         "Part 3 of the configuration was not confirmed; the device holds parts 1–2 of the new configuration and may "
+         "hold part 3 of the new one; read it back or write again"},
+        // A part whose last byte never reached the line is known not to be there.
+        {{O::NotResponding, 3, 1, false}, "Part 1 of the configuration was not written; nothing was written"},
+        {{O::NotResponding, 3, 3, false}, "Part 3 of the configuration was not written; parts 1 to 2 stay written in the device"},
+        {{O::Refused, 3, 2, true}, "Part 2 of the configuration was not written; part 1 stays written in the device"},
+        {{O::Sent, 3, 0, false}, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AcknowledgedWrite::failureLogLine(c.result), QString::fromUtf8(c.line));
+}
+
 TEST(OspreyWrite, NothingIsSentWithoutTheKeyOrForAnotherModel)
 {
     WriteRig rig({"CfgOK", "CfgOK", "CfgOK"});

@@ -18,7 +18,11 @@ void ScriptedTransport::SendBytes(const uint8_t *data, int count)
     append(QByteArray(reinterpret_cast<const char *>(data), count));
 }
 
-void ScriptedTransport::WaitMs(int ms) { timeline_.push_back({Entry::Wait, {}, ms}); }
+void ScriptedTransport::WaitMs(int ms)
+{
+    timeline_.push_back({Entry::Wait, {}, ms});
+    now += uint32_t(ms);
+}
 
 QByteArray ScriptedTransport::sent() const
 {

@@ -24,6 +24,10 @@ public:
     void SendByte(uint8_t byte) override;
     void SendBytes(const uint8_t *data, int count) override;
     void WaitMs(int ms) override;
+    // Time moves only by the waits (and by the test).
+    uint32_t nowMs() override { return now; }
+    // As a line with a rate: the last byte handed over leaves it this long after now.
+    uint32_t sentByMs() override { return now + lineDelayMs; }
 
     // Everything sent, in order, waits left out.
     QByteArray sent() const;
@@ -32,6 +36,8 @@ public:
 
     // Called after every SendByte/SendBytes with the bytes just sent.
     std::function<void(const QByteArray &)> onSend;
+    uint32_t now = 0;
+    uint32_t lineDelayMs = 0;
 
     static Entry bytes(const QByteArray &b) { return {Entry::Bytes, b, 0}; }
     static Entry wait(int ms) { return {Entry::Wait, {}, ms}; }

@@ -16,6 +16,7 @@ struct NullTransport : Transport {
     void SendByte(uint8_t) override { ++bytes; }
     void SendBytes(const uint8_t *, int count) override { bytes += count; }
     void WaitMs(int) override {}
+    uint32_t nowMs() override { return 0; }
     long long bytes = 0;
 };
 

@@ -19,6 +19,7 @@
 #include "TForm1.h"
 #include "TForm2.h"
 #include "TMainForm.h"
+#include "WindowPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -574,6 +577,68 @@ TEST_F(MainWindowTest, ClosingTheWindowStoresTheFileName)
     window->CurrentFileName = QStringLiteral("/tmp/some.ncfg");
     window->close();
     EXPECT_EQ(ReadSetting(setting::FileName), QStringLiteral("/tmp/some.ncfg"));
+}
+
+// ---------------------------------------------------------------- placement
+
+// The first start takes a large share of the screen's free area, centred on
+// it, and never less than 800 × 600 where the screen has room for that.
+TEST(FirstStartGeometry, ALargeShareOfTheFreeAreaCentred)
+{
+    const struct {
+        QRect available;
+        QRect expected;
+    } cases[] = {
+        {{0, 0, 1366, 728}, {34, 36, 1297, 655}},        // a laptop with a task bar
+        {{1920, 0, 1920, 1050}, {1968, 52, 1824, 945}},  // the second of two screens
+        {{0, 0, 840, 630}, {20, 15, 800, 600}},          // small: 800 × 600 still fits
+        {{0, 0, 640, 480}, {0, 0, 640, 480}},            // smaller than that: all of it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.available.width()).arg(c.available.height()).toStdString());
+        EXPECT_EQ(firstStartGeometry(c.available), c.expected);
+    }
+}
+
+TEST_F(MainWindowTest, OpensAsTheUserLeftItAndFirstAtTheFirstStartSize)
+{
+    EXPECT_EQ(window->size(), firstStartGeometry(window->screen()->availableGeometry()).size());
+
+    auto *splitter = window->findChild<QSplitter *>();
+    ASSERT_TRUE(splitter);
+    window->resize(700, 520);
+    QCoreApplication::processEvents();
+    splitter->setSizes({300, 150});
+    const QList<int> left = splitter->sizes();
+    window->close();
+
+    TMainForm again;
+    again.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again.size(), QSize(700, 520));
+    EXPECT_EQ(again.findChild<QSplitter *>()->sizes(), left);
+}
+
+TEST_F(MainWindowTest, TheEmptyAreaSaysWhatToDoFirst)
+{
+    FakeConfigurator::registerAll();
+    ASSERT_TRUE(window->StartHint);
+    EXPECT_EQ(window->StartHint->text(), QStringLiteral("Choose your device under Devices, then Read Device"));
+    EXPECT_TRUE(window->StartHint->isVisible());
+    open(Model::Lark);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->StartHint->isVisible());
+    window->CloseAllConfigurators();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->StartHint->isVisible());
+}
+
+TEST_F(MainWindowTest, ThePortPanelShowsThePortGivenOnTheCommandLine)
+{
+    EXPECT_EQ(window->statusText(1), QString());
+    window->setPortOverride(QStringLiteral("/dev/pts/7"));
+    EXPECT_EQ(window->statusText(1), QStringLiteral("/dev/pts/7"));
 }
 
 // ---------------------------------------------------------------- files

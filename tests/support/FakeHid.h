@@ -70,16 +70,24 @@ public:
     bool write(const uint8_t *report, int size) override
     {
         std::lock_guard lock(mutex_);
-        if (failed_ || writesLeft_ == 0)
+        if (failed_ || writesLeft_ == 0) {
+            writeError_ = failed_ ? "No such device" : "Broken pipe";
             return false;
+        }
         if (writesLeft_ > 0)
             --writesLeft_;
         outputs_.append(QByteArray(reinterpret_cast<const char *>(report), size));
         return true;
     }
     int outputReportLength() const override { return outputLength_; }
+    std::string writeError() const override
+    {
+        std::lock_guard lock(mutex_);
+        return writeError_;
+    }
 
 private:
+    std::string writeError_;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<QByteArray> inputs_;

@@ -4,6 +4,7 @@
 #include "ModalUi.h"
 
 #include <QList>
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,10 @@ public:
     int message(QWidget *, const QString &caption, const QString &text, Icon icon, int buttons) override
     {
         calls.append({Call::Message, caption, text, QString(), buttons, icon});
+        // As if the installer took time over the box: the program's event
+        // loop runs under it meanwhile, as under a real modal box.
+        if (whileOpen)
+            whileOpen(text);
         if (!buttonAnswers.isEmpty())
             return buttonAnswers.takeFirst();
         // Discard: a test that says nothing about unsaved edits goes on as if there were none.
@@ -78,6 +83,8 @@ public:
     }
 
     QList<Call> calls;
+    // Runs while a message box is "open" (before it returns its answer).
+    std::function<void(const QString &text)> whileOpen;
     QList<int> buttonAnswers; // next message answers; default Ok (or Yes, or Discard)
     QStringList fileAnswers;  // next file dialog answers; empty = cancelled
     QStringList inputAnswers; // next input answers; none = cancelled

@@ -2,6 +2,7 @@
 
 #include "DeviceClock.h"
 
+#include <algorithm>
 #include <array>
 
 namespace aviary::devsim {
@@ -142,6 +143,8 @@ void CommandReader::startFrame(int part, int size)
     frameSize_ = size;
     frame_.clear();
     frameTimer_.start();
+    if (part >= 0)
+        emit partAnnounced(std::max(part, 1));
 }
 
 void CommandReader::timedOut()

@@ -25,6 +25,8 @@ signals:
     void exitRequested();
     void clockSetRequested(const QByteArray &record);
     void clockRequested();
+    // A write frame is announced; part 1..3 (1 for a single-frame write).
+    void partAnnounced(int part);
     // part: 0 for a single-frame write, else 1..3 as announced.
     void frameReceived(int part, const QByteArray &frame);
     // The line went quiet inside a frame; part -1 is a clock record.

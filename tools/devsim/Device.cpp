@@ -62,6 +62,7 @@ Device::Device(const Options &options, const QByteArray &key, Pty &pty, DeviceSt
     connect(&reader_, &CommandReader::exitRequested, this, [] { logVerbose(QStringLiteral("heard exit")); });
     connect(&reader_, &CommandReader::clockSetRequested, this, &Device::setClock);
     connect(&reader_, &CommandReader::clockRequested, this, &Device::answerClock);
+    connect(&reader_, &CommandReader::partAnnounced, this, &Device::partAnnounced);
     connect(&reader_, &CommandReader::frameReceived, this, &Device::takeFrame);
     connect(&reader_, &CommandReader::frameIncomplete, this, &Device::frameIncomplete);
     connect(&reader_, &CommandReader::writeRefused, this, &Device::refuseWrite);
@@ -71,6 +72,11 @@ Device::Device(const Options &options, const QByteArray &key, Pty &pty, DeviceSt
 
     readable_ = new QSocketNotifier(pty_.masterFd(), QSocketNotifier::Read, this);
     connect(readable_, &QSocketNotifier::activated, this, &Device::lineReadable);
+    lineClock_.start();
+    paceTimer_ = new QTimer(this);
+    paceTimer_->setSingleShot(true);
+    paceTimer_->setTimerType(Qt::PreciseTimer);
+    connect(paceTimer_, &QTimer::timeout, this, &Device::paceLine);
 }
 
 void Device::reset()
@@ -82,7 +88,8 @@ void Device::reset()
     heldPart1_.clear();
     part1Heard_ = false;
     if (!bootloader_) {
-        logLine(QStringLiteral("reset: the %1 bootloader does not use the serial line").arg(modelId(options_.model)));
+        if (options_.usbSocketPath.isEmpty())
+            logLine(QStringLiteral("reset: the %1 bootloader does not use the serial line").arg(modelId(options_.model)));
         return;
     }
     bootloader_->start();
@@ -96,14 +103,54 @@ void Device::stop()
 
 void Device::lineReadable()
 {
+    if (options_.readBaud <= 0) {
+        takeIn(4096);
+        return;
+    }
+    // A UART hands over each byte once all its bits are in: the first byte
+    // of a burst after a quiet line is in one byte time from now.
+    readable_->setEnabled(false);
+    if (!pacing_) {
+        pacing_ = true;
+        lineHeardUntilNs_ = std::max(lineHeardUntilNs_, lineClock_.nsecsElapsed());
+    }
+    paceLine();
+}
+
+void Device::paceLine()
+{
+    if (!pty_.isOpen() || !pacing_)
+        return;
+    const qint64 byteNs = qint64(10) * 1'000'000'000 / options_.readBaud;
+    const qint64 due = (lineClock_.nsecsElapsed() - lineHeardUntilNs_) / byteNs;
+    if (due <= 0) {
+        paceTimer_->start(int((lineHeardUntilNs_ + byteNs - lineClock_.nsecsElapsed() + 999'999) / 1'000'000));
+        return;
+    }
+    const qint64 taken = takeIn(std::min<qint64>(due, 4096));
+    if (taken < 0)
+        return;
+    lineHeardUntilNs_ += taken * byteNs;
+    if (taken < due) {
+        // The line ran dry: wait for the program's next bytes.
+        pacing_ = false;
+        readable_->setEnabled(true);
+        return;
+    }
+    paceTimer_->start(1);
+}
+
+qint64 Device::takeIn(qint64 max)
+{
     char buffer[4096];
-    const ssize_t count = ::read(pty_.masterFd(), buffer, sizeof buffer);
+    const ssize_t count = ::read(pty_.masterFd(), buffer, size_t(std::min<qint64>(max, sizeof buffer)));
     if (count <= 0) {
         if (count < 0 && (errno == EAGAIN || errno == EINTR))
-            return;
+            return 0;
         logLine(QStringLiteral("the line cannot be read any more; the device stops listening"));
         readable_->setEnabled(false);
-        return;
+        pacing_ = false;
+        return -1;
     }
     // A hang-up after K heard bytes: the bytes past K are never taken in.
     const int hangUpAt = options_.faults.hangUpHeardAt;
@@ -118,8 +165,11 @@ void Device::lineReadable()
     if (hangUpAt >= 0 && heard_ >= hangUpAt) {
         logLine(QStringLiteral("fault: hanging up after hearing %1 byte(s)").arg(heard_));
         readable_->setEnabled(false);
+        pacing_ = false;
         hangUp();
+        return -1;
     }
+    return count;
 }
 
 void Device::hangUp()
@@ -139,6 +189,8 @@ void Device::hangUp()
     }
     hangUpWaitedMs_ = 0;
     readable_->setEnabled(false);
+    paceTimer_->stop();
+    pacing_ = false;
     writer_.clear();
     reader_.reset();
     if (bootloader_)
@@ -294,7 +346,37 @@ void Device::conclude(int first, int last, const QString &problem, const std::fu
         return;
     }
     store();
+    if (within(f.earlyAckPart, first, last)) {
+        logLine(QStringLiteral("write of %1 accepted, not answered: its answer went out early (fault)").arg(parts));
+        return;
+    }
     logLine(QStringLiteral("write of %1 accepted").arg(parts));
+    const bool late = within(f.lateAckPart, first, last);
+    answerWritten(parts, late);
+    if (within(f.twiceAckPart, first, last))
+        QTimer::singleShot(f.ackDelayMs * (late ? 2 : 1), this, [this, parts] {
+            logLine(QStringLiteral("write of %1 answered again (fault)").arg(parts));
+            writer_.sendAck("CfgOK");
+        });
+}
+
+void Device::answerWritten(const QString &parts, bool late)
+{
+    if (!late) {
+        writer_.sendAck("CfgOK");
+        return;
+    }
+    QTimer::singleShot(options_.faults.ackDelayMs, this, [this, parts] {
+        logLine(QStringLiteral("write of %1 answered late (fault)").arg(parts));
+        writer_.sendAck("CfgOK");
+    });
+}
+
+void Device::partAnnounced(int part)
+{
+    if (options_.faults.earlyAckPart != part)
+        return;
+    logLine(QStringLiteral("answered part %1 as it was announced, before its frame (fault)").arg(part));
     writer_.sendAck("CfgOK");
 }
 

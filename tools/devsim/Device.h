@@ -9,11 +9,13 @@
 #include "Options.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 #include <random>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace aviary::devsim {
 
@@ -34,6 +36,11 @@ public:
 
 private:
     void lineReadable();
+    // Takes in what a UART at --read-baud has received by now.
+    void paceLine();
+    // Reads up to max bytes from the line and hears them; the count read,
+    // 0 when nothing was waiting, -1 when the line failed.
+    qint64 takeIn(qint64 max);
     void hangUp();
 
     void answerRead();
@@ -45,6 +52,8 @@ private:
     void takeOspreyPart(int part, const QByteArray &frame);
     void frameIncomplete(int part, int received, int expected);
     void refuseWrite(const QString &reason);
+    void partAnnounced(int part);
+    void answerWritten(const QString &parts, bool late);
 
     // The answer to a write that covered parts first..last: silence, a refusal
     // or, when `store` is called, "CfgOK".
@@ -63,6 +72,12 @@ private:
     QSocketNotifier *readable_ = nullptr;
     int hangUpWaitedMs_ = 0;
     qint64 heard_ = 0; // bytes heard from the program, for the hang-up fault
+
+    // Reading at the line rate: when the last byte taken in had all arrived.
+    QElapsedTimer lineClock_;
+    QTimer *paceTimer_ = nullptr;
+    qint64 lineHeardUntilNs_ = 0;
+    bool pacing_ = false; // bytes are waiting on the line
 
     // Part 1 of a two-part write, held until part 2 arrives.
     QByteArray heldPart1_;

@@ -104,7 +104,8 @@ bool checkAgainstModel(const Options &options, QString &message)
         message = QStringLiteral("the %1 read answer has %2 part(s)").arg(model).arg(traits.readParts);
     else if (f.badImageChecksum && !traits.innerChecksum)
         message = QStringLiteral("the %1 read answer carries no 32-bit image checksum").arg(model);
-    else if (std::max(f.writeErrorPart, f.noAckPart) > writeParts(traits.writeForm))
+    else if (std::max({f.writeErrorPart, f.noAckPart, f.twiceAckPart, f.lateAckPart, f.earlyAckPart})
+             > writeParts(traits.writeForm))
         message = QStringLiteral("a %1 write has %2 part(s)").arg(model).arg(writeParts(traits.writeForm));
     else if (f.alterByte >= traits.imageSize)
         message = traits.imageSize == 0 ? QStringLiteral("%1 has no configuration image").arg(model)
@@ -113,6 +114,10 @@ bool checkAgainstModel(const Options &options, QString &message)
         message = QStringLiteral("the %1 has no clock").arg(model);
     else if (!options.bootToken.isEmpty() && traits.bootToken.isEmpty())
         message = QStringLiteral("the %1 bootloader does not use the serial line").arg(model);
+    else if (!options.usbSocketPath.isEmpty() && options.model != Model::Finchv2)
+        message = QStringLiteral("only the finchv2 bootloader speaks USB");
+    else if (!options.usbSocketPath.isEmpty() && options.firmwareSize <= 0)
+        message = QStringLiteral("--usb-socket needs --firmware-size");
     return message.isEmpty();
 }
 
@@ -150,6 +155,9 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
     opt("reset-after", "Reset the device SECONDS after start (fractions allowed).", "SECONDS");
     opt("boot-window", "How long the bootloader announces itself before it starts the application; "
                        "0 = until answered. Default: 5.", "SECONDS");
+    opt("usb-socket", "Finchv2: play its USB bootloader as a HID device on a Unix-domain socket at FILE, which "
+                      "appears on a reset. The program finds it when AVIARY_HID_SOCKETS names FILE's folder "
+                      "and FILE is named 1234-2222.hid. Needs --firmware-size.", "FILE");
     opt("firmware-size", "Expected size of the firmware file (2 length bytes plus data per block). "
                          "Puffin answers \"RESET\" instead of \"ACK\" once it is reached; "
                          "a block running past it is refused with \"UNKNOWNCOMMAND\".", "BYTES");
@@ -168,6 +176,14 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
     opt("write-error-part", "Answer \"WRITEERROR\" to written part N (Plover and Heron3 answer once, "
                             "after part 2).", "N");
     opt("no-cfgok-part", "Do not answer written part N at all (the part is not stored).", "N");
+    opt("twice-cfgok-part", "Answer written part N twice, the second \"CfgOK\" --cfgok-delay after the first.", "N");
+    opt("late-cfgok-part", "Answer written part N only --cfgok-delay after it is in.", "N");
+    opt("early-cfgok-part", "Answer written part N with \"CfgOK\" as soon as it is announced, before its "
+                            "frame, and not after it (the part is stored).", "N");
+    opt("cfgok-delay", "The delay of --twice-cfgok-part and --late-cfgok-part. Default: 150.", "MS");
+    opt("read-baud", "Take in the program's bytes no faster than a UART at this rate, 10 bits per byte, "
+                     "so that nothing is answered before it could have arrived. 0: as fast as they "
+                     "come. Default: 115200.", "RATE");
     opt("alter-byte", "Store byte OFFSET of every written image changed (its lowest bit flipped), as a "
                       "device that keeps something other than it was sent; the image checksum at 4092 is "
                       "made to match, so a read back passes its checks.", "OFFSET");
@@ -243,6 +259,7 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
     options.dumpImagePath = parser.value("dump-image");
     options.dumpFirmwarePath = parser.value("dump-firmware");
     options.dumpConfigPath = parser.value("dump-config");
+    options.usbSocketPath = parser.value("usb-socket");
     options.verbose = parser.isSet("verbose");
     options.faults.badImageChecksum = parser.isSet("bad-image-crc");
     options.faults.silent = parser.isSet("silent");
@@ -261,6 +278,11 @@ ParseOutcome parseOptions(const QStringList &arguments, Options &options, QStrin
         {"truncate-ack", 0, 4, [](Options &o, int v) { o.faults.truncateAckAt = v; }},
         {"write-error-part", 1, 3, [](Options &o, int v) { o.faults.writeErrorPart = v; }},
         {"no-cfgok-part", 1, 3, [](Options &o, int v) { o.faults.noAckPart = v; }},
+        {"twice-cfgok-part", 1, 3, [](Options &o, int v) { o.faults.twiceAckPart = v; }},
+        {"late-cfgok-part", 1, 3, [](Options &o, int v) { o.faults.lateAckPart = v; }},
+        {"early-cfgok-part", 1, 3, [](Options &o, int v) { o.faults.earlyAckPart = v; }},
+        {"cfgok-delay", 0, 600000, [](Options &o, int v) { o.faults.ackDelayMs = v; }},
+        {"read-baud", 0, 4000000, [](Options &o, int v) { o.readBaud = v; }},
         {"short-clock-reply", 0, 5, [](Options &o, int v) { o.faults.shortClockReply = v; }},
         {"alter-byte", 0, big, [](Options &o, int v) { o.faults.alterByte = v; }},
         {"noise", 0, 4096, [](Options &o, int v) { o.faults.noiseMax = v; }},

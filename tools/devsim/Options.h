@@ -20,6 +20,10 @@ struct Faults {
     int truncateAckAt = -1;        // "CfgOK" and the bootloader's "ACK": only this many bytes, then silence
     int writeErrorPart = 0;        // write: refuse this part with "WRITEERROR"
     int noAckPart = 0;             // write: no answer at all to this part
+    int twiceAckPart = 0;          // write: answer this part again, ackDelayMs after the first answer
+    int lateAckPart = 0;           // write: answer this part only ackDelayMs after it is in
+    int earlyAckPart = 0;          // write: answer this part as soon as it is announced, not once it is in
+    int ackDelayMs = 150;
     int noiseMax = 0;              // up to this many noise bytes before every token
     int chunkMax = 0;              // send in random chunks of 1..chunkMax bytes
     int chunkDelayMs = 0;          // with a random pause of 0..chunkDelayMs after each chunk
@@ -43,10 +47,12 @@ struct Options {
     QString dumpImagePath;
     QString dumpFirmwarePath;
     QString dumpConfigPath;
+    QString usbSocketPath;   // Finchv2: its USB bootloader on this socket (AVIARY_HID_SOCKETS)
     double resetAfterSeconds = -1;
     double bootWindowSeconds = 5;
     int firmwareSize = 0;    // expected size of the firmware file; 0 = unknown
     int frameTimeoutMs = 1000;
+    int readBaud = 115200;   // take in the program's bytes no faster than a UART at this rate; 0: as they come
     std::optional<quint32> seed;
     bool verbose = false;
     Faults faults;

@@ -8,6 +8,7 @@
 #include "ProgramEnvironment.h"
 #include "Pty.h"
 #include "SignalBridge.h"
+#include "UsbSocket.h"
 
 #include "AtomicFile.h"
 
@@ -73,16 +74,24 @@ int main(int argc, char **argv)
 
     Device device(options, key, pty, state);
     ControlInput control;
+    UsbSocket *usb = options.usbSocketPath.isEmpty()
+                         ? nullptr
+                         : new UsbSocket(options.usbSocketPath, options.firmwareSize, state, &app);
+    const auto reset = [&] {
+        device.reset();
+        if (usb)
+            usb->reset();
+    };
 
     const auto quit = [&] { QCoreApplication::exit(0); };
     QObject::connect(&signalBridge, &SignalBridge::quitRequested, &app, quit);
     QObject::connect(&control, &ControlInput::quitRequested, &app, quit);
     QObject::connect(&signalBridge, &SignalBridge::dumpRequested, &app, [&] { state.dumpAll(); });
     QObject::connect(&control, &ControlInput::dumpRequested, &app, [&] { state.dumpAll(); });
-    QObject::connect(&signalBridge, &SignalBridge::resetRequested, &device, &Device::reset);
-    QObject::connect(&control, &ControlInput::resetRequested, &device, &Device::reset);
+    QObject::connect(&signalBridge, &SignalBridge::resetRequested, &device, reset);
+    QObject::connect(&control, &ControlInput::resetRequested, &device, reset);
     if (options.resetAfterSeconds >= 0)
-        QTimer::singleShot(int(options.resetAfterSeconds * 1000), &device, &Device::reset);
+        QTimer::singleShot(int(options.resetAfterSeconds * 1000), &device, reset);
 
     if (!options.pathFile.isEmpty() && !writeFileAtomically(options.pathFile, pty.slavePath().toLocal8Bit() + '\n', &message))
         return fail(message);
@@ -92,6 +101,8 @@ int main(int argc, char **argv)
 
     const int code = app.exec();
     device.stop();
+    if (usb)
+        usb->unplug();
     state.dumpAll();
     return code;
 }

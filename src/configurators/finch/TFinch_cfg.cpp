@@ -9,6 +9,7 @@
 #include "MsClock.h"
 #include "PageTree.h"
 #include "SealedWrite.h"
+#include "TypingLimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,16 +69,6 @@ ConfiguratorTraits finchv2Traits()
     return t;
 }
 
-// A box and a unit after it, as one cell.
-QHBoxLayout *withUnit(QWidget *box, QLabel *unit)
-{
-    auto *row = new QHBoxLayout;
-    row->addWidget(box);
-    row->addWidget(unit);
-    row->addStretch(1);
-    return row;
-}
-
 } // namespace
 
 QString macText(const QByteArray &mac)
@@ -131,7 +122,7 @@ void TFinch_cfg::buildSystemPage()
     auto *accountGrid = new QGridLayout(account);
     QLineEdit *number = FormControls::edit(2, account);
     accountGrid->addWidget(controls_.label(QStringLiteral("Account Number"), number, account), 0, 0);
-    accountGrid->addLayout(withUnit(number, controls_.label(QStringLiteral("(hex)"), nullptr, account)), 0, 1);
+    accountGrid->addLayout(FormControls::withUnit(number, controls_.label(QStringLiteral("(hex)"), nullptr, account)), 0, 1);
     accountGrid->addWidget(FormControls::checkBox(2, QStringLiteral("Use internal account"), account), 1, 0, 1, 2);
     accountGrid->setRowStretch(2, 1);
     top->addWidget(account);
@@ -140,10 +131,10 @@ void TFinch_cfg::buildSystemPage()
     auto *timersGrid = new QGridLayout(timers);
     QLineEdit *testTime = FormControls::edit(3, timers);
     timersGrid->addWidget(controls_.label(QStringLiteral("Test time"), testTime, timers), 0, 0);
-    timersGrid->addLayout(withUnit(testTime, controls_.label(QStringLiteral("min"), nullptr, timers)), 0, 1);
+    timersGrid->addLayout(FormControls::withUnit(testTime, controls_.label(QStringLiteral("min"), nullptr, timers)), 0, 1);
     QLineEdit *returnTime = FormControls::edit(18, timers);
     timersGrid->addWidget(controls_.label(QStringLiteral("Time Return to Primary IP"), returnTime, timers), 1, 0);
-    timersGrid->addLayout(withUnit(returnTime, controls_.label(QStringLiteral("min"), nullptr, timers)), 1, 1);
+    timersGrid->addLayout(FormControls::withUnit(returnTime, controls_.label(QStringLiteral("min"), nullptr, timers)), 1, 1);
     timersGrid->setRowStretch(2, 1);
     top->addWidget(timers);
     top->addStretch(1);
@@ -169,7 +160,7 @@ void TFinch_cfg::buildSystemPage()
         outputGrid->addWidget(mode, 1, 1);
         QLineEdit *pulse = FormControls::edit(20, output);
         outputGrid->addWidget(controls_.label(QStringLiteral("Pulse Time"), pulse, output), 2, 0);
-        outputGrid->addLayout(withUnit(pulse, controls_.label(QStringLiteral("sec"), nullptr, output)), 2, 1);
+        outputGrid->addLayout(FormControls::withUnit(pulse, controls_.label(QStringLiteral("sec"), nullptr, output)), 2, 1);
     }
     outputGrid->setColumnStretch(3, 1);
     pageLayout->addWidget(output);
@@ -200,7 +191,8 @@ void TFinch_cfg::buildSystemPage()
                                   input);
     inputs->setColumnHidden(inputs->tableModel()->columnOf(QStringLiteral("Zn_Name")), true);
     inputLayout->addWidget(inputs);
-    pageLayout->addWidget(input, 1);
+    pageLayout->addWidget(input);
+    pageLayout->addStretch(1);
 }
 
 void TFinch_cfg::buildEthernetPage()
@@ -219,7 +211,7 @@ void TFinch_cfg::buildEthernetPage()
                         page);
     QLineEdit *ownMac = FormControls::edit(19, page);
     ownMac->setReadOnly(true);
-    ownMac->setMinimumWidth(ownMac->fontMetrics().horizontalAdvance(QStringLiteral("DD:DD:DD:DD:DD:DD")) + 14);
+    setTypingLimit(ownMac, int(QStringLiteral("DD:DD:DD:DD:DD:DD").size()));
     addresses->addWidget(controls_.label(QStringLiteral("Internal MAC Address"), ownMac, page), row, 0);
     addresses->addWidget(ownMac, row++, 1, Qt::AlignLeft);
     controls_.byteBoxes(addresses, row++, QStringLiteral("Primary IP "), 23, 4, QStringLiteral("."), page);
@@ -260,7 +252,7 @@ void TFinch_cfg::buildEthernetPage()
     dataGrid->addWidget(FormControls::checkBox(4, QStringLiteral("PING enable"), data), dataRow++, 0, 1, 2);
     QLineEdit *ping = FormControls::edit(16, data);
     dataGrid->addWidget(controls_.label(QStringLiteral("PING time:"), ping, data), dataRow, 0);
-    dataGrid->addLayout(withUnit(ping, controls_.label(QStringLiteral("s"), nullptr, data)), dataRow++, 1);
+    dataGrid->addLayout(FormControls::withUnit(ping, controls_.label(QStringLiteral("s"), nullptr, data)), dataRow++, 1);
     link->addWidget(data, row++, 0, 1, 2);
     link->setRowStretch(row, 1);
     columns->addLayout(link);
@@ -339,8 +331,9 @@ std::optional<ConfiguratorWindow::ThreadedWrite> TFinch_cfg::threadedWrite(const
     ThreadedWrite write;
     write.progressMaximum = SealedWrite::kProgressMaximum;
     write.sequence = [this, key, plainImage](const WriteThreadSteps &steps) -> ThreadedWriteEnd {
-        const SealedWrite::Outcome outcome = SealedWrite::run(exchange(), steps.transport(), key, plainImage, steps.waiting());
-        return {SealedWrite::message(outcome), {}, outcome == SealedWrite::Outcome::Sent};
+        const SealedWrite::Result result = SealedWrite::run(exchange(), steps.transport(), key, plainImage, steps.waiting());
+        return {SealedWrite::message(result.outcome), SealedWrite::failureLogLine(result),
+                result.outcome == SealedWrite::Outcome::Sent};
     };
     return write;
 }
@@ -354,6 +347,7 @@ TFinchv2_cfg::TFinchv2_cfg(QWidget *parent) : TFinch_cfg(finchv2Traits(), finchv
         [&usbHost](const QByteArray &bytes) { return usbHost.writeUsbReports(bytes); },
         [&usbHost](const QByteArray &text) { return usbHost.writeUsbText(text); },
         [&usbHost, start = usbHost.clock().now()] { return qint64(ElapsedMs(start, usbHost.clock().now())); },
+        [&usbHost] { return usbHost.usbWriteError(); },
     });
 }
 

@@ -84,6 +84,8 @@ public:
     // reports of a byte run, or a text; false when nothing could be written.
     virtual bool writeUsbReports(const QByteArray &bytes) { Q_UNUSED(bytes) return false; }
     virtual bool writeUsbText(const QByteArray &text) { Q_UNUSED(text) return false; }
+    // Why the last of those writes failed, in the system's words.
+    virtual QString usbWriteError() const { return {}; }
 
     // FileBuffer and CurrentFileName.
     virtual QByteArray &fileBuffer() = 0;

@@ -3,6 +3,7 @@
 #include "ConfigExchange.h"
 #include "ConfigFile.h"
 #include "ConfigGrid.h"
+#include "EditBoxWidth.h"
 #include "ConfiguratorHost.h"
 #include "FieldCheckBinding.h"
 #include "FirmwareSender.h"
@@ -24,6 +25,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QProgressBar>
@@ -83,6 +85,22 @@ FieldValue codeOf(const QComboBox *combo, const FieldDescriptor &spec)
     return FieldValue(combo->itemData(item).toInt());
 }
 
+// Puts widget at the top of its cell in layout or in a layout inside it.
+bool alignTop(QLayout *layout, QWidget *widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget) {
+            item->setAlignment(item->alignment() | Qt::AlignTop);
+            layout->invalidate();
+            return true;
+        }
+        if (item->layout() && alignTop(item->layout(), widget))
+            return true;
+    }
+    return false;
+}
+
 QString withoutColon(QString label)
 {
     label = label.trimmed();
@@ -118,25 +136,28 @@ ConfiguratorWindow::ConfiguratorWindow(const ConfiguratorTraits &traits, const L
         pageControl_->addTab(tabSheet1_, traits_.configTabCaption);
         auto *tabLayout = new QHBoxLayout(tabSheet1_);
         tabLayout->setContentsMargins(6, 6, 6, 6);
-        auto *splitter = new QSplitter(Qt::Horizontal, tabSheet1_);
-        splitter->setChildrenCollapsible(false);
-        tabLayout->addWidget(splitter);
+        pageSplitter_ = new QSplitter(Qt::Horizontal, tabSheet1_);
+        pageSplitter_->setChildrenCollapsible(false);
+        tabLayout->addWidget(pageSplitter_);
 
-        treeView1_ = new QTreeWidget(splitter);
+        treeView1_ = new QTreeWidget(pageSplitter_);
         treeView1_->setObjectName(QStringLiteral("TreeView1"));
-        treeView1_->setMinimumWidth(150);
         pages_ = new PageTree(treeView1_);
+        // A translated node keeps its text whole.
+        connect(treeView1_->model(), &QAbstractItemModel::dataChanged, this, &ConfiguratorWindow::fitPageTree);
 
-        pageArea_ = new QScrollArea(splitter);
+        pageArea_ = new QScrollArea(pageSplitter_);
         pageArea_->setWidgetResizable(true);
         pageArea_->setFrameShape(QFrame::NoFrame);
         auto *pageHolder = new QWidget;
         pageLayout_ = new QVBoxLayout(pageHolder);
         pageLayout_->setContentsMargins(0, 0, 0, 0);
         pageArea_->setWidget(pageHolder);
-        splitter->setStretchFactor(0, 0);
-        splitter->setStretchFactor(1, 1);
-        splitter->setSizes({190, 600});
+        pageSplitter_->setStretchFactor(0, 0);
+        pageSplitter_->setStretchFactor(1, 1);
+        // Where the user leaves the tree's edge, every configurator opens with it.
+        connect(pageSplitter_, &QSplitter::splitterMoved, this,
+                [this] { WriteSettingBytes(setting::PageSplitter, pageSplitter_->saveState()); });
     }
 
     // The firmware tab, shown only while an update is armed.
@@ -212,9 +233,18 @@ ConfigGrid *ConfiguratorWindow::addTable(const QString &tableName, const QString
 
 PanelClock *ConfiguratorWindow::addPanelClock()
 {
-    if (!clock_)
+    if (!clock_) {
         clock_ = new PanelClock(host_, *exchange_, this);
+        clock_->setOtherExchangeRunning([this] { return exchangeUnderWay(); });
+    }
     return clock_;
+}
+
+bool ConfiguratorWindow::exchangeUnderWay() const
+{
+    const ExchangeState &s = host_.exchangeState();
+    return timer1_->isActive() || s.ReceivingImage || s.FirmwareLoaded || exchange_->writePending()
+           || host_.transferRunning();
 }
 
 FixedTableModel *ConfiguratorWindow::table(const QString &tableName) const
@@ -234,10 +264,23 @@ void ConfiguratorWindow::finishSetUp()
     if (!pageOrder_.isEmpty())
         pages_->selectKey(kPageMain);
     ClosedFlag = false;
-    if (treeView1_)
+    if (treeView1_) {
         treeView1_->expandAll();
+        fitPageTree();
+        pageSplitter_->setSizes({treeView1_->minimumWidth(), QWIDGETSIZE_MAX});
+        const QByteArray split = ReadSettingBytes(setting::PageSplitter);
+        if (!split.isEmpty())
+            pageSplitter_->restoreState(split);
+    }
     watchEdits();
     takeUnmodifiedState();
+    // Every box as wide as what it holds: the limits are in, and a box
+    // follows the values it is given later.
+    fitEditBoxes(this);
+    // A table shown whole stands at the top of its room, not in its middle.
+    for (ConfigGrid *grid : findChildren<ConfigGrid *>())
+        if (grid->sizePolicy().verticalPolicy() == QSizePolicy::Fixed && grid->parentWidget()->layout())
+            alignTop(grid->parentWidget()->layout(), grid);
 }
 
 void ConfiguratorWindow::startUp()
@@ -252,6 +295,13 @@ void ConfiguratorWindow::startUp()
     if (traits_.configurationTab)
         host_.setCurrentFileName(QStringLiteral("1"));
     takeUnmodifiedState();
+}
+
+void ConfiguratorWindow::fitPageTree()
+{
+    treeView1_->ensurePolished();
+    const QAbstractItemView *view = treeView1_; // QTreeView hides the public sizeHintForColumn
+    treeView1_->setMinimumWidth(view->sizeHintForColumn(0) + 2 * treeView1_->frameWidth());
 }
 
 void ConfiguratorWindow::loadDefaultConfiguration()
@@ -647,7 +697,8 @@ void WriteThreadSteps::onUi(const std::function<void()> &f) const { host_.runOnU
 WriteWaiting WriteThreadSteps::waiting() const
 {
     return {[this] { return nowMs(); }, [this](int ms) { poll(ms); }, [this] { return stopping(); },
-            [this](int value) { advanceProgress(value); }};
+            [this](int value) { advanceProgress(value); },
+            [this](const QString &line) { onUi([this, line] { host_.addLogLine(line); }); }};
 }
 
 void ConfiguratorWindow::startThreadedWrite(ThreadedWrite write)
@@ -717,6 +768,14 @@ void ConfiguratorWindow::UpdateFirmware()
         return;
     }
     host_.runBootThread();
+    // What arrived before Update was pressed (a reset's "RESET" over USB)
+    // answers nothing of this update. The thread's first pass comes through
+    // this thread's event loop, so nothing has been handed over yet.
+    host_.clearReceived();
+    // The transfer goes on while the box is open: the thread runs, and the
+    // box's own event loop serves it.
+    if (firmware.overUsb() && firmware.armed())
+        showMessage(FirmwareSender::usbResetPrompt(), MessageKind::Information);
 }
 
 bool ConfiguratorWindow::SendFirmwareBlock()
@@ -934,6 +993,13 @@ void ConfiguratorWindow::writeAcknowledged()
     // The port stays open for the read back (startPortCloseTimer).
     if (verifyImage_ && !traits_.writesOnThread)
         verifyDue_ = true;
+}
+
+void ConfiguratorWindow::answerIgnored(const QString &line)
+{
+    // Told once the received bytes have been handled: the log pane is
+    // rewritten from the line's mirror after them.
+    QTimer::singleShot(0, this, [this, line] { logLine(line); });
 }
 
 void ConfiguratorWindow::openProgress(int maximum) { host_.showProgress(maximum); }

@@ -31,6 +31,7 @@ class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QScrollArea;
+class QSplitter;
 class QTabWidget;
 class QTimer;
 class QTreeWidget;
@@ -81,7 +82,7 @@ public:
     bool stopping() const;
     void advanceProgress(int value) const;
     void onUi(const std::function<void()> &f) const;
-    // The four above as a blocking write waits with them.
+    // The four above, and the log pane, as a blocking write waits with them.
     WriteWaiting waiting() const;
 
 private:
@@ -148,6 +149,9 @@ public:
     bool closedFlag() const { return ClosedFlag; }
     // The device clock of a model that has one (null otherwise).
     PanelClock *panelClock() const { return clock_; }
+    // A read, write or firmware update of this window waits for the device
+    // or a transfer thread runs.
+    bool exchangeUnderWay() const;
 
     // TreeView1Click and Timer1Timer, as the controls call them.
     void TreeView1Click();
@@ -172,6 +176,7 @@ public:
     void firmwareProgress(int sent) override;
     void firmwareEnded(FirmwareEnd reason) override;
     void writeAcknowledged() override;
+    void answerIgnored(const QString &line) override;
 
 protected:
     ConfiguratorWindow(const ConfiguratorTraits &traits, const Layout &layout, QWidget *parent = nullptr);
@@ -243,6 +248,8 @@ private:
     int firmwareAckLimitMs_ = kFirmwareAckLimitMs;
 
     void loadDefaultConfiguration();
+    // The page tree at least as wide as its nodes' texts.
+    void fitPageTree();
     void commitPendingEdits();
     void reportConversionFailure(const QVector<FieldError> &errors);
     QWidget *controlOf(const FieldError &error) const; // the box or grid that shows the field
@@ -277,6 +284,7 @@ private:
     QLabel *label1_ = nullptr;
     QProgressBar *progressBar1_ = nullptr;
     QTreeWidget *treeView1_ = nullptr;
+    QSplitter *pageSplitter_ = nullptr; // the page tree beside the pages
     QScrollArea *pageArea_ = nullptr;
     QVBoxLayout *pageLayout_ = nullptr;
     QTimer *timer1_ = nullptr;

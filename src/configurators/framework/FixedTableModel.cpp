@@ -221,6 +221,8 @@ QStringList FixedTableModel::sizingTexts(int c) const
             break;
         }
     }
+    if (!column.widest.isEmpty())
+        texts.append(column.widest);
     for (int r = 0; r < rows_.size(); ++r)
         texts.append(data(index(r, c), Qt::DisplayRole).toString());
     return texts;

@@ -44,8 +44,8 @@ public:
 
     // The texts a column's width must hold: the values it shows, and for an
     // editable column the widest it can take (every pick-list item, the
-    // largest number with its unit, a full code or telephone number). Empty
-    // for Boolean columns, which show only a check box.
+    // largest number with its unit, a full code or telephone number, the
+    // column's widest). Empty for Boolean columns, which show only a check box.
     QStringList sizingTexts(int c) const;
 
     // Flips a Boolean cell; false when the cell is not an editable Boolean.

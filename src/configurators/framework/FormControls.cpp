@@ -53,6 +53,15 @@ QLabel *FormControls::label(const QString &text, QWidget *buddy, QWidget *parent
     return l;
 }
 
+QHBoxLayout *FormControls::withUnit(QWidget *box, QLabel *unit)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(box);
+    row->addWidget(unit);
+    row->addStretch(1);
+    return row;
+}
+
 void FormControls::byteBoxes(QGridLayout *grid, int row, const QString &caption, int firstEdit, int count,
                              const QString &separator, QWidget *parent)
 {
@@ -117,12 +126,8 @@ void FormControls::bindEdits(QWidget *form, std::initializer_list<EditRule> rule
             auto *box = form->findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(n));
             if (!box)
                 continue;
-            if (rule.maxLength > 0) {
+            if (rule.maxLength > 0)
                 setTypingLimit(box, rule.maxLength);
-                // Room for the longest text the box takes, and little more.
-                const int chars = std::max(rule.maxLength, 2) + 1;
-                box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QString(chars, u'D')) + 14);
-            }
             FieldCheckBinding::bind(box, rule.change, rule.exit);
         }
     }

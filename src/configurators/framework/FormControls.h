@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -31,13 +32,15 @@ public:
     static QGroupBox *groupBox(int number, const QString &title, QWidget *parent);
     // The next LabelN; a buddy takes the focus for the label's mnemonic.
     QLabel *label(const QString &text, QWidget *buddy, QWidget *parent);
+    // A box with its unit right after it ("s", "min"), as one grid cell.
+    static QHBoxLayout *withUnit(QWidget *box, QLabel *unit);
     // A row of one-byte boxes Edit<firstEdit>.. (IP address, MAC address)
     // with its caption, in row of grid.
     void byteBoxes(QGridLayout *grid, int row, const QString &caption, int firstEdit, int count,
                    const QString &separator, QWidget *parent);
 
     // Which checks Edit<first> .. Edit<last> get and how many characters
-    // they take (0: no limit); a limited box is about as wide as its text.
+    // they take (0: no limit); the window fits each box to that (EditBoxWidth.h).
     struct EditRule {
         int first;
         int last;

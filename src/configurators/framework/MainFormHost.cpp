@@ -174,6 +174,12 @@ bool MainFormHost::writeUsbText(const QByteArray &text)
     return main && main->HidDevice && main->HidDevice->WriteText(text);
 }
 
+QString MainFormHost::usbWriteError() const
+{
+    TMainForm *main = MainForm();
+    return main && main->HidDevice ? main->HidDevice->lastWriteError() : QString();
+}
+
 QByteArray &MainFormHost::fileBuffer() { return form().FileBuffer; }
 
 void MainFormHost::setCurrentFileName(const QString &name) { form().CurrentFileName = name; }
@@ -190,5 +196,13 @@ void MainFormHost::Line::SendByte(uint8_t byte) { form().SendByte(byte); }
 void MainFormHost::Line::SendBytes(const uint8_t *data, int count) { form().SendBytes(data, count); }
 
 void MainFormHost::Line::WaitMs(int ms) { form().WaitMs(ms); }
+
+uint32_t MainFormHost::Line::nowMs() { return form().transport().nowMs(); }
+
+uint32_t MainFormHost::Line::sentByMs() { return form().transport().sentByMs(); }
+
+unsigned MainFormHost::Line::sendFailures() const { return form().transport().sendFailures(); }
+
+std::optional<uint32_t> MainFormHost::Line::lostAtMs() const { return form().transport().lostAtMs(); }
 
 } // namespace aviary

@@ -36,6 +36,7 @@ public:
     void advanceProgress(int value) override;
     bool writeUsbReports(const QByteArray &bytes) override;
     bool writeUsbText(const QByteArray &text) override;
+    QString usbWriteError() const override;
     QByteArray &fileBuffer() override;
     void setCurrentFileName(const QString &name) override;
     void resetDevicesMenu() override;
@@ -48,6 +49,10 @@ private:
         void SendByte(uint8_t byte) override;
         void SendBytes(const uint8_t *data, int count) override;
         void WaitMs(int ms) override;
+        uint32_t nowMs() override;
+        uint32_t sentByMs() override;
+        unsigned sendFailures() const override;
+        std::optional<uint32_t> lostAtMs() const override;
     };
     Line transport_;
 };

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 namespace aviary {
 
 namespace {
@@ -68,12 +70,24 @@ void PanelClock::setClock(const QDateTime &time)
 
 void PanelClock::Button2Click()
 {
+    const bool wasOpen = host_.portOpen();
     if (!host_.tryPortOn())
         return;
+    readOpenedPort_ = !wasOpen;
     exchange_.sendClockRead();
 }
 
-void PanelClock::Timer2Timer() { exchange_.clockTimeout(); }
+void PanelClock::Timer2Timer()
+{
+    // A read or write started meanwhile, or one that had opened the port
+    // before, must not lose its line to the clock.
+    const bool closePort = std::exchange(readOpenedPort_, false)
+                           && !(otherExchangeRunning_ && otherExchangeRunning_());
+    if (closePort)
+        exchange_.clockTimeout();
+    else
+        stopTimer();
+}
 
 void PanelClock::showReply(const QByteArray &record)
 {

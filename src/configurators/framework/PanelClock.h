@@ -6,6 +6,8 @@
 // side of it, the same for every model with a clock.
 #include <QObject>
 
+#include <functional>
+
 class QDateTime;
 class QLabel;
 class QPushButton;
@@ -24,9 +26,13 @@ class PanelClock : public QObject
 public:
     static constexpr int kReplyTimeoutMs = 1000;
 
-    // Timer2 runs from the start: its first expiry, a second after the
-    // window opens, closes the port even though no clock was asked for.
+    // Timer2 runs from the start; its first expiry, a second after the
+    // window opens, finds no clock read of its own and leaves the port alone.
     PanelClock(ConfiguratorHost &host, ConfigExchange &exchange, QWidget *form);
+
+    // Whether another exchange of the window (a read, a write, a firmware
+    // update) runs: the reply timer never closes the port under it.
+    void setOtherExchangeRunning(std::function<bool()> running) { otherExchangeRunning_ = std::move(running); }
 
     // The buttons, the caption and the value label (named valueLabelName,
     // blank until the first reply) in one row on parent.
@@ -38,7 +44,8 @@ public:
     void setClock(const QDateTime &time);
     // Button2Click: "\rGetTimer", then Timer2 waits for the reply.
     void Button2Click();
-    // Timer2Timer: no reply; the port is closed, the label keeps its text.
+    // Timer2Timer: no reply; the label keeps its text. The port is closed
+    // when the clock read opened it and nothing else uses it meanwhile.
     void Timer2Timer();
 
     // What the byte machine reports.
@@ -55,6 +62,8 @@ private:
     QWidget *form_;
     QTimer *timer2_;
     QLabel *value_ = nullptr;
+    bool readOpenedPort_ = false; // the port was closed until Read Panel Timer opened it
+    std::function<bool()> otherExchangeRunning_;
 };
 
 } // namespace aviary

@@ -29,6 +29,10 @@ struct TableColumn {
     bool captionOnToggle = false;
     QStringList items;   // PickList: the list, in image order
     int dropDownRows = 0; // PickList: rows the open list shows (0: the editor's own)
+    // The widest text the column may come to show where its values follow
+    // the configuration (the Osprey module inputs): sized for from the start,
+    // so that no later value widens it and pushes the others aside.
+    QString widest;
     QString suffix;      // shown after the value, not edited ("ms")
     int maximum = 0;     // Integer: the largest value a cell takes (0: no limit)
     // Code, Digits: Backspace deletes while typing (otherwise it is discarded like

@@ -9,14 +9,13 @@
 #include "PanelClock.h"
 #include "ReportPreview.h"
 #include "Settings.h"
+#include "TypingLimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -127,9 +126,10 @@ QLineEdit *THeron3_cfg::addEditRow(QGridLayout *grid, int row, const QString &ca
 {
     QLineEdit *box = FormControls::edit(edit, parent);
     grid->addWidget(controls_.label(caption, box, parent), row, 0);
-    grid->addWidget(box, row, 1);
-    if (!unit.isEmpty())
-        grid->addWidget(controls_.label(unit, nullptr, parent), row, 2);
+    if (unit.isEmpty())
+        grid->addWidget(box, row, 1);
+    else
+        grid->addLayout(FormControls::withUnit(box, controls_.label(unit, nullptr, parent)), row, 1);
     return box;
 }
 
@@ -183,7 +183,7 @@ void THeron3_cfg::buildMainPage()
     auto *testTime = new QLineEdit(page);
     testTime->setObjectName(QStringLiteral("MaskEdit1"));
     testTime->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}:\\d{0,2}")), testTime));
-    testTime->setMaximumWidth(testTime->fontMetrics().horizontalAdvance(QStringLiteral("DDDDDDDD")) + 14);
+    setTypingLimit(testTime, 5);
     grid->addWidget(controls_.label(QStringLiteral("Test time"), testTime, page), row, 0);
     grid->addWidget(testTime, row++, 1);
     addEditRow(grid, row++, QStringLiteral("Test Period"), 35, QStringLiteral("Days"), page);
@@ -425,8 +425,6 @@ void THeron3_cfg::buildUsersPage()
     // The identifier and the active flag are carried between the image and the table, not shown.
     users->setColumnHidden(users->tableModel()->columnOf(QStringLiteral("User_ID")), true);
     users->setColumnHidden(users->tableModel()->columnOf(QStringLiteral("User_Active")), true);
-    users->setColumnWidth(users->tableModel()->columnOf(QStringLiteral("User_Tel")),
-                          users->fontMetrics().horizontalAdvance(QString(heron3::kUserTelLength + 3, u'0')));
     box->addWidget(users);
 }
 

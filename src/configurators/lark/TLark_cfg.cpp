@@ -142,11 +142,8 @@ void TLark_cfg::buildEthernetPage()
 
     link->addWidget(FormControls::checkBox(4, QStringLiteral("PING enable"), page), row++, 0, 1, 2);
     QLineEdit *ping = FormControls::edit(16, page);
-    auto *pingRow = new QHBoxLayout;
-    pingRow->addWidget(ping);
-    pingRow->addWidget(controls_.label(QStringLiteral("s"), nullptr, page));
-    pingRow->addStretch(1);
-    link->addWidget(controls_.label(QStringLiteral("PING time:"), ping, page), row, 0);
+    QHBoxLayout *pingRow = FormControls::withUnit(ping, controls_.label(QStringLiteral("s"), nullptr, page));
+    link->addWidget(controls_.label(QStringLiteral("PING time:"), ping, page), row, 0); // after its unit: Label numbers
     link->addLayout(pingRow, row++, 1);
     link->setRowStretch(row, 1);
     columns->addLayout(link);
@@ -172,10 +169,7 @@ void TLark_cfg::buildOutputsPage()
     grid->addWidget(FormControls::checkBox(6, QStringLiteral("PGM2 invert"), page), 1, 2);
 
     QLineEdit *timeout = FormControls::edit(18, page);
-    auto *timeoutRow = new QHBoxLayout;
-    timeoutRow->addWidget(timeout);
-    timeoutRow->addWidget(controls_.label(QStringLiteral("s"), nullptr, page));
-    timeoutRow->addStretch(1);
+    QHBoxLayout *timeoutRow = FormControls::withUnit(timeout, controls_.label(QStringLiteral("s"), nullptr, page));
     grid->addWidget(controls_.label(QStringLiteral("Communication Timeout:"), timeout, page), 2, 0);
     grid->addLayout(timeoutRow, 2, 1);
     grid->setColumnStretch(3, 1);

@@ -3,6 +3,8 @@
 #include "Codec.h"
 #include "OspreyLayout.h"
 
+#include <algorithm>
+
 namespace aviary::osprey {
 
 namespace {
@@ -31,19 +33,29 @@ int inputsOf(const TableRow &row)
 
 int rowsWalked(const QVector<TableRow> &modules) { return qMin(int(modules.size()), kModuleRows); }
 
+// The type code (first serial byte) of each known module.
+const struct {
+    uint8_t code;
+    const char *hardware;
+    int inputs;
+    std::optional<int> outputs;
+} kModuleTypes[] = {
+    {0x11, "Keypad Alder", 1, std::nullopt},
+    {0x12, "Keypad Birch(H)", 1, std::nullopt},
+    {0x13, "Keypad Cedar", 1, std::nullopt},
+    {0x34, "Elm 8-Zone Expansion", 8, 1},
+    {0x3B, "Fir Wireless Expansion", 32, 16},
+    {0x94, "Gorse", 0, 4},
+};
+
 } // namespace
 
 ModuleType moduleTypeFor(uint8_t typeCode)
 {
-    switch (typeCode) {
-    case 0x11: return {QStringLiteral("Keypad Alder"), 1, std::nullopt};
-    case 0x12: return {QStringLiteral("Keypad Birch(H)"), 1, std::nullopt};
-    case 0x13: return {QStringLiteral("Keypad Cedar"), 1, std::nullopt};
-    case 0x34: return {QStringLiteral("Elm 8-Zone Expansion"), 8, 1};
-    case 0x3B: return {QStringLiteral("Fir Wireless Expansion"), 32, 16};
-    case 0x94: return {QStringLiteral("Gorse"), 0, 4};
-    default: return {QString(), 0, 0};
-    }
+    for (const auto &type : kModuleTypes)
+        if (type.code == typeCode)
+            return {QString::fromLatin1(type.hardware), type.inputs, type.outputs};
+    return {QString(), 0, 0};
 }
 
 void readModuleRows(const QByteArray &image, QVector<TableRow> &modules)
@@ -77,6 +89,19 @@ QStringList moduleInputList(const QVector<TableRow> &modules)
             list << prefix + QString::number(k);
     }
     return list;
+}
+
+QString widestModuleInput()
+{
+    QString widest;
+    for (const auto &type : kModuleTypes) {
+        const QString entry = QString(2 * kModuleSerialSize, u'D') + QStringLiteral(" ,")
+                              + QString::fromLatin1(type.hardware) + QStringLiteral(" ,Zn-")
+                              + QString::number(std::max(type.inputs, 1));
+        if (entry.size() > widest.size())
+            widest = entry;
+    }
+    return widest;
 }
 
 int ModuleInputToIndex(const QVector<TableRow> &modules, int module, int input)

@@ -36,6 +36,11 @@ void readModuleRows(const QByteArray &image, QVector<TableRow> &modules);
 // "<serial> ,<hardware> ,Zn-<input>".
 QStringList moduleInputList(const QVector<TableRow> &modules);
 
+// About the widest entry that list can hold (a serial number of wide
+// hexadecimal digits, the longest hardware name, its last input), for sizing
+// what shows it.
+QString widestModuleInput();
+
 // The list position of (module number, input number); 0 for module 0. A
 // module number that no row has gives the count of all inputs.
 int ModuleInputToIndex(const QVector<TableRow> &modules, int module, int input);

@@ -1,6 +1,8 @@
 #include "TOsprey_Zones.h"
 
+#include "EditBoxWidth.h"
 #include "FixedTableModel.h"
+#include "TypingLimit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -48,7 +50,6 @@ TOsprey_Zones::TOsprey_Zones(FixedTableModel *zones, QWidget *parent) : QDialog(
     QComboBox *partition = list(QStringLiteral("ZnPartList"), QStringLiteral("Partition"));
     form->addRow(caption(QStringLiteral("Partition Assign"), partition), partition);
     QLineEdit *code = box(QStringLiteral("DBEdit3"), QStringLiteral("Code"));
-    code->setMaxLength(3);
     form->addRow(caption(QStringLiteral("CID code"), code), code);
     QComboBox *module = list(QStringLiteral("ZnModList"), QStringLiteral("Zn_Module"));
     form->addRow(caption(QStringLiteral("Module Assign"), module), module);
@@ -89,6 +90,9 @@ TOsprey_Zones::TOsprey_Zones(FixedTableModel *zones, QWidget *parent) : QDialog(
     connect(exitAction, &QAction::triggered, this, &TOsprey_Zones::ExitExecute);
     addAction(exitAction);
 
+    // Every box as wide as what its cell of the zones table takes.
+    fitEditBoxes(this);
+
     // A change made in the grid shows here at once.
     connect(zones_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
         if (from.row() <= row_ && row_ <= to.row())
@@ -109,6 +113,11 @@ QLineEdit *TOsprey_Zones::box(const QString &name, const QString &field)
 {
     auto *edit = new QLineEdit(this);
     edit->setObjectName(name);
+    // As many characters as the grid's cell editor takes.
+    const TableColumn &column = zones_->column(zones_->columnOf(field));
+    const int limit = column.kind == TableColumn::Kind::Integer ? int(QString::number(column.maximum).size()) : column.size;
+    if (limit > 0)
+        setTypingLimit(edit, limit);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] {
         if (edit->text() != zones_->value(row_, field).toString())
             setField(field, edit->text());
@@ -159,7 +168,8 @@ void TOsprey_Zones::refresh()
     for (const auto &entry : kBoxes) {
         auto *edit = findChild<QLineEdit *>(QLatin1String(entry[0]));
         QSignalBlocker block(edit);
-        edit->setText(zones_->value(row_, QLatin1String(entry[1])).toString());
+        showWhole(edit, zones_->value(row_, QLatin1String(entry[1])).toString());
+        fitEditBox(edit); // no signal while blocked: a longer value widens the box here
     }
     for (const auto &entry : kChecks) {
         auto *box = findChild<QCheckBox *>(QLatin1String(entry[0]));

@@ -12,6 +12,7 @@
 #include "PageTree.h"
 #include "PanelClock.h"
 #include "TOsprey_Zones.h"
+#include "TypingLimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -108,13 +109,14 @@ void hideColumn(ConfigGrid *grid, const char *field)
     grid->setColumnHidden(grid->tableModel()->columnOf(QString::fromLatin1(field)), true);
 }
 
-// A caption, the control and, after it, its unit.
+// A caption, the control and, right after it, its unit.
 void addRow(QGridLayout *grid, int row, QLabel *caption, QWidget *control, QLabel *unit = nullptr)
 {
     grid->addWidget(caption, row, 0);
-    grid->addWidget(control, row, 1, Qt::AlignLeft);
     if (unit)
-        grid->addWidget(unit, row, 2);
+        grid->addLayout(FormControls::withUnit(control, unit), row, 1);
+    else
+        grid->addWidget(control, row, 1, Qt::AlignLeft);
 }
 
 } // namespace
@@ -218,7 +220,7 @@ void TOsprey_cfg::buildMainPage()
     testTime->setObjectName(QStringLiteral("MaskEdit1"));
     // Two digits, a colon, two digits; a longer value from an image is shown whole.
     testTime->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}:[0-9]{0,2}")), testTime));
-    testTime->setMaximumWidth(testTime->fontMetrics().horizontalAdvance(QStringLiteral("DDDDDD")) + 14);
+    setTypingLimit(testTime, 5);
     addRow(grid, 2, controls_.label(QStringLiteral("Test Time:"), testTime, page), testTime);
     QLineEdit *period = FormControls::edit(35, page);
     // Digits only while typing; an image's -1 (0xFF) is still shown and kept whole.
@@ -239,8 +241,7 @@ void TOsprey_cfg::buildMainPage()
     }
     QComboBox *mode = FormControls::comboBox(12, itemsOf(QStringLiteral("pgmControlMode")), pgm);
     addRow(pgmGrid, 1, controls_.label(QStringLiteral("PGM Control Mode"), mode, pgm), mode);
-    pgmGrid->setRowStretch(2, 1);
-    top->addWidget(pgm);
+    top->addWidget(pgm, 0, Qt::AlignTop);
     top->addStretch(1);
 
     // The panel clock: its caption is Label39 and its value Label34 on this form.
@@ -340,8 +341,10 @@ void TOsprey_cfg::buildSystemOptionsPage()
 
 void TOsprey_cfg::buildGprsPage()
 {
+    // The GPRS account above, the receivers below: side by side they are
+    // wider than the page of a small screen.
     QGroupBox *page = addPage(kPageGprsToCms, QStringLiteral("GroupBox7"), QStringLiteral("GPRS to CMS"));
-    auto *columns = new QHBoxLayout(page);
+    auto *column = new QVBoxLayout(page);
 
     auto *gprs = new QGridLayout;
     int row = 0;
@@ -353,11 +356,13 @@ void TOsprey_cfg::buildGprsPage()
         QLineEdit *edit = FormControls::edit(b.edit, page);
         addRow(gprs, row++, controls_.label(QString::fromLatin1(b.caption), edit, page), edit);
     }
-    gprs->setRowStretch(row, 1);
-    columns->addLayout(gprs);
+    gprs->setColumnStretch(2, 1);
+    column->addLayout(gprs);
 
+    // The receivers' addresses on the left, how the data goes on the right.
     QGroupBox *ip = FormControls::groupBox(16, QStringLiteral("TCP/UDP/IP options"), page);
-    auto *grid = new QGridLayout(ip);
+    auto *ipColumns = new QHBoxLayout(ip);
+    auto *grid = new QGridLayout;
     row = 0;
     const struct {
         int port;
@@ -381,28 +386,36 @@ void TOsprey_cfg::buildGprsPage()
         octets->addWidget(FormControls::checkBox(r.enable, QStringLiteral("enable"), ip));
         octets->addStretch(1);
         grid->addWidget(controls_.label(QString::fromLatin1(r.ipCaption), findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(r.firstOctet)), ip), row, 0);
-        grid->addLayout(octets, row++, 1, 1, 2);
+        grid->addLayout(octets, row++, 1);
     }
     QCheckBox *toNext = FormControls::checkBox(1, QStringLiteral("GPRS IP to next"), ip);
     toNext->setToolTip(QStringLiteral("Connect to next IP if communication is unseccseful"));
-    grid->addWidget(toNext, row++, 0, 1, 3);
+    grid->addWidget(toNext, row++, 0, 1, 2);
+    grid->setRowStretch(row, 1);
+    ipColumns->addLayout(grid);
+    ipColumns->addSpacing(24);
+
+    auto *link = new QGridLayout;
+    row = 0;
     QComboBox *transport = FormControls::comboBox(10, itemsOf(QStringLiteral("transportProtocol")), ip);
-    addRow(grid, row++, controls_.label(QStringLiteral("Transport Protocol"), transport, ip), transport);
-    grid->addWidget(FormControls::checkBox(12, QStringLiteral("Online Mode"), ip), row++, 0, 1, 3);
+    addRow(link, row++, controls_.label(QStringLiteral("Transport Protocol"), transport, ip), transport);
+    link->addWidget(FormControls::checkBox(12, QStringLiteral("Online Mode"), ip), row++, 0, 1, 2);
     QLineEdit *ping = FormControls::edit(4, ip);
     {
         QLabel *caption = controls_.label(QStringLiteral("Ping Interval"), ping, ip);
-        addRow(grid, row++, caption, ping, controls_.label(QStringLiteral("s"), nullptr, ip));
+        addRow(link, row++, caption, ping, controls_.label(QStringLiteral("s"), nullptr, ip));
     }
-    grid->addWidget(FormControls::checkBox(13, QStringLiteral("PING enable"), ip), row++, 0, 1, 3);
+    link->addWidget(FormControls::checkBox(13, QStringLiteral("PING enable"), ip), row++, 0, 1, 2);
     QComboBox *protocol = FormControls::comboBox(9, itemsOf(QStringLiteral("dataProtocol")), ip);
-    addRow(grid, row++, controls_.label(QStringLiteral("Data Protocol"), protocol, ip), protocol);
+    addRow(link, row++, controls_.label(QStringLiteral("Data Protocol"), protocol, ip), protocol);
     QLineEdit *password = FormControls::edit(27, ip);
-    grid->addWidget(controls_.label(QStringLiteral("Data crypting password (6 symbols):"), password, ip), row++, 0, 1, 3);
-    grid->addWidget(password, row++, 0, 1, 3, Qt::AlignLeft);
-    grid->setRowStretch(row, 1);
-    columns->addWidget(ip);
-    columns->addStretch(1);
+    link->addWidget(controls_.label(QStringLiteral("Data crypting password (6 symbols):"), password, ip), row++, 0, 1, 2);
+    link->addWidget(password, row++, 0, 1, 2, Qt::AlignLeft);
+    link->setRowStretch(row, 1);
+    ipColumns->addLayout(link);
+    ipColumns->addStretch(1);
+    column->addWidget(ip);
+    column->addStretch(1);
 
     // Click, enter, exit and select of the protocol box all apply its rule.
     connect(protocol, &QComboBox::currentIndexChanged, this, &TOsprey_cfg::ComboBox9Click);
@@ -514,11 +527,13 @@ void TOsprey_cfg::buildInputsPage()
     auto *box = new QVBoxLayout(page);
     TableColumn code = column("Code", "CID", Kind::Code, 3);
     code.backspace = true;
+    TableColumn module = pick("Zn_Module", "Module", {osprey::kNoModule}, 0, 20);
+    module.widest = osprey::widestModuleInput();
     ConfigGrid *grid = addTable(QStringLiteral("ClientDataSet1"), QStringLiteral("DBGrid1"),
                                 {
                                     column("Zone_ID", "Zn", Kind::Integer, 0, true),
                                     column("Zn_Name", "Zn Name", Kind::Text, 20),
-                                    pick("Zn_Module", "Module", {osprey::kNoModule}, 0, 20),
+                                    module,
                                     column("Zn_ModZn", "M_Zn", Kind::Integer),
                                     pick("Partition", "Part", osprey::partitionNumbers(), 2),
                                     column("Alarm", "A", Kind::Boolean),

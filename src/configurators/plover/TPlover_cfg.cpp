@@ -11,10 +11,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace aviary {
@@ -128,10 +126,6 @@ void TPlover_cfg::buildMainPage()
                                      repeat,
                                  },
                                  page);
-    // One row: the grid is as high as its header and that row.
-    zones->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    zones->setFixedHeight(zones->horizontalHeader()->sizeHint().height() + zones->rowHeight(0) +
-                          2 * zones->frameWidth() + zones->horizontalScrollBar()->sizeHint().height());
     pageLayout->addWidget(zones);
     pageLayout->addStretch(1);
 }
