@@ -71,10 +71,13 @@ TEST_F(LarkOverNetwork, ReadWriteVerifyCompareAndUpdateThroughTheServer)
         window->showValue(larkLayout().defaults());
 
         main->ReadDevice1Click();
+        // The port opens before the request goes out; the log pane keeps
+        // only its tail once the frame's bytes follow.
+        EXPECT_TRUE(main->RichEdit1->toPlainText().contains(port + " is opened"))
+            << main->RichEdit1->toPlainText().right(400).toStdString();
         ASSERT_TRUE(waitForMessage("Configuration was received", 5000))
             << ui.messages().join('|').toStdString() << server.log().toStdString();
         EXPECT_EQ(window->collectValue(), held);
-        EXPECT_TRUE(main->RichEdit1->toPlainText().contains(port + " is opened"));
         EXPECT_EQ(main->statusText(1), port);
         ASSERT_TRUE(waitUntilClosed());
         EXPECT_EQ(main->statusText(2), "Disconnected");
