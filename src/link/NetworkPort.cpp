@@ -279,7 +279,10 @@ int NetworkPort::queuedBytes() const
     int queued = 0;
     if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQNSD, &queued) != 0)
         return 0;
-    return queued;
+    // Telnet doubles 0xFF on the wire: at least half of what waits there is
+    // the line's. Counting more would put the line's end after the device's
+    // answer, which then looks early and is thrown away.
+    return telnetLine_ ? queued / 2 : queued;
 }
 
 } // namespace aviary

@@ -74,7 +74,7 @@ signals:
 
 protected:
     bool writeRaw(const uint8_t *data, int count, QString &errorText) override;
-    // Bytes the socket has not sent yet.
+    // Bytes of the line the socket has not sent yet (no more than it holds).
     int queuedBytes() const override;
 
 private:

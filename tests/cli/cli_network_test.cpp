@@ -127,7 +127,7 @@ TEST_P(NetworkTransfer, ReadWriteWithVerifyAndClock)
     // The configuration read, written back as the window would write it
     // (the form rebuilds the image, so bytes outside its fields go) and
     // read back to verify. Its frames still carry many 0xFF bytes.
-    const CliRun written = runCli({"write", "--verify", "--model", id, "--port", port, path("read.ncfg")});
+    const CliRun written = runCli({"write", "-v", "--verify", "--model", id, "--port", port, path("read.ncfg")});
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString() << served.device.log().toStdString();
     EXPECT_TRUE(written.err.contains("Configuration was sent")) << written.err.toStdString();
     EXPECT_TRUE(written.err.contains("Verified")) << written.err.toStdString();
