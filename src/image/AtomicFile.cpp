@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "ProgramText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,12 +17,21 @@ namespace aviary {
 
 namespace {
 
-QString diskFull(const QString &systemText) { return QStringLiteral("disk full (%1)").arg(systemText); }
+const ProgramText kDiskFull("DiskFull", "disk full (%1)");
+const ProgramText kWriteErrorReason("WriteErrorReason", "write error");
+const ProgramText kCannotWriteFile("CannotWriteFile", "Cannot write \"%1\": %2");
+const ProgramText kCannotReadFile("CannotReadFile", "Cannot read \"%1\": %2");
+const ProgramText kCannotReadNamed("CannotReadNamed", "Cannot read %1: %2");
+const ProgramText kTooLarge("FileTooLarge", "Cannot read %1: it is larger than %2");
+const ProgramText kMiB("SizeMiB", "%1 MiB");
+const ProgramText kBytes("SizeBytes", "%1 bytes");
+
+QString diskFull(const QString &systemText) { return kDiskFull.arg(systemText); }
 
 // The system's text for an errno value, said plainly when the disk is full.
 QString systemReason(int code)
 {
-    const QString text = code ? qt_error_string(code) : QStringLiteral("write error");
+    const QString text = code ? qt_error_string(code) : kWriteErrorReason.text();
     return code == ENOSPC ? diskFull(text) : text;
 }
 
@@ -43,7 +54,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     QSaveFile file(path);
     const auto fail = [&](const QString &reason) {
         if (error)
-            *error = QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+            *error = kCannotWriteFile.arg(QDir::toNativeSeparators(path), reason);
         if (reasonOnly)
             *reasonOnly = reason;
         file.cancelWriting();
@@ -82,13 +93,13 @@ bool readWholeFile(const QString &path, QByteArray *data, QString *error, qint64
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString());
+            *error = kCannotReadFile.arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
     }
     *data = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
     if (file.error() != QFileDevice::NoError) {
         if (error)
-            *error = QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString());
+            *error = kCannotReadFile.arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
     }
     return true;
@@ -96,10 +107,10 @@ bool readWholeFile(const QString &path, QByteArray *data, QString *error, qint64
 
 QString byteLimitText(qint64 limit)
 {
-    constexpr qint64 kMiB = 1024 * 1024;
-    if (limit >= kMiB && limit % kMiB == 0)
-        return QStringLiteral("%1 MiB").arg(limit / kMiB);
-    return QStringLiteral("%1 bytes").arg(limit);
+    constexpr qint64 kMiBytes = 1024 * 1024;
+    if (limit >= kMiBytes && limit % kMiBytes == 0)
+        return kMiB.arg(limit / kMiBytes);
+    return kBytes.arg(limit);
 }
 
 bool readFileWithin(const QString &path, qint64 limit, QByteArray *data, QString *error, bool allowStdin)
@@ -125,13 +136,13 @@ bool readFileWithin(const QString &path, qint64 limit, QByteArray *data, QString
     if (!opened || file.error() != QFileDevice::NoError) {
         data->clear();
         if (error)
-            *error = QStringLiteral("Cannot read %1: %2").arg(name, file.errorString());
+            *error = kCannotReadNamed.arg(name, file.errorString());
         return false;
     }
     if (data->size() > limit) {
         data->clear();
         if (error)
-            *error = QStringLiteral("Cannot read %1: it is larger than %2").arg(name, byteLimitText(limit));
+            *error = kTooLarge.arg(name, byteLimitText(limit));
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "ConfigDiff.h"
 
 #include "ConfigJson.h"
+#include "ProgramText.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -10,6 +11,12 @@
 namespace aviary {
 
 namespace {
+
+const ProgramText kCellWhere("DifferenceCellWhere", "%1 row %2: %3");
+const ProgramText kChecked("ValueChecked", "checked");
+const ProgramText kUnchecked("ValueUnchecked", "unchecked");
+const ProgramText kEmpty("ValueEmpty", "(empty)");
+const ProgramText kNone("ValueNone", "(none)");
 
 QString captionOf(const FieldDescriptor &spec)
 {
@@ -43,16 +50,16 @@ QString ConfigDifference::where() const
 {
     if (table.isEmpty())
         return caption;
-    return QStringLiteral("%1 row %2: %3").arg(table).arg(row + 1).arg(caption);
+    return kCellWhere.arg(table).arg(row + 1).arg(caption);
 }
 
 QString ConfigDifference::valueText(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("checked") : QStringLiteral("unchecked");
+    case QJsonValue::Bool: return value.toBool() ? kChecked.text() : kUnchecked.text();
     case QJsonValue::Double: return QString::number(value.toInteger());
-    case QJsonValue::String: return value.toString().isEmpty() ? QStringLiteral("(empty)") : value.toString();
-    default: return QStringLiteral("(none)");
+    case QJsonValue::String: return value.toString().isEmpty() ? kEmpty.text() : value.toString();
+    default: return kNone;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ConfigFile.h"
 
+#include "ProgramText.h"
+
 #include "Codec.h"
 #include "ImageKeys.h"
 
@@ -149,17 +151,28 @@ ConfigFile::Decoded ConfigFile::decode(Model model, const QByteArray &fileBytes,
     return decode(model, fileBytes, ImageKeys::installed().keyFor(model), purpose);
 }
 
+namespace {
+const ProgramText kOk("FileCheckOk", "ok");
+const ProgramText kNoFileForm("FileCheckNoFileForm", "this model has no configuration file form");
+const ProgramText kNoKey("FileCheckNoKey", "the image key of this model is not installed");
+const ProgramText kWrongImageSize("FileCheckWrongImageSize", "the image is not of this model's size");
+const ProgramText kTooShort("FileCheckTooShort", "the file is too short for this model");
+const ProgramText kInnerChecksum("FileCheckInnerChecksum",
+                                "the image checksum does not match (damaged file or another model)");
+const ProgramText kTrailingChecksum("FileCheckTrailingChecksum",
+                                   "the file checksum does not match (damaged file or another model)");
+} // namespace
+
 QString ConfigFile::describe(Check check)
 {
     switch (check) {
-    case Check::Ok: return QStringLiteral("ok");
-    case Check::NoFileForm: return QStringLiteral("this model has no configuration file form");
-    case Check::NoKey: return QStringLiteral("the image key of this model is not installed");
-    case Check::WrongImageSize: return QStringLiteral("the image is not of this model's size");
-    case Check::TooShort: return QStringLiteral("the file is too short for this model");
-    case Check::InnerChecksum: return QStringLiteral("the image checksum does not match (damaged file or another model)");
-    case Check::TrailingChecksum:
-        return QStringLiteral("the file checksum does not match (damaged file or another model)");
+    case Check::Ok: return kOk;
+    case Check::NoFileForm: return kNoFileForm;
+    case Check::NoKey: return kNoKey;
+    case Check::WrongImageSize: return kWrongImageSize;
+    case Check::TooShort: return kTooShort;
+    case Check::InnerChecksum: return kInnerChecksum;
+    case Check::TrailingChecksum: return kTrailingChecksum;
     }
     return {};
 }

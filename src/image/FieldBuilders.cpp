@@ -1,10 +1,16 @@
 #include "FieldBuilders.h"
 
+#include "ProgramText.h"
+
 #include <QByteArray>
 
 namespace aviary::fields {
 
 namespace {
+
+const ProgramText kNotHoursMinutes("ValueNotHoursMinutes", "\"%1\" is not hours:minutes (an hour or minute is blank)");
+const ProgramText kHoursMinutesOutOfRange("ValueHoursMinutesOutOfRange",
+                                          "\"%1\" is out of range (hours 0..%2, minutes 0..%3)");
 
 FieldDescriptor make(Encoding encoding, ValueKind kind, int offset, int width, const QString &key, const QString &control,
                FieldValue def)
@@ -131,9 +137,9 @@ FieldDescriptor hoursMinutes(int hoursOffset, int hoursWidth, int minutesOffset,
         const uint hours = parts.size() == 2 ? parts[0].trimmed().toUInt(&hoursOk) : 0;
         const uint minutes = parts.size() == 2 ? parts[1].trimmed().toUInt(&minutesOk) : 0;
         if (!hoursOk || !minutesOk)
-            return QStringLiteral("\"%1\" is not hours:minutes (an hour or minute is blank)").arg(t);
+            return kNotHoursMinutes.arg(t);
         if (hours > widthMaximum(hoursWidth) || minutes > widthMaximum(minutesWidth))
-            return QStringLiteral("\"%1\" is out of range (hours 0..%2, minutes 0..%3)")
+            return kHoursMinutesOutOfRange.text()
                 .arg(t)
                 .arg(widthMaximum(hoursWidth))
                 .arg(widthMaximum(minutesWidth));

@@ -2,11 +2,16 @@
 
 #include "Codec.h"
 #include "ConfigFile.h"
-
+#include "ProgramText.h"
 
 namespace aviary {
 
 namespace {
+
+const ProgramText kNotDecimal("ValueNotDecimal", "\"%1\" is not a decimal number");
+const ProgramText kOutOfRange("ValueOutOfRange", "%1 is out of range %2..%3");
+const ProgramText kNotHexDigits("ValueNotHexDigits", "\"%1\" is not %2 hexadecimal digits 0-9, A-F");
+const ProgramText kOneOrTwo("ValueOneOrTwo", "1 or 2");
 
 QString kindName(ValueKind kind)
 {
@@ -54,9 +59,9 @@ QString decimalError(const FieldDescriptor &spec, const QString &text, qint64 *n
 {
     const ParsedDecimal parsed = parseDecimal(text, spec.signedRead);
     if (!parsed.isNumber)
-        return QStringLiteral("\"%1\" is not a decimal number").arg(text);
+        return kNotDecimal.arg(text);
     if (!parsed.value || *parsed.value < spec.minimum || *parsed.value > spec.maximum)
-        return QStringLiteral("%1 is out of range %2..%3").arg(text).arg(spec.minimum).arg(spec.maximum);
+        return kOutOfRange.arg(text).arg(spec.minimum).arg(spec.maximum);
     if (number)
         *number = *parsed.value;
     return {};
@@ -159,8 +164,7 @@ QString encodeOne(const FieldDescriptor &spec, const FieldValue &v, QByteArray &
         const QString &t = std::get<QString>(v);
         const bool fits = spec.width == 1 ? (t.size() == 1 || t.size() == 2) : t.size() == 2 * spec.width;
         if (!fits || !isUpperHex(t))
-            return QStringLiteral("\"%1\" is not %2 hexadecimal digits 0-9, A-F")
-                .arg(t, spec.width == 1 ? QStringLiteral("1 or 2") : QString::number(2 * spec.width));
+            return kNotHexDigits.arg(t, spec.width == 1 ? kOneOrTwo.text() : QString::number(2 * spec.width));
         const QString padded = t.size() % 2 ? QLatin1Char('0') + t : t;
         const QByteArray digits = padded.toLatin1();
         HexToBytes(reinterpret_cast<uint8_t *>(image.data() + base), digits.constData(), spec.width);

@@ -21,6 +21,34 @@ QString folded(const QString &key)
     return key.toCaseFolded();
 }
 
+QString keyOf(const TranslatableComponent &component, const TranslatableComponent::Property &property)
+{
+    if (!property.key.isEmpty())
+        return property.key;
+    return LanguageKeys::property(component.className, component.name, property.name);
+}
+
+// The component's properties up to the first empty one, and, when none was
+// empty, the column titles of a grid or the nodes of a tree.
+void dumpComponent(const TranslatableComponent &component,
+                   const std::function<void(const QString &, const QString &)> &add)
+{
+    for (const TranslatableComponent::Property &property : component.properties) {
+        if (property.value.isEmpty())
+            return;
+        add(keyOf(component, property), property.value);
+    }
+    const bool grid = component.className == LanguageKeys::kGridClass;
+    const bool tree = component.className == LanguageKeys::kTreeClass;
+    if (!grid && !tree)
+        return;
+    for (int i = 0; i < component.items.size(); ++i) {
+        if (!component.items[i].isEmpty())
+            add(grid ? LanguageKeys::columnTitle(component.name, i) : LanguageKeys::treeNode(component.name, i),
+                component.items[i]);
+    }
+}
+
 } // namespace
 
 TGLanguage::TGLanguage(QString languageDir, std::function<QString()> languageSetting, QString translatorDir)
@@ -127,8 +155,9 @@ void TGLanguage::Translate(TranslatableWindow &window)
         if (LanguageKeys::isSkippedClass(component.className))
             continue;
         for (const TranslatableComponent::Property &property : component.properties)
-            apply(LanguageKeys::property(component.className, component.name, property.name), property.value,
-                  property.assign);
+            apply(keyOf(component, property), property.value, property.assign);
+        for (const TranslatableComponent::Property &part : component.parts)
+            apply(part.key, part.value, part.assign);
         const bool grid = component.className == LanguageKeys::kGridClass;
         const bool tree = component.className == LanguageKeys::kTreeClass;
         if (!grid && !tree)
@@ -169,25 +198,10 @@ bool TGLanguage::DumpDefaults(const TranslatableWindow &window, const QString &d
     for (const TranslatableComponent &component : window.components()) {
         if (LanguageKeys::isSkippedClass(component.className))
             continue;
-        bool emptyProperty = false;
-        for (const TranslatableComponent::Property &property : component.properties) {
-            if (property.value.isEmpty()) {
-                emptyProperty = true;
-                break;
-            }
-            add(LanguageKeys::property(component.className, component.name, property.name), property.value);
-        }
-        if (emptyProperty)
-            continue;
-        const bool grid = component.className == LanguageKeys::kGridClass;
-        const bool tree = component.className == LanguageKeys::kTreeClass;
-        if (!grid && !tree)
-            continue;
-        for (int i = 0; i < component.items.size(); ++i) {
-            if (!component.items[i].isEmpty())
-                add(grid ? LanguageKeys::columnTitle(component.name, i) : LanguageKeys::treeNode(component.name, i),
-                    component.items[i]);
-        }
+        dumpComponent(component, add);
+        for (const TranslatableComponent::Property &part : component.parts)
+            if (!part.value.isEmpty())
+                add(part.key, part.value);
     }
 
     QString error;

@@ -18,6 +18,9 @@ struct TranslatableComponent
         QString name;  // "Caption" or "Text"
         QString value; // as the control shows it now
         std::function<void(const QString &)> assign;
+        // The language-file key, when it is not built from the component's
+        // class, name and property (a program text: "Text(Name)").
+        QString key = {};
     };
 
     QString className; // the class the key names, e.g. "TLabel"
@@ -28,6 +31,12 @@ struct TranslatableComponent
     // (all nodes, depth first); assignItem(i, text) replaces item i.
     QStringList items;
     std::function<void(int, const QString &)> assignItem;
+
+    // Texts inside the component besides its properties, each under its own
+    // key: the items of a list (TComboBox(ComboBox8.Item[0])), a grid
+    // column's pick list and fixed row captions. Empty ones are left out of
+    // the dump; a translation changes what is shown, never a value.
+    QList<Property> parts = {};
 };
 
 class TranslatableWindow

@@ -1,10 +1,16 @@
 #include "DevicePort.h"
 
 #include "NetworkAddress.h"
+#include "ProgramText.h"
 
 #include <QThread>
 
 namespace aviary {
+
+namespace {
+const ProgramText kCannotOpen("CannotOpen", "Cannot open %1: %2");
+const ProgramText kCannotConnect("CannotConnect", "Cannot connect to %1: %2");
+} // namespace
 
 DevicePort::DevicePort(QObject *parent)
     : QObject(parent)
@@ -66,8 +72,7 @@ DevicePort::OpenFailure DevicePort::openFailure() const
 QString DevicePort::openFailureMessage() const
 {
     const OpenFailure failure = openFailure();
-    return (failure.connecting ? QStringLiteral("Cannot connect to %1: %2") : QStringLiteral("Cannot open %1: %2"))
-        .arg(failure.where, failure.reason);
+    return (failure.connecting ? kCannotConnect : kCannotOpen).arg(failure.where, failure.reason);
 }
 
 qint64 DevicePort::bytesAvailable() const

@@ -1,5 +1,7 @@
 #include "HidLink.h"
 
+#include "ProgramText.h"
+
 #include <QMetaObject>
 #include <QTimer>
 
@@ -16,6 +18,13 @@ namespace {
 constexpr int kReadTimeoutMs = 100;
 // A payload count must fit its byte.
 constexpr int kMaxReportLength = 2 + 255;
+
+const ProgramText kUsbDeviceFound("UsbDeviceFound", "USB Device found");
+const ProgramText kNoUsbDevice("NoUsbDeviceConnected", "no USB device %1:%2 is connected");
+const ProgramText kReportNotTaken("UsbReportNotTaken", "the system did not take the output report");
+const ProgramText kUsbDeviceRemoved("UsbDeviceRemoved", "USB Device removed");
+const ProgramText kUsbDeviceRefused("UsbDeviceRefused", "USB Device found at %1, but this user may not open it: install %2 "
+                                                        "(see README, \"Using a real device\")");
 
 bool isOurs(const HidDeviceInfo &d)
 {
@@ -77,9 +86,7 @@ bool HidLink::OpenHidDevice()
             return true;
         }
         if (opened.error == HidBackend::OpenError::NoPermission && refused_.insert(path).second)
-            text(QStringLiteral("USB Device found at %1, but this user may not open it: install %2 "
-                                "(see README, \"Using a real device\")")
-                     .arg(QString::fromStdString(path), QString::fromLatin1(kRuleFile)));
+            text(kUsbDeviceRefused.arg(QString::fromStdString(path), QString::fromLatin1(kRuleFile)));
     }
     // A refusal is reported again only after the device has been unplugged.
     std::erase_if(refused_, [&](const std::string &p) {
@@ -98,7 +105,7 @@ void HidLink::pollDevices()
     const std::vector<std::string> present = ourPaths(backend_.enumerate());
     if (connected() && std::find(present.begin(), present.end(), path_) == present.end()) {
         CloseHidDevice();
-        text(QStringLiteral("USB Device removed"));
+        text(kUsbDeviceRemoved);
     }
     if (connected())
         return;
@@ -107,7 +114,7 @@ void HidLink::pollDevices()
         return;
     }
     if (OpenHidDevice())
-        text(QStringLiteral("USB Device found"));
+        text(kUsbDeviceFound);
 }
 
 int HidLink::outputReportLength() const
@@ -119,7 +126,7 @@ int HidLink::outputReportLength() const
 bool HidLink::WriteReports(const uint8_t *data, int count)
 {
     if (!device_) {
-        lastWriteError_ = QStringLiteral("no USB device %1:%2 is connected")
+        lastWriteError_ = kNoUsbDevice.text()
                               .arg(kVendorId, 4, 16, QLatin1Char('0'))
                               .arg(kProductId, 4, 16, QLatin1Char('0'));
         return false;
@@ -135,8 +142,7 @@ bool HidLink::WriteReports(const uint8_t *data, int count)
         std::memcpy(report.data() + 2, data + at, size_t(n));
         if (!device->write(report.data(), length)) {
             const std::string why = device->writeError();
-            lastWriteError_ = why.empty() ? QStringLiteral("the system did not take the output report")
-                                          : QString::fromStdString(why);
+            lastWriteError_ = why.empty() ? kReportNotTaken.text() : QString::fromStdString(why);
             return false;
         }
         at += n;
@@ -206,7 +212,7 @@ void HidLink::readFailed(const std::shared_ptr<HidHandle> &device)
     // Unplugged, most likely; the next look at the device list opens it
     // again if it is still there.
     CloseHidDevice();
-    text(QStringLiteral("USB Device removed"));
+    text(kUsbDeviceRemoved);
 }
 
 void HidLink::text(const QString &line)

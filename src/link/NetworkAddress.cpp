@@ -1,11 +1,21 @@
 #include "NetworkAddress.h"
 
+#include "ProgramText.h"
+
 #include <QHostAddress>
 #include <QRegularExpression>
 
 namespace aviary {
 
 namespace {
+
+const ProgramText kNetworkPortUsage("NetworkPortUsage", "A network port is written tcp://HOST:PORT or rfc2217://HOST:PORT.");
+const ProgramText kNotIpv6("NetworkPortNotIpv6", "%1 is not an IPv6 address. %2");
+const ProgramText kNoPortNumber("NetworkPortNoPortNumber", "The port number is missing. %1");
+const ProgramText kIpv6InBrackets("NetworkPortIpv6InBrackets", "An IPv6 address goes in brackets: [%1]:PORT.");
+const ProgramText kNoHost("NetworkPortNoHost", "The host is missing. %1");
+const ProgramText kNotHostName("NetworkPortNotHostName", "\"%1\" is not a host name or address. %2");
+const ProgramText kNotPortNumber("NetworkPortNotPortNumber", "\"%1\" is not a port number (1 to 65535). %2");
 
 const QString kRawScheme = QStringLiteral("tcp://");
 const QString kRfc2217Scheme = QStringLiteral("rfc2217://");
@@ -46,7 +56,7 @@ bool isNetworkPortName(const QString &name)
 
 std::optional<NetworkAddress> parseNetworkAddress(const QString &name, QString *error)
 {
-    const QString usage = QStringLiteral("A network port is written tcp://HOST:PORT or rfc2217://HOST:PORT.");
+    const QString usage = kNetworkPortUsage;
     const QString trimmed = name.trimmed();
     NetworkAddress address;
     QString rest;
@@ -71,27 +81,27 @@ std::optional<NetworkAddress> parseNetworkAddress(const QString &name, QString *
         portText = rest.mid(close + 2);
         QHostAddress literal;
         if (!literal.setAddress(address.host) || literal.protocol() != QAbstractSocket::IPv6Protocol) {
-            fail(error, QStringLiteral("%1 is not an IPv6 address. %2").arg(address.host, usage));
+            fail(error, kNotIpv6.arg(address.host, usage));
             return std::nullopt;
         }
     } else {
         const qsizetype colon = rest.lastIndexOf(QLatin1Char(':'));
         if (colon < 0) {
-            fail(error, QStringLiteral("The port number is missing. %1").arg(usage));
+            fail(error, kNoPortNumber.arg(usage));
             return std::nullopt;
         }
         address.host = rest.left(colon);
         portText = rest.mid(colon + 1);
         if (address.host.contains(QLatin1Char(':'))) {
-            fail(error, QStringLiteral("An IPv6 address goes in brackets: [%1]:PORT.").arg(address.host));
+            fail(error, kIpv6InBrackets.arg(address.host));
             return std::nullopt;
         }
         if (address.host.isEmpty()) {
-            fail(error, QStringLiteral("The host is missing. %1").arg(usage));
+            fail(error, kNoHost.arg(usage));
             return std::nullopt;
         }
         if (!isHostName(address.host)) {
-            fail(error, QStringLiteral("\"%1\" is not a host name or address. %2").arg(address.host, usage));
+            fail(error, kNotHostName.arg(address.host, usage));
             return std::nullopt;
         }
     }
@@ -101,7 +111,7 @@ std::optional<NetworkAddress> parseNetworkAddress(const QString &name, QString *
     // toUInt takes a sign and spaces; a port is digits only.
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
     if (!ok || !digits.match(portText).hasMatch() || port < 1 || port > 65535) {
-        fail(error, QStringLiteral("\"%1\" is not a port number (1 to 65535). %2").arg(portText, usage));
+        fail(error, kNotPortNumber.arg(portText, usage));
         return std::nullopt;
     }
     address.port = quint16(port);

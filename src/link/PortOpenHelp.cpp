@@ -1,6 +1,19 @@
 #include "PortOpenHelp.h"
 
+#include "ProgramText.h"
+
 namespace aviary {
+
+namespace {
+const ProgramText kJoinDialout("PortHelpJoinDialout",
+                               "Serial ports may be opened by the members of the \"dialout\" group. Join it with\n"
+                               "    sudo usermod -aG dialout $USER\n"
+                               "then log out and in again.");
+const ProgramText kPortBusy("PortHelpBusy", "Another program holds %1. Close it and try again.");
+const ProgramText kModemManager("PortHelpModemManager",
+                                "ModemManager often takes ttyACM devices as they are plugged in; stop it with\n"
+                                "    sudo systemctl stop ModemManager");
+} // namespace
 
 PortOpenFailure classifyPortOpenFailure(QSerialPort::SerialPortError error, bool userMayOpenDevice)
 {
@@ -13,14 +26,11 @@ QString portOpenHelp(PortOpenFailure failure, const QString &port)
 {
     switch (failure) {
     case PortOpenFailure::PermissionDenied:
-        return QStringLiteral("Serial ports may be opened by the members of the \"dialout\" group. Join it with\n"
-                             "    sudo usermod -aG dialout $USER\n"
-                             "then log out and in again.");
+        return kJoinDialout;
     case PortOpenFailure::Busy: {
-        QString help = QStringLiteral("Another program holds %1. Close it and try again.").arg(port);
+        QString help = kPortBusy.arg(port);
         if (port.contains(QLatin1String("ttyACM")))
-            help += QStringLiteral("\nModemManager often takes ttyACM devices as they are plugged in; stop it with\n"
-                                   "    sudo systemctl stop ModemManager");
+            help += QLatin1Char('\n') + kModemManager.text();
         return help;
     }
     case PortOpenFailure::Other:

@@ -1,6 +1,7 @@
 #include "AcknowledgedWrite.h"
 
 #include "Codec.h"
+#include "ExchangeTexts.h"
 #include "ImageFrame.h"
 #include "ImageKeys.h"
 #include "WriteEnd.h"
@@ -78,9 +79,9 @@ AcknowledgedWrite::Result AcknowledgedWrite::run(ConfigExchange &exchange, Trans
 QString AcknowledgedWrite::message(Outcome outcome)
 {
     switch (outcome) {
-    case Outcome::Sent: return QStringLiteral("Configuration was sent");
-    case Outcome::Refused: return QStringLiteral("Write Error");
-    case Outcome::NotResponding: return QStringLiteral("Device Not Responding");
+    case Outcome::Sent: return ExchangeTexts::kConfigurationWasSent;
+    case Outcome::Refused: return ExchangeTexts::kWriteError;
+    case Outcome::NotResponding: return ExchangeTexts::kDeviceNotResponding;
     case Outcome::Stopped:
     case Outcome::NotWritten: return {};
     }

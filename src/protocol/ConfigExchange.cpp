@@ -1,6 +1,7 @@
 #include "ConfigExchange.h"
 
 #include "Codec.h"
+#include "ExchangeTexts.h"
 #include "ImageFrame.h"
 #include "ImageKeys.h"
 #include "TokenRecogniser.h"
@@ -13,10 +14,17 @@
 namespace aviary {
 namespace {
 
+const ProgramText kMissingKey("ImageKeyMissingFrom", "The image key for %1 is missing from %2");
+const ProgramText kConfigurationWasReceived("ConfigurationWasReceived", "Configuration was received");
+const ProgramText kInvalidData("InvalidData", "Invalid Data");
+const ProgramText kCrcError("UpdateFileCrcError", "Update file is damaged, CRC ERROR...");
+const ProgramText kUnknownCommand("UpdateFileUnknownCommand", "Update file is damaged, Unknown Command...");
+const ProgramText kWriteErrorLog("WriteErrorLog", "Write ERROR...");
+const ProgramText kWriteErrorBox("WriteErrorBox", "Write ERROR");
+
 QString missingKeyLine(Model model)
 {
-    return QStringLiteral("The image key for %1 is missing from %2")
-        .arg(modelId(model), ImageKeys::installedPath());
+    return kMissingKey.arg(modelId(model), ImageKeys::installedPath());
 }
 
 } // namespace
@@ -58,6 +66,7 @@ void ConfigExchange::collectImage(uint8_t byte)
         return;
     }
     frame_[state_.ImageByteCount++] = char(byte);
+    observer_.imageProgress(state_.ImageByteCount, size);
     if (state_.ImageByteCount == size)
         completeFrame();
     else
@@ -69,7 +78,7 @@ void ConfigExchange::completeFrame()
     observer_.closeProgress();
     observer_.stopResponseTimer();
     state_.ReceivingImage = false;
-    const QString received = QStringLiteral("Configuration was received");
+    const QString received = kConfigurationWasReceived;
     if (profile_.logReceivedBeforeChecks)
         observer_.logLine(received);
     const ImageFrame::Result result = ImageFrame::unpack(profile_.frame, key_, frame_);
@@ -79,7 +88,7 @@ void ConfigExchange::completeFrame()
     } else {
         if (result.failure == ImageFrame::Failure::MissingKey)
             observer_.logLine(missingKeyLine(profile_.model));
-        observer_.showMessage(QStringLiteral("Invalid Data"), MessageKind::Information);
+        observer_.showMessage(kInvalidData, MessageKind::Error);
         observer_.imageRejected();
     }
     observer_.startPortCloseTimer();
@@ -114,7 +123,7 @@ void ConfigExchange::perform(const TokenRule &rule)
     case TokenAction::Identification:
         firmware_.identified(QByteArray(rule.text));
         for (const QString &line : profile_.identificationLog)
-            observer_.logLine(line);
+            observer_.logLine(ProgramText::inLanguage(line));
         break;
     case TokenAction::Boot:
         firmware_.bootStarted();
@@ -123,10 +132,10 @@ void ConfigExchange::perform(const TokenRule &rule)
         firmware_.acknowledged();
         break;
     case TokenAction::CrcError:
-        firmware_.refused(QStringLiteral("Update file is damaged, CRC ERROR..."));
+        firmware_.refused(kCrcError);
         break;
     case TokenAction::UnknownCommand:
-        firmware_.refused(QStringLiteral("Update file is damaged, Unknown Command..."));
+        firmware_.refused(kUnknownCommand);
         break;
     case TokenAction::Reset:
         firmware_.deviceReset();
@@ -138,8 +147,9 @@ void ConfigExchange::perform(const TokenRule &rule)
             state_.ImageByteCount = 0;
             state_.ReceivingImage = true;
             observer_.restartResponseTimer();
+            observer_.imageProgress(0, int(frame_.size()));
         }
-        observer_.logLine(profile_.receivingLog);
+        observer_.logLine(ProgramText::inLanguage(profile_.receivingLog));
         break;
     case TokenAction::ConfigOk:
         configOk();
@@ -152,8 +162,8 @@ void ConfigExchange::perform(const TokenRule &rule)
         // must not take a box left open for silence.
         writeFailed_ = true;
         observer_.writeFailed();
-        observer_.logLine(QStringLiteral("Write ERROR..."));
-        observer_.showMessage(QStringLiteral("Write ERROR"), MessageKind::Error);
+        observer_.logLine(kWriteErrorLog);
+        observer_.showMessage(kWriteErrorBox, MessageKind::Error);
         break;
     case TokenAction::VersionId:
         if (!versionActive_) {
@@ -189,7 +199,7 @@ void ConfigExchange::configOk()
     if (profile_.configOk == ConfigOkStyle::Complete) {
         observer_.closeProgress();
         observer_.stopResponseTimer();
-        observer_.showMessage(QStringLiteral("Configuration was sent"), MessageKind::Information);
+        observer_.showMessage(ExchangeTexts::kConfigurationWasSent, MessageKind::Information);
         observer_.startPortCloseTimer();
     } else if (profile_.configOk == ConfigOkStyle::AcknowledgeStopTimer) {
         observer_.stopResponseTimer();
@@ -272,12 +282,14 @@ bool ConfigExchange::writeImage(QByteArray plainImage)
     return true;
 }
 
-bool ConfigExchange::sendClockSet(const QByteArray &record)
+bool ConfigExchange::sendClockSet(const QByteArray &record, ClockSetting setting)
 {
     if (!profile_.hasClock() || record.size() != ClockRecord::kSize)
         return false;
     transport_.WaitMs(kClockPortSettleMs);
     send(clockcommand::set(record));
+    if (setting == ClockSetting::ReadBack)
+        return sendClockRead();
     observer_.startPortCloseTimer();
     return true;
 }
@@ -322,7 +334,7 @@ void ConfigExchange::responseTimeout()
     observer_.closePort();
     if (!writeEnd.isEmpty())
         observer_.writeEnded(writeEnd);
-    observer_.showMessage(QStringLiteral("Device Not Responding"), MessageKind::Error);
+    observer_.showMessage(ExchangeTexts::kDeviceNotResponding, MessageKind::Error);
     observer_.closeProgress();
 }
 

@@ -68,10 +68,13 @@ public:
 
     // The clock buttons of the Heron3 and the Osprey, after the port is
     // open. Set: 100 ms, "\rSetTimer" and the record, then the port-closing
-    // timer; no answer is awaited. Read: 100 ms, "\rGetTimer", then the clock
-    // reply timer; the reply ("SystemTime" and six bytes) comes through
-    // ReceiveByte. Both return false, sending nothing, for a model without a clock.
-    bool sendClockSet(const QByteArray &record);
+    // timer; the device does not answer it. ReadBack: the read follows at
+    // once instead, so that the time the device took can be confirmed.
+    // Read: 100 ms, "\rGetTimer", then the clock reply timer; the reply
+    // ("SystemTime" and six bytes) comes through ReceiveByte. Both return
+    // false, sending nothing, for a model without a clock.
+    enum class ClockSetting { SetOnly, ReadBack };
+    bool sendClockSet(const QByteArray &record, ClockSetting setting = ClockSetting::SetOnly);
     bool sendClockRead();
     // The clock reply timer expired (Timer2Timer): it is stopped and the port
     // closed; the time shown stays, and a capture under way stays open.

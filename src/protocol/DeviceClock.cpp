@@ -1,19 +1,27 @@
 #include "DeviceClock.h"
 
+#include "ProgramText.h"
+
 namespace aviary {
+
+namespace {
+const ProgramText kNoValidTime("ClockNoValidTime", "The computer's clock gives no valid date and time");
+const ProgramText kYearOutOfRange("ClockYearOutOfRange",
+                                  "The device clock holds the years %1 to %2 only; the date %3 cannot be set");
+} // namespace
 
 ClockRecord ClockRecord::fromLocalTime(const QDateTime &time)
 {
     ClockRecord r;
     const QDateTime local = time.toLocalTime();
     if (!local.isValid()) {
-        r.error = QStringLiteral("The computer's clock gives no valid date and time");
+        r.error = kNoValidTime;
         return r;
     }
     const QDate date = local.date();
     const QTime clock = local.time();
     if (date.year() < kFirstYear || date.year() > kLastYear) {
-        r.error = QStringLiteral("The device clock holds the years %1 to %2 only; the date %3 cannot be set")
+        r.error = kYearOutOfRange.text()
                       .arg(kFirstYear)
                       .arg(kLastYear)
                       .arg(date.toString(Qt::ISODate));
@@ -34,6 +42,18 @@ QString ClockRecord::text(const QByteArray &record)
     const auto at = [&](int i) { return i < record.size() ? uint(uint8_t(record[i])) : 0u; };
     const auto two = [](uint n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
     return QStringLiteral("%1/%2/%3 %4:%5:%6").arg(two(at(0)), two(at(1)), two(at(2)), two(at(3)), two(at(4)), two(at(5)));
+}
+
+QDateTime ClockRecord::dateTime(const QByteArray &record)
+{
+    if (record.size() != kSize)
+        return {};
+    const auto at = [&](int i) { return int(uint8_t(record[i])); };
+    const QDate date(kFirstYear + at(0), at(1), at(2));
+    const QTime time(at(3), at(4), at(5));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
 }
 
 QByteArray clockcommand::set(const QByteArray &record) { return QByteArrayLiteral("\rSetTimer") + record; }

@@ -30,6 +30,9 @@ struct ClockRecord {
     // "YY/MM/DD hh:mm:ss": each byte an unsigned decimal number of at least
     // two digits (7 -> "07", 200 -> "200").
     static QString text(const QByteArray &record);
+    // The local date and time a record holds; invalid when it holds none
+    // (a short record, a month 13).
+    static QDateTime dateTime(const QByteArray &record);
 };
 
 namespace clockcommand {

@@ -36,6 +36,13 @@ public:
 
     // Text after "VerID:" (status bar panel 3); may be empty.
     virtual void versionReceived(const QString &version) { Q_UNUSED(version) }
+    // The image frame announced by "CFGDATASEND" is coming in: received of
+    // total bytes so far (0 at the announcement, total with the last byte).
+    virtual void imageProgress(int received, int total)
+    {
+        Q_UNUSED(received)
+        Q_UNUSED(total)
+    }
     // A frame that passed every check, as the plain image (ImageToForm).
     virtual void imageReceived(const QByteArray &plainImage) { Q_UNUSED(plainImage) }
     // A frame that failed a check; "Invalid Data" has been shown.

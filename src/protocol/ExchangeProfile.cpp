@@ -1,5 +1,7 @@
 #include "ExchangeProfile.h"
 
+#include "ProgramText.h"
+
 #include <algorithm>
 
 namespace aviary {
@@ -10,8 +12,17 @@ using A = TokenAction;
 // Tokens that leave the run collecting (CfgOK in the main-thread writers, VerID: everywhere).
 constexpr bool kKeepsRun = false;
 
-QString hardwareConnected() { return QStringLiteral("Hardware is connected"); }
-QString receivingData() { return QStringLiteral("Receiving configuration data..."); }
+// The profiles keep the English lines; they are logged in the language in
+// use (ProgramText::inLanguage).
+const ProgramText kHardwareConnected("HardwareConnected", "Hardware is connected");
+const ProgramText kHardwareLarkConnected("HardwareLarkConnected", "Hardware Lark is connected");
+const ProgramText kHardwareHeronConnected("HardwareHeronConnected", "Hardware Heron is connected");
+const ProgramText kReceivingData("ReceivingData", "Receiving configuration data...");
+const ProgramText kReceivingLarkData("ReceivingLarkData", "Receiving Lark configuration data...");
+const ProgramText kReceivingFinchData("ReceivingFinchData", "Receiving Finch configuration data...");
+
+QString hardwareConnected() { return kHardwareConnected.english(); }
+QString receivingData() { return kReceivingData.english(); }
 
 WriteFormat twoPartWrite()
 {
@@ -35,8 +46,8 @@ ExchangeProfile lark()
         {"CfgOK", A::ConfigOk, kKeepsRun},
         {"VerID:", A::VersionId, kKeepsRun},
     };
-    p.identificationLog = {QStringLiteral("Hardware Lark is connected"), QStringLiteral("Bootloader SW:Lark_070125")};
-    p.receivingLog = QStringLiteral("Receiving Lark configuration data...");
+    p.identificationLog = {kHardwareLarkConnected.english(), QStringLiteral("Bootloader SW:Lark_070125")};
+    p.receivingLog = kReceivingLarkData.english();
     p.frame = {1, false, true};
     p.readStartsResponseTimer = false;
     WriteFormat w;
@@ -89,7 +100,7 @@ ExchangeProfile finchv2()
         {"VerID:", A::VersionId, kKeepsRun},
     };
     p.identificationLog = {hardwareConnected()};
-    p.receivingLog = QStringLiteral("Receiving Finch configuration data...");
+    p.receivingLog = kReceivingFinchData.english();
     p.frame = {1, false, false};
     p.configOk = ConfigOkStyle::Acknowledge;
     p.firmwareLengthOrder = LengthOrder::LowFirst;
@@ -153,7 +164,7 @@ ExchangeProfile heron3()
 {
     ExchangeProfile p = twoPartModel(Model::Heron3, "Heron_071122");
     p.tokens.push_back({"SystemTime", A::SystemTime});
-    p.identificationLog = {QStringLiteral("Hardware Heron is connected"), QStringLiteral("Bootloader SW: Heron_071122")};
+    p.identificationLog = {kHardwareHeronConnected.english(), QStringLiteral("Bootloader SW: Heron_071122")};
     p.logReceivedBeforeChecks = true;
     return p;
 }

@@ -1,15 +1,36 @@
 #include "FirmwareSender.h"
 
 #include "AtomicFile.h"
+#include "ProgramText.h"
 
 namespace aviary {
 namespace {
 
-const char kPleaseWait[] = "Please wait...";
-const char kProceeding[] = "Updating firmware is proceed...";
-const char kUpdateFailure[] = "Update failure";
+const ProgramText kPleaseWait("FirmwarePleaseWait", "Please wait...");
+const ProgramText kProceeding("FirmwareProceeding", "Updating firmware is proceed...");
+const ProgramText kUpdateFailure("UpdateFailure", "Update failure");
+const ProgramText kFileTooLarge("FirmwareFileTooLarge", "The firmware file is larger than %1");
+const ProgramText kFileHaveBeenLoaded("FirmwareFileHaveBeenLoaded", "Firmware file have been loaded");
+const ProgramText kFileHasBeenLoaded("FirmwareFileHasBeenLoaded", "Firmware file has been loaded");
+const ProgramText kConnectAndReset("FirmwareConnectAndReset", "Please connect and reset your hardware...");
+const ProgramText kConnectAndResetLog("FirmwareConnectAndResetLog", "Please connect and reset your hardware");
+const ProgramText kHardwareConnected("HardwareConnected", "Hardware is connected");
+const ProgramText kUpdateSuccessful("UpdateSuccessful", "Update successful");
+const ProgramText kUpdateSuccessfulReset("UpdateSuccessfulReset", "Update successful. Reset module to continue...");
+const ProgramText kFileHasBeenSent("FirmwareFileHasBeenSent", "Firmware file has been sent");
+const ProgramText kUpdatingTimeout("UpdatingTimeout", "Updating Timeout");
+const ProgramText kBlockPastEnd("FirmwareBlockPastEnd", "Update file is damaged, a block runs past the end of the file...");
+const ProgramText kBlocksDoNotFit("FirmwareBlocksDoNotFit", "Update file is damaged, its blocks do not fit the file...");
+const ProgramText kFileIsClosing("FirmwareFileIsClosing", "Firmware file is closing");
+const ProgramText kResetBeforeWholeFile("FirmwareResetBeforeWholeFile",
+                                        "The device reset after %1 of the %2 bytes of the file had been sent");
+const ProgramText kUsbDidNotTake("FirmwareUsbDidNotTake", "The USB device did not take %1: %2");
+const ProgramText kUsbReportNotWritten("FirmwareUsbReportNotWritten", "the report could not be written");
+const ProgramText kUsbFirmwareBlock("FirmwareUsbBlock", "a firmware block");
 
 } // namespace
+
+QString FirmwareSender::usbResetPrompt() { return kConnectAndReset; }
 
 FirmwareSender::FirmwareSender(ExchangeState &state, Transport &transport, ExchangeObserver &observer,
                                LengthOrder order)
@@ -32,7 +53,7 @@ void FirmwareSender::load(const QByteArray &file)
     if (state_.FirmwareLoaded)
         end(FirmwareEnd::Cancelled);
     if (file.size() > kMaxFileBytes) {
-        observer_.logLine(QStringLiteral("The firmware file is larger than %1").arg(byteLimitText(kMaxFileBytes)));
+        observer_.logLine(kFileTooLarge.arg(byteLimitText(kMaxFileBytes)));
         return;
     }
     ++generation_;
@@ -52,11 +73,11 @@ void FirmwareSender::load(const QByteArray &file)
         // then shows usbResetPrompt(): the clock runs from here.
         usbStep_ = UsbStep::Idle;
         usbProgressAt_ = usb_->nowMs();
-        observer_.logLine(QStringLiteral("Firmware file have been loaded"));
+        observer_.logLine(kFileHaveBeenLoaded);
         return;
     }
-    observer_.logLine(QStringLiteral("Firmware file has been loaded"));
-    observer_.logLine(QStringLiteral("Please connect and reset your hardware"));
+    observer_.logLine(kFileHasBeenLoaded);
+    observer_.logLine(kConnectAndResetLog);
 }
 
 int FirmwareSender::progressMaximum() const
@@ -84,9 +105,9 @@ void FirmwareSender::identified(const QByteArray &token)
 void FirmwareSender::bootStarted()
 {
     if (usb_)
-        observer_.logLine(QStringLiteral("Hardware is connected"));
-    observer_.logLine(QString::fromLatin1(kPleaseWait));
-    observer_.logLine(QString::fromLatin1(kProceeding));
+        observer_.logLine(kHardwareConnected);
+    observer_.logLine(kPleaseWait);
+    observer_.logLine(kProceeding);
     state_.FirmwareSent = 0;
     state_.FirmwareRunning = true;
     state_.FirmwareReady = true;
@@ -122,8 +143,8 @@ void FirmwareSender::lineLost(const QString &reasonLine)
 void FirmwareSender::fail(const QString &reasonLine)
 {
     observer_.logLine(reasonLine);
-    observer_.logLine(QString::fromLatin1(kUpdateFailure));
-    observer_.showMessage(QString::fromLatin1(kUpdateFailure), MessageKind::Error);
+    observer_.logLine(kUpdateFailure);
+    observer_.showMessage(kUpdateFailure, MessageKind::Error);
 }
 
 void FirmwareSender::deviceReset()
@@ -137,15 +158,12 @@ void FirmwareSender::deviceReset()
             const int fileSize = int(state_.FirmwareData.size()) - 1;
             const int sent = state_.FirmwareRunning ? state_.FirmwareSent : 0;
             end(FirmwareEnd::DeviceReset);
-            fail(QStringLiteral("The device reset after %1 of the %2 bytes of the file had been sent")
-                     .arg(sent)
-                     .arg(fileSize));
+            fail(kResetBeforeWholeFile.arg(sent).arg(fileSize));
             return;
         }
-        observer_.logLine(QStringLiteral("Update successful"));
+        observer_.logLine(kUpdateSuccessful);
         end(FirmwareEnd::Completed);
-        observer_.showMessage(QStringLiteral("Update successful. Reset module to continue..."),
-                              MessageKind::Information);
+        observer_.showMessage(kUpdateSuccessfulReset, MessageKind::Information);
         return;
     }
     if (state_.FirmwareRunning && state_.FirmwareRemaining == 0)
@@ -156,7 +174,7 @@ void FirmwareSender::deviceReset()
 
 void FirmwareSender::finish()
 {
-    observer_.logLine(QStringLiteral("Firmware file has been sent"));
+    observer_.logLine(kFileHasBeenSent);
     end(FirmwareEnd::Completed);
 }
 
@@ -172,7 +190,7 @@ bool FirmwareSender::usbTimedOut()
     if (usb_->silenceMs <= 0 || usb_->nowMs() - usbProgressAt_ <= usb_->silenceMs)
         return false;
     end(FirmwareEnd::Cancelled);
-    observer_.showMessage(QStringLiteral("Updating Timeout"), MessageKind::Information);
+    observer_.showMessage(kUpdatingTimeout, MessageKind::Error);
     return true;
 }
 
@@ -205,7 +223,7 @@ bool FirmwareSender::stepUsb()
     const int length = remaining >= 2 ? blockLength(cursor) : -1;
     if (cursor + remaining != fileSize || length < 0 || length > remaining - 2) {
         end(FirmwareEnd::Damaged);
-        fail(QStringLiteral("Update file is damaged, a block runs past the end of the file..."));
+        fail(kBlockPastEnd);
         return true;
     }
     // The length as the file holds it, then the data.
@@ -213,7 +231,7 @@ bool FirmwareSender::stepUsb()
     state_.FirmwareCursor += length + 2;
     state_.FirmwareRemaining -= length + 2;
     if (!usb_->writeReports(block)) {
-        usbWriteFailed(QStringLiteral("a firmware block"));
+        usbWriteFailed(kUsbFirmwareBlock);
         return true;
     }
     state_.FirmwareSent += length + 2;
@@ -225,8 +243,7 @@ void FirmwareSender::usbWriteFailed(const QString &what)
 {
     const QString reason = usb_->lastError ? usb_->lastError() : QString();
     end(FirmwareEnd::LineLost);
-    fail(QStringLiteral("The USB device did not take %1: %2")
-             .arg(what, reason.isEmpty() ? QStringLiteral("the report could not be written") : reason));
+    fail(kUsbDidNotTake.arg(what, reason.isEmpty() ? kUsbReportNotWritten.text() : reason));
 }
 
 bool FirmwareSender::step()
@@ -245,7 +262,7 @@ bool FirmwareSender::step()
     if (cursor < 0 || remaining < 0 || cursor + remaining != fileSize) {
         // The counters no longer describe the file: never read at a guess.
         end(FirmwareEnd::Damaged);
-        fail(QStringLiteral("Update file is damaged, its blocks do not fit the file..."));
+        fail(kBlocksDoNotFit);
         return true;
     }
     if (remaining == 0) {
@@ -259,7 +276,7 @@ bool FirmwareSender::step()
     const int length = remaining >= 2 ? blockLength(cursor) : -1;
     if (length < 0 || length > remaining - 2) {
         end(FirmwareEnd::Damaged);
-        fail(QStringLiteral("Update file is damaged, a block runs past the end of the file..."));
+        fail(kBlockPastEnd);
         return true;
     }
 
@@ -303,7 +320,7 @@ void FirmwareSender::end(FirmwareEnd reason)
     ++generation_;
     state_.FirmwareRunning = false;
     state_.FirmwareReady = false;
-    observer_.logLine(QStringLiteral("Firmware file is closing"));
+    observer_.logLine(kFileIsClosing);
     state_.FirmwareData.clear();
     state_.FirmwareLoaded = false;
     state_.FirmwareCursor = 0;

@@ -47,7 +47,7 @@ public:
     bool overUsb() const { return usb_.has_value(); }
     // The box the installer sees once an update over USB is armed and its
     // thread runs: the transfer goes on while it is open.
-    static QString usbResetPrompt() { return QStringLiteral("Please connect and reset your hardware..."); }
+    static QString usbResetPrompt();
 
     // The whole file, or nullopt when it cannot be opened or read or is
     // larger than kMaxFileBytes, with the reason in error (the caller shows

@@ -1,27 +1,49 @@
 #include "WriteEnd.h"
 
+#include "ProgramText.h"
+
 #include <QStringList>
 
 namespace aviary {
 
 namespace {
 
+const ProgramText kPart("WriteEndPart", "part %1");
+const ProgramText kParts("WriteEndParts", "parts %1–%2");
+const ProgramText kNotWrittenAtAll("WriteNotWritten", "The configuration was not written; nothing was written");
+const ProgramText kNothingWritten("WriteNothingWritten", "nothing was written");
+const ProgramText kPartOneStays("WritePartOneStays", "part 1 stays written in the device");
+const ProgramText kPartsStay("WritePartsStay", "parts 1 to %1 stay written in the device");
+const ProgramText kPartNotWritten("WritePartNotWritten", "Part %1 of the configuration was not written; %2");
+const ProgramText kPartNotConfirmed("WritePartNotConfirmed", "Part %1 of the configuration was not confirmed");
+const ProgramText kNotConfirmed("WriteNotConfirmed", "The configuration was not confirmed");
+const ProgramText kAdvice("WriteReadBackAdvice", "read it back or write again");
+const ProgramText kNewOrOld("WriteNewOrOld", "%1; the device may hold the new configuration or the old one; %2");
+const ProgramText kHoldsNew("WriteHoldsNew", "holds %1 of the new configuration");
+const ProgramText kMayHoldNewOne("WriteMayHoldNewOne", "may hold %1 of the new one");
+const ProgramText kMayHoldNew("WriteMayHoldNew", "may hold %1 of the new configuration");
+const ProgramText kHoldsOld("WriteHoldsOld", "holds %1 of the old");
+const ProgramText kAndOld("WriteAndOld", "%1 of the old");
+const ProgramText kDeviceHolds("WriteDeviceHolds", "%1; the device %2 and %3; %4");
+const ProgramText kEarlyPartAnswer("WriteEarlyPartAnswer", "A \"CfgOK\" came before part %1 had gone out; it answers nothing");
+const ProgramText kEarlyAnswer("WriteEarlyAnswer",
+                               "A \"CfgOK\" came before the configuration had gone out; it answers nothing");
+
 QString partsText(int first, int last)
 {
-    return first == last ? QStringLiteral("part %1").arg(first) : QStringLiteral("parts %1–%2").arg(first).arg(last);
+    return first == last ? kPart.arg(first) : kParts.arg(first).arg(last);
 }
 
 // Nothing past the confirmed parts reached the device.
 QString certainLine(const WriteEnd &end)
 {
     if (!end.answeredPerPart)
-        return QStringLiteral("The configuration was not written; nothing was written");
+        return kNotWrittenAtAll;
     const int failed = end.confirmed + 1;
-    const QString kept = end.confirmed == 0   ? QStringLiteral("nothing was written")
-                         : end.confirmed == 1 ? QStringLiteral("part 1 stays written in the device")
-                                              : QStringLiteral("parts 1 to %1 stay written in the device")
-                                                    .arg(end.confirmed);
-    return QStringLiteral("Part %1 of the configuration was not written; %2").arg(failed).arg(kept);
+    const QString kept = end.confirmed == 0   ? kNothingWritten.text()
+                         : end.confirmed == 1 ? kPartOneStays.text()
+                                              : kPartsStay.arg(end.confirmed);
+    return kPartNotWritten.arg(failed).arg(kept);
 }
 
 } // namespace
@@ -30,27 +52,22 @@ QString WriteEnd::line() const
 {
     if (refused || sent <= confirmed)
         return certainLine(*this);
-    const QString what = answeredPerPart ? QStringLiteral("Part %1 of the configuration was not confirmed").arg(confirmed + 1)
-                                         : QStringLiteral("The configuration was not confirmed");
-    const QString advice = QStringLiteral("read it back or write again");
+    const QString what = answeredPerPart ? kPartNotConfirmed.arg(confirmed + 1) : kNotConfirmed.text();
     if (confirmed == 0 && sent >= parts)
-        return QStringLiteral("%1; the device may hold the new configuration or the old one; %2").arg(what, advice);
+        return kNewOrOld.arg(what, kAdvice.text());
     QStringList holds;
     if (confirmed > 0)
-        holds << QStringLiteral("holds %1 of the new configuration").arg(partsText(1, confirmed));
-    holds << QStringLiteral("may hold %1 of the new %2")
-                 .arg(partsText(confirmed + 1, sent), confirmed > 0 ? QStringLiteral("one") : QStringLiteral("configuration"));
+        holds << kHoldsNew.arg(partsText(1, confirmed));
+    holds << (confirmed > 0 ? kMayHoldNewOne : kMayHoldNew).arg(partsText(confirmed + 1, sent));
     if (sent < parts)
-        holds << QStringLiteral("%1%2 of the old").arg(confirmed > 0 ? QStringLiteral("holds ") : QString(),
-                                                      partsText(sent + 1, parts));
+        holds << (confirmed > 0 ? kHoldsOld : kAndOld).arg(partsText(sent + 1, parts));
     const QString last = holds.takeLast();
-    return QStringLiteral("%1; the device %2 and %3; %4").arg(what, holds.join(QStringLiteral(", ")), last, advice);
+    return kDeviceHolds.arg(what, holds.join(QStringLiteral(", ")), last, kAdvice.text());
 }
 
 QString earlyAnswerLine(int part)
 {
-    return QStringLiteral("A \"CfgOK\" came before %1 had gone out; it answers nothing")
-        .arg(part > 0 ? QStringLiteral("part %1").arg(part) : QStringLiteral("the configuration"));
+    return part > 0 ? kEarlyPartAnswer.arg(part) : kEarlyAnswer.text();
 }
 
 } // namespace aviary

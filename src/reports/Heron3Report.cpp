@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Heron3Layout.h"
+#include "ProgramText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -20,6 +21,7 @@ const QString Heron3Report::kEmpty = QStringLiteral("\u2610");
 namespace {
 
 constexpr double kMarginMm = 10.0;
+const ProgramText kCannotBeMade("ReportCannotBeMade", "%1 cannot be written: the report could not be made");
 const QString kFontFamily = QStringLiteral("Arial");
 
 QString cellText(const std::optional<FieldValue> &value)
@@ -139,11 +141,17 @@ Heron3Report::Heron3Report(const ConfigValue &v, const QDateTime &printed) : pri
     }
     sections_.append(events);
 
-    // Numbers and the active flag only: user codes are secrets.
+    // Numbers and the active flag only: user codes are secrets. Each user is
+    // named as the window's "Type" column names it (Master, USER 2 .. USER 40),
+    // not by the row number the image uses.
+    const TableDescriptor *userTable = heron3Layout().table(QStringLiteral("users"));
     Section users{QStringLiteral("Users"), {"ID", "USER TEL.", "Active"}, {}};
-    for (int r = 0; r < v.rows("users").size(); ++r)
-        users.rows.append({cellText(v.cell("users", r, "id")), cellText(v.cell("users", r, "tel")),
-                           mark(cellOn(v.cell("users", r, "active")))});
+    for (int r = 0; r < v.rows("users").size(); ++r) {
+        QString name = cellText(v.cell("users", r, "type"));
+        if (name.isEmpty() && userTable && userTable->defaultRows.value(r).contains(QStringLiteral("type")))
+            name = cellText(userTable->defaultRows.value(r).value(QStringLiteral("type")));
+        users.rows.append({name, cellText(v.cell("users", r, "tel")), mark(cellOn(v.cell("users", r, "active")))});
+    }
     sections_.append(users);
 }
 
@@ -217,6 +225,9 @@ bool Heron3Report::print(QPagedPaintDevice *printer) const
         if (page > 0)
             printer->newPage();
         painter.save();
+        // A table that runs on to the next page has its frame drawn past the
+        // page's body; nothing of it may reach the footer band or the top margin.
+        painter.setClipRect(QRectF(QPointF(0, 0), body));
         painter.translate(0, -page * body.height());
         QAbstractTextDocumentLayout::PaintContext context;
         context.clip = QRectF(0, page * body.height(), body.width(), body.height());
@@ -257,7 +268,7 @@ bool Heron3Report::save(const QString &path, QString *error) const
     out.close();
     if (!made || out.data().isEmpty()) {
         if (error)
-            *error = QStringLiteral("%1 cannot be written: the report could not be made").arg(path);
+            *error = kCannotBeMade.arg(path);
         return false;
     }
     return writeFileAtomically(path, out.data(), error);

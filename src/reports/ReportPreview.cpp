@@ -2,6 +2,7 @@
 
 #include "Heron3Report.h"
 #include "ModalUi.h"
+#include "ProgramText.h"
 
 #include <QAction>
 #include <QDir>
@@ -14,6 +15,11 @@ namespace aviary {
 
 namespace {
 
+const ProgramText kSaveReportCaption("SaveReportCaption", "Save report");
+const ProgramText kReportFilters("ReportFilesFilter", "PDF files (*.pdf);;ODF text (*.odt);;HTML files (*.html)");
+const ProgramText kSaveReportCommand("SaveReportCommand", "Save...");
+const ProgramText kSaveReportHint("SaveReportHint", "Save the report as PDF, ODF text or HTML");
+
 ReportPreview::Opener &opener()
 {
     static ReportPreview::Opener o;
@@ -22,14 +28,13 @@ ReportPreview::Opener &opener()
 
 void saveAs(QWidget *parent, const Heron3Report &report)
 {
-    const QString path = modalUi().saveFileName(parent, QStringLiteral("Save report"), QDir::homePath(),
-                                                QStringLiteral("PDF files (*.pdf);;ODF text (*.odt);;HTML files (*.html)"),
+    const QString path = modalUi().saveFileName(parent, kSaveReportCaption, QDir::homePath(), kReportFilters,
                                                 QStringLiteral("pdf"));
     if (path.isEmpty())
         return;
     QString error;
     if (!report.save(path, &error))
-        modalUi().message(parent, QStringLiteral("Error"), error, ModalUi::Icon::Error, ModalUi::Ok);
+        modalUi().showError(parent, error);
 }
 
 void showDialog(QWidget *parent, const Heron3Report &report)
@@ -44,8 +49,8 @@ void showDialog(QWidget *parent, const Heron3Report &report)
     if (auto *preview = dialog.findChild<QPrintPreviewWidget *>())
         preview->setZoomMode(QPrintPreviewWidget::FitInView);
     if (auto *toolBar = dialog.findChild<QToolBar *>()) {
-        QAction *save = toolBar->addAction(QStringLiteral("Save..."));
-        save->setToolTip(QStringLiteral("Save the report as PDF, ODF text or HTML"));
+        QAction *save = toolBar->addAction(kSaveReportCommand.text());
+        save->setToolTip(kSaveReportHint);
         QObject::connect(save, &QAction::triggered, &dialog, [&dialog, &report] { saveAs(&dialog, report); });
     }
     dialog.exec();

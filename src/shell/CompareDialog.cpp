@@ -1,5 +1,7 @@
 #include "CompareDialog.h"
 
+#include "ProgramText.h"
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -7,6 +9,14 @@
 #include <QVBoxLayout>
 
 namespace aviary {
+
+namespace {
+const ProgramText kPageColumn("ComparePageColumn", "Page");
+const ProgramText kFieldColumn("CompareFieldColumn", "Field");
+const ProgramText kRowColumn("CompareRowColumn", "Row");
+const ProgramText kNoDifferences("NoDifferences", "No differences.");
+const ProgramText kFieldsDiffer("FieldsDiffer", "Fields that differ: %1.");
+} // namespace
 
 DifferenceModel::DifferenceModel(QVector<ConfigDifference> differences, QString sideA, QString sideB, QObject *parent)
     : QAbstractTableModel(parent), differences_(std::move(differences)), sideA_(std::move(sideA)),
@@ -46,9 +56,9 @@ QVariant DifferenceModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
-    case PageColumn: return QStringLiteral("Page");
-    case FieldColumn: return QStringLiteral("Field");
-    case RowColumn: return QStringLiteral("Row");
+    case PageColumn: return kPageColumn.text();
+    case FieldColumn: return kFieldColumn.text();
+    case RowColumn: return kRowColumn.text();
     case SideAColumn: return sideA_;
     case SideBColumn: return sideB_;
     }
@@ -56,16 +66,17 @@ QVariant DifferenceModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 CompareDialog::CompareDialog(const QString &caption, const QString &sideA, const QString &sideB,
-                             const QVector<ConfigDifference> &differences, QWidget *parent)
+                             const QVector<ConfigDifference> &differences, QWidget *parent, const QString &summary)
     : QDialog(parent), model_(new DifferenceModel(differences, sideA, sideB, this))
 {
     setObjectName(QStringLiteral("CompareDialog"));
     setWindowTitle(caption);
-    auto *summary = new QLabel(differences.isEmpty()
-                                   ? QStringLiteral("No differences.")
-                                   : QStringLiteral("%1 field(s) differ.").arg(differences.size()),
-                               this);
-    summary->setObjectName(QStringLiteral("SummaryLabel"));
+    auto *summaryLabel = new QLabel(!summary.isEmpty()         ? summary
+                                    : differences.isEmpty() ? kNoDifferences.text()
+                                                            : kFieldsDiffer.arg(differences.size()),
+                                    this);
+    summaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
+    summaryLabel->setWordWrap(true);
     auto *view = new QTableView(this);
     view->setObjectName(QStringLiteral("DifferenceView"));
     view->setModel(model_);
@@ -78,7 +89,7 @@ CompareDialog::CompareDialog(const QString &caption, const QString &sideA, const
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(summary);
+    layout->addWidget(summaryLabel);
     layout->addWidget(view, 1);
     layout->addWidget(buttons);
     resize(640, differences.isEmpty() ? 120 : 360);

@@ -33,8 +33,10 @@ class CompareDialog : public QDialog
 {
     Q_OBJECT
 public:
+    // summary: what the list means, above it; by default the number of
+    // fields that differ (or that none does).
     CompareDialog(const QString &caption, const QString &sideA, const QString &sideB,
-                  const QVector<ConfigDifference> &differences, QWidget *parent = nullptr);
+                  const QVector<ConfigDifference> &differences, QWidget *parent = nullptr, const QString &summary = {});
 
     DifferenceModel *model() const { return model_; }
 

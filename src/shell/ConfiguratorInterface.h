@@ -83,6 +83,9 @@ public:
     virtual void markUnmodified() {}
     // The file the configuration belongs to, for the window's own captions.
     virtual void showDocumentName(const QString &name) { Q_UNUSED(name) }
+    // The language has changed and the window has been translated again:
+    // what it composes itself (its dialogs, texts it put together) follows.
+    virtual void languageChanged() {}
 };
 
 } // namespace aviary

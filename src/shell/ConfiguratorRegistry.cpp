@@ -14,12 +14,12 @@ std::map<Model, ConfiguratorEntry> &entries()
 
 const DeviceMenuItem kItems[] = {
     {Model::Lark, "Lark", "Lark1", "TLark_cfg", "Lark.lng", false},
-    {Model::Finch, "Wren", "Wren1", "TFinch_cfg", "", false},
-    {Model::Finchv2, "Finchv2", "Finchv21", "TFinchv2_cfg", "", false}, // shown: installers update its firmware
+    {Model::Finch, "Wren", "Wren1", "TFinch_cfg", "Wren.lng", false},
+    {Model::Finchv2, "Finchv2", "Finchv21", "TFinchv2_cfg", "Finchv2.lng", false}, // shown: installers update its firmware
     {Model::Heron3, "Stork", "Stork1", "THeron3_cfg", "Stork.lng", false},
     {Model::Osprey, "Osprey", "Osprey1", "TOsprey_cfg", "Osprey.lng", false},
     {Model::Plover, "Plover", "Plover1", "TPlover_cfg", "Plover.lng", false},
-    {Model::Puffin, "Puffin", "Puffin1", "TPuffin_cfg", "", false},
+    {Model::Puffin, "Puffin", "Puffin1", "TPuffin_cfg", "Puffin.lng", false},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "ModalUi.h"
+#include "ProgramText.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -18,6 +19,9 @@
 namespace aviary {
 
 namespace {
+const ProgramText kSaveLogCaption("SaveLogCaption", "Save Log");
+const ProgramText kTextFilesFilter("TextFilesFilter", "Text files (*.txt);;All files (*)");
+const ProgramText kCannotSaveLog("CannotSaveLog", "Cannot save %1: %2");
 
 QString displayed(QStringView text)
 {
@@ -106,8 +110,7 @@ bool LogPane::saveLog()
         folder = QDir::homePath();
     const QString proposed =
         QDir(folder).filePath(QDateTime::currentDateTime().toString(QStringLiteral("'aviary-log-'yyyyMMdd-HHmmss'.txt'")));
-    const QString name = modalUi().saveFileName(this, QStringLiteral("Save Log"), proposed,
-                                                QStringLiteral("Text files (*.txt);;All files (*)"), QStringLiteral("txt"));
+    const QString name = modalUi().saveFileName(this, kSaveLogCaption, proposed, kTextFilesFilter, QStringLiteral("txt"));
     if (name.isEmpty())
         return false;
     saveFolder_ = QFileInfo(name).absolutePath();
@@ -117,8 +120,7 @@ bool LogPane::saveLog()
         text += QLatin1Char('\n');
     QString error, reason;
     if (!writeFileAtomically(name, text.toUtf8(), &error, &reason)) {
-        modalUi().message(this, QString(), QStringLiteral("Cannot save %1: %2").arg(name, reason), ModalUi::Icon::Error,
-                          ModalUi::Ok);
+        modalUi().message(this, QString(), kCannotSaveLog.arg(name, reason), ModalUi::Icon::Error, ModalUi::Ok);
         return false;
     }
     return true;

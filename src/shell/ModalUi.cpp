@@ -1,10 +1,16 @@
 #include "ModalUi.h"
 
+#include "ProgramText.h"
+
 #include <cstdio>
 
 namespace aviary {
 
 namespace {
+
+const ProgramText kNoDifferences("NoDifferences", "No differences.");
+const ProgramText kErrorCaption("ErrorCaption", "Error");
+const ProgramText kWarningCaption("WarningCaption", "Warning");
 
 // Used until a window system installs real dialogs: says what it was asked on
 // stderr and takes the most cautious answer, so nothing ever blocks.
@@ -36,15 +42,27 @@ ModalUi *defaultUi = nullptr;
 } // namespace
 
 void ModalUi::showDifferences(QWidget *parent, const QString &caption, const QString &sideA, const QString &sideB,
-                              const QVector<ConfigDifference> &differences)
+                              const QVector<ConfigDifference> &differences, const QString &summary)
 {
     QStringList lines;
-    if (differences.isEmpty())
-        lines << QStringLiteral("No differences.");
+    if (!summary.isEmpty())
+        lines << summary;
+    else if (differences.isEmpty())
+        lines << kNoDifferences.text();
     for (const ConfigDifference &d : differences)
         lines << QStringLiteral("%1: %2 %3, %4 %5")
                      .arg(d.where(), sideA, ConfigDifference::valueText(d.a), sideB, ConfigDifference::valueText(d.b));
-    message(parent, caption, lines.join(QLatin1Char('\n')), Icon::Information, Ok);
+    message(parent, caption, lines.join(QLatin1Char('\n')), summary.isEmpty() ? Icon::Information : Icon::Warning, Ok);
+}
+
+int ModalUi::showWarning(QWidget *parent, const QString &text)
+{
+    return message(parent, kWarningCaption, text, Icon::Warning, Ok);
+}
+
+int ModalUi::showError(QWidget *parent, const QString &text)
+{
+    return message(parent, kErrorCaption, text, Icon::Error, Ok);
 }
 
 ModalUi &modalUi()

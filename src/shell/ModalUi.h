@@ -31,12 +31,18 @@ public:
 
     // The fields that differ between two configurations, listed under the
     // names of the two sides ("This window", "Device"); an empty list says
-    // they hold the same. Without a dialog of its own, a message box lists them.
+    // they hold the same. summary, when given, says what the list means
+    // (a verification that failed); otherwise the count of fields is said.
+    // Without a dialog of its own, a message box lists them.
     virtual void showDifferences(QWidget *parent, const QString &caption, const QString &sideA, const QString &sideB,
-                                 const QVector<ConfigDifference> &differences);
+                                 const QVector<ConfigDifference> &differences, const QString &summary = {});
 
-    // Shorthand for a plain information box with OK.
+    // The program's message boxes: the icon says what kind of news it is,
+    // and a box that tells of something already over has OK alone, since
+    // nothing is left to abort.
     int showMessage(QWidget *parent, const QString &text) { return message(parent, QString(), text, Icon::Information, Ok); }
+    int showWarning(QWidget *parent, const QString &text);
+    int showError(QWidget *parent, const QString &text);
 };
 
 // The instance in use: the real dialogs unless a test or the CLI installs another.

@@ -1,5 +1,7 @@
 #include "PortComboBox.h"
 
+#include "ProgramText.h"
+
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QSerialPortInfo>
@@ -9,6 +11,7 @@ namespace aviary {
 
 namespace {
 const QString kSeparator = QStringLiteral(" \u2014 ");
+const ProgramText kSerialNumber("PortSerialNumber", "serial %1");
 
 QList<PortListing> systemPorts()
 {
@@ -32,7 +35,7 @@ QString PortListing::label() const
     if (vendorId && productId)
         details << QStringLiteral("USB %1:%2").arg(hex4(*vendorId), hex4(*productId));
     if (!serialNumber.isEmpty())
-        details << QStringLiteral("serial %1").arg(serialNumber);
+        details << kSerialNumber.arg(serialNumber);
 
     QStringList about;
     if (!description.isEmpty())

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace aviary {
@@ -22,7 +23,34 @@ QWidget *parentOr(QWidget *parent)
     return parent ? parent : QApplication::activeWindow();
 }
 
+// Hands the focus back to the window behind a modal window when it is gone.
+class FocusReturn
+{
+public:
+    explicit FocusReturn(QWidget *behind) : behind_(behind) {}
+    ~FocusReturn() { QtModalUi::returnFocus(behind_); }
+    FocusReturn(const FocusReturn &) = delete;
+    FocusReturn &operator=(const FocusReturn &) = delete;
+
+private:
+    QPointer<QWidget> behind_;
+};
+
 } // namespace
+
+void QtModalUi::returnFocus(QWidget *window)
+{
+    if (!window)
+        return;
+    window = window->window();
+    if (!window->isVisible())
+        return;
+    window->activateWindow();
+    if (QWidget *focus = window->focusWidget())
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        window->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 void QtModalUi::install()
 {
@@ -32,7 +60,9 @@ void QtModalUi::install()
 
 int QtModalUi::message(QWidget *parent, const QString &caption, const QString &text, Icon icon, int buttons)
 {
-    QMessageBox box(parentOr(parent));
+    const QPointer<QWidget> behind = parentOr(parent);
+    const FocusReturn focusReturn(behind);
+    QMessageBox box(behind);
     box.setWindowTitle(captionOr(caption));
     box.setText(text);
     switch (icon) {
@@ -67,12 +97,14 @@ int QtModalUi::message(QWidget *parent, const QString &caption, const QString &t
 
 QString QtModalUi::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
+    const FocusReturn focusReturn(parentOr(parent));
     return QFileDialog::getOpenFileName(parentOr(parent), caption, dir, filter);
 }
 
 QString QtModalUi::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                                 const QString &defaultSuffix)
 {
+    const FocusReturn focusReturn(parentOr(parent));
     QFileDialog dialog(parentOr(parent), caption, dir, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -87,6 +119,7 @@ QString QtModalUi::saveFileName(QWidget *parent, const QString &caption, const Q
 std::optional<QString> QtModalUi::inputText(QWidget *parent, const QString &caption, const QString &prompt,
                                             const QString &value)
 {
+    const FocusReturn focusReturn(parentOr(parent));
     bool ok = false;
     const QString text = QInputDialog::getText(parentOr(parent), captionOr(caption), prompt, QLineEdit::Normal, value, &ok);
     if (!ok)
@@ -95,9 +128,10 @@ std::optional<QString> QtModalUi::inputText(QWidget *parent, const QString &capt
 }
 
 void QtModalUi::showDifferences(QWidget *parent, const QString &caption, const QString &sideA, const QString &sideB,
-                                const QVector<ConfigDifference> &differences)
+                                const QVector<ConfigDifference> &differences, const QString &summary)
 {
-    CompareDialog dialog(captionOr(caption), sideA, sideB, differences, parentOr(parent));
+    const FocusReturn focusReturn(parentOr(parent));
+    CompareDialog dialog(captionOr(caption), sideA, sideB, differences, parentOr(parent), summary);
     dialog.exec();
 }
 

@@ -3,9 +3,11 @@
 #include "AccessPoint.h"
 #include "DevicePort.h"
 #include "PortComboBox.h"
+#include "ProgramText.h"
 #include "RecentNetworkPorts.h"
 #include "Settings.h"
 #include "TMainForm.h"
+#include "WidgetWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 namespace aviary {
 
 namespace {
+const ProgramText kPortIsClosed("PortIsClosed", "%1 is closed");
 constexpr int kApnLength = 49; // what the Stork's APN box takes
 } // namespace
 
@@ -33,6 +36,7 @@ TForm2::TForm2(TMainForm &mainForm, QWidget *parent)
     ComboBox1 = new PortComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setMinimumWidth(145);
+    ComboBox1->setProperty(kItemsAreValuesProperty, true); // port names
     Label1->setBuddy(ComboBox1);
     connect(ComboBox1, &PortComboBox::dropDown, this, &TForm2::ComboBox1DropDown);
     Label5 = new QLabel(QStringLiteral("or a serial server on the network: tcp://HOST:PORT or rfc2217://HOST:PORT"),
@@ -45,6 +49,7 @@ TForm2::TForm2(TMainForm &mainForm, QWidget *parent)
     Label2->setVisible(false);
     ComboBox2 = new QComboBox(this);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setProperty(kItemsAreValuesProperty, true); // each language by its own name
     // Only the user's choice changes the language, not filling the list.
     connect(ComboBox2, &QComboBox::activated, this, &TForm2::ComboBox2Change);
 
@@ -156,8 +161,8 @@ void TForm2::showEvent(QShowEvent *event)
 void TForm2::ComboBox2Change()
 {
     WriteSetting(setting::Language, ComboBox2->currentText());
-    // Configurators keep their texts until they are opened again.
-    main_.TranslateMainWindow(QStringLiteral("Main.lng"));
+    // Every open window follows at once, this dialog too.
+    main_.translateOpenWindows();
 }
 
 void TForm2::Button1Click()
@@ -206,11 +211,14 @@ bool TForm2::applyPortState(const QString &name)
             return false;
     } else {
         WriteSetting(setting::ComEnable, QStringLiteral("0"));
-        if (port.isOpen())
+        // Said of a port that was open, not of every switch-off.
+        if (port.isOpen()) {
+            const QString closed = port.portName();
             port.close();
-        main_.addLogLine(comPortName() + QStringLiteral(" is closed"));
+            main_.addLogLine(kPortIsClosed.arg(closed));
+        }
     }
-    main_.setStatusText(2, port.isOpen() ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
+    main_.showPortState();
     return true;
 }
 

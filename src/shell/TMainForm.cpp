@@ -11,6 +11,7 @@
 #include "HidLink.h"
 #include "LogPane.h"
 #include "ModalUi.h"
+#include "ProgramText.h"
 #include "QtModalUi.h"
 #include "RecentFiles.h"
 #include "RecentNetworkPorts.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,8 +46,50 @@ namespace {
 
 TMainForm *theMainForm = nullptr;
 
-const QString kConfigFilter = QStringLiteral("Configuration files (*.ncfg)");
+const ProgramText kConfigFilter("ConfigurationFilesFilter", "Configuration files (*.ncfg)");
 const QString kConfigSuffix = QStringLiteral("ncfg");
+const ProgramText kConnected("Connected", "Connected");
+const ProgramText kDisconnected("Disconnected", "Disconnected");
+const ProgramText kPortIsOpened("PortIsOpened", "%1 is opened");
+const ProgramText kPortIsAlreadyOpened("PortIsAlreadyOpened", "%1 is allready opened");
+const ProgramText kPortIsClosed("PortIsClosed", "%1 is closed");
+const ProgramText kNoPortChosen("NoPortChosen", "No serial port is chosen. Choose one in Settings.");
+const ProgramText kCannotOpen("CannotOpen", "Cannot open %1: %2");
+const ProgramText kCannotRead("CannotRead", "Cannot read %1: %2");
+const ProgramText kCannotSave("CannotSaveConfiguration", "Cannot save %1: %2\nThe file was not changed.");
+const ProgramText kWrongUsbPacket("WrongUsbPacket", "Wrong USB packet");
+const ProgramText kWrongConfigurationData("WrongConfigurationData", "Wrong configuration data");
+const ProgramText kSaveOverwrite("SaveOverwrite", "Save owerwrite?");
+const ProgramText kOpenCaption("OpenCaption", "Open");
+const ProgramText kSaveAsCaption("SaveAsCaption", "Save As");
+const ProgramText kToolBarTitle("ToolBarTitle", "Tools");
+const ProgramText kConnectCommand("ConnectCommand", "Connect");
+const ProgramText kConnectHint("ConnectHint", "connect");
+const ProgramText kDisconnectCommand("DisconnectCommand", "Disconnect");
+const ProgramText kDisconnectHint("DisconnectHint", "disconnect");
+const ProgramText kReceiveConfigHint("ReceiveConfigHint", "receive config");
+const ProgramText kSendConfigHint("SendConfigHint", "send config");
+const ProgramText kReportCommand("ReportCommand", "Report");
+const ProgramText kReportHint("ReportHint", "Generate configuration report");
+const ProgramText kNotOffered("CommandNotOffered", "The %1 window does not offer this command");
+
+// What a command's tool tip and status tip say while it is available.
+const char kUsualToolTip[] = "usualToolTip";
+const char kUsualStatusTip[] = "usualStatusTip";
+
+// Whether an action's tool tip was set, rather than made of its text (which
+// QAction does by dropping the "&" and a trailing ellipsis).
+bool hasOwnToolTip(const QAction *action)
+{
+    QString made = action->text();
+    made.remove(QLatin1Char('&'));
+    const QString tip = action->toolTip();
+    if (tip == made)
+        return false;
+    while (made.endsWith(QLatin1Char('.')) || made.endsWith(QChar(0x2026)))
+        made.chop(1);
+    return tip != made.trimmed();
+}
 constexpr int kOspreyFileSize = 12292;
 constexpr int kFileSize = 8192;
 
@@ -111,7 +155,7 @@ TMainForm::TMainForm(QWidget *parent)
     attachPort();
 
     // Construction in the order the rest of the program relies on.
-    setStatusText(2, QStringLiteral("Disconnected"));
+    setStatusText(2, kDisconnected);
     CurrentFileName = QStringLiteral("1");
     useHidBackend(HidBackend::system());
     LanguageNames.clear();
@@ -119,8 +163,8 @@ TMainForm::TMainForm(QWidget *parent)
 
     AboutBox = new TAboutBox(this);
     Form2 = new TForm2(*this, this);
-    translateSettingsDialog(QStringLiteral("Main.lng"));
     Form1 = new TForm1(this);
+    translateDialogs();
 }
 
 TMainForm::~TMainForm()
@@ -194,37 +238,28 @@ void TMainForm::buildActions()
     HelpAbout1->setMenuRole(QAction::AboutRole);
     connect(HelpAbout1, &QAction::triggered, this, &TMainForm::HelpAbout1Execute);
 
-    ToolButton10 = action("ToolButton10", QStringLiteral("Connect"));
+    // Their texts and hints: showProgramTexts().
+    ToolButton10 = action("ToolButton10", QString());
     ToolButton10->setIcon(icon("network-connect", QStyle::SP_MediaPlay));
-    ToolButton10->setToolTip(QStringLiteral("connect"));
-    ToolButton10->setStatusTip(QStringLiteral("connect"));
     connect(ToolButton10, &QAction::triggered, this, &TMainForm::ToolButton10Click);
 
-    ToolButton11 = action("ToolButton11", QStringLiteral("Disconnect"));
+    ToolButton11 = action("ToolButton11", QString());
     ToolButton11->setIcon(icon("network-disconnect", QStyle::SP_MediaStop));
-    ToolButton11->setToolTip(QStringLiteral("disconnect"));
-    ToolButton11->setStatusTip(QStringLiteral("disconnect"));
     connect(ToolButton11, &QAction::triggered, this, &TMainForm::ToolButton11Click);
 
-    ToolButton12 = action("ToolButton12", QStringLiteral("Read Device"));
+    ToolButton12 = action("ToolButton12", QString());
     ToolButton12->setIcon(icon("go-down", QStyle::SP_ArrowDown));
-    ToolButton12->setToolTip(QStringLiteral("receive config"));
-    ToolButton12->setStatusTip(QStringLiteral("receive config"));
     connect(ToolButton12, &QAction::triggered, this, &TMainForm::ReadDevice1Click);
 
-    ToolButton13 = action("ToolButton13", QStringLiteral("Write Device"));
+    ToolButton13 = action("ToolButton13", QString());
     ToolButton13->setIcon(icon("go-up", QStyle::SP_ArrowUp));
-    ToolButton13->setToolTip(QStringLiteral("send config"));
-    ToolButton13->setStatusTip(QStringLiteral("send config"));
     connect(ToolButton13, &QAction::triggered, this, &TMainForm::ToolButton13Click);
 
     ToolButton9 = action("ToolButton9", QString());
     ToolButton9->setSeparator(true);
 
-    ToolButton14 = action("ToolButton14", QStringLiteral("Report"));
+    ToolButton14 = action("ToolButton14", QString());
     ToolButton14->setIcon(icon("document-print-preview", QStyle::SP_FileDialogDetailedView));
-    ToolButton14->setToolTip(QStringLiteral("Generate configuration report"));
-    ToolButton14->setStatusTip(QStringLiteral("Generate configuration report"));
     connect(ToolButton14, &QAction::triggered, this, &TMainForm::ToolButton14Click);
 
     Clear1 = action("Clear1", QStringLiteral("Clear"));
@@ -296,7 +331,7 @@ void TMainForm::buildDevicesMenu()
 
 void TMainForm::buildToolBar()
 {
-    ToolBar2 = addToolBar(QStringLiteral("Tools"));
+    ToolBar2 = addToolBar(kToolBarTitle.text());
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
     ToolBar2->setMovable(false);
     ToolBar2->setIconSize(QSize(22, 22));
@@ -336,6 +371,12 @@ void TMainForm::buildStatusBar()
         bar->addPermanentWidget(label);
         panels_[i] = label;
     }
+    ReadProgress = new QProgressBar(bar);
+    ReadProgress->setObjectName(QStringLiteral("ReadProgress"));
+    ReadProgress->setMaximumWidth(160);
+    ReadProgress->setMaximumHeight(bar->fontMetrics().height() + 4);
+    ReadProgress->hide();
+    bar->insertPermanentWidget(0, ReadProgress); // a hint in the message area would hide a plain widget
 }
 
 void TMainForm::attachPort()
@@ -549,7 +590,7 @@ void TMainForm::UsbRxData(const uint8_t *data, int8_t length)
 {
     constexpr int kMaxPayload = 63;
     if (length < 0 || length > kMaxPayload) {
-        addLogLine(QStringLiteral("Wrong USB packet"));
+        addLogLine(kWrongUsbPacket);
         return;
     }
     // Dispatched by the next serial notification or a transfer thread.
@@ -593,18 +634,17 @@ bool TMainForm::OpenComPort(const QString &name)
 
     const bool wasOpen = comPort_->isOpen();
     if (name == comPort_->portName() && wasOpen) {
-        addLogLine(name + QStringLiteral(" is allready opened"));
+        addLogLine(kPortIsAlreadyOpened.arg(name));
     } else {
         if (wasOpen) {
             const QString old = comPort_->portName();
             comPort_->close();
-            addLogLine(old + QStringLiteral(" is closed"));
+            addLogLine(kPortIsClosed.arg(old));
         }
         bool opened = false;
         QString message;
         if (name.trimmed().isEmpty()) {
-            message = QStringLiteral("Cannot open %1: %2")
-                          .arg(name, QStringLiteral("No serial port is chosen. Choose one in Settings."));
+            message = kCannotOpen.arg(name, kNoPortChosen.text());
         } else if (!(opened = comPort_->open(name))) {
             message = comPort_->openFailureMessage();
         }
@@ -615,10 +655,10 @@ bool TMainForm::OpenComPort(const QString &name)
         sendErrorShown_ = false;
         if (comPort_->isNetwork())
             RecentNetworkPorts::add(name);
-        addLogLine(name + QStringLiteral(" is opened"));
+        addLogLine(kPortIsOpened.arg(name));
     }
     WriteSetting(setting::ComEnable, QStringLiteral("1"));
-    setStatusText(2, comPort_->isOpen() ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
+    showPortState();
     return true;
 }
 
@@ -712,17 +752,68 @@ void TMainForm::updateCommandAvailability()
 {
     using Op = ConfiguratorInterface::Operation;
     ConfiguratorInterface *c = activeConfigurator();
+    // A command the active window does not offer is disabled, and says why
+    // where the installer looks: its tool tip and the status bar.
     const auto apply = [c](QAction *a, Op op, bool enabledOtherwise) {
-        if (!a->property("usualToolTip").isValid())
-            a->setProperty("usualToolTip", a->toolTip());
-        const QString reason = c ? c->unavailableReason(op) : QString();
+        if (!a->property(kUsualToolTip).isValid()) {
+            // A tool tip the action makes of its text is left to follow the text.
+            a->setProperty(kUsualToolTip, hasOwnToolTip(a) ? a->toolTip() : QString());
+            a->setProperty(kUsualStatusTip, a->statusTip());
+        }
+        QString reason;
+        if (c && !c->offers(op)) {
+            reason = c->unavailableReason(op);
+            if (reason.isEmpty())
+                reason = kNotOffered.arg(QString::fromLatin1(deviceMenuItem(c->model()).caption));
+        }
         a->setEnabled(reason.isEmpty() && enabledOtherwise);
-        a->setToolTip(reason.isEmpty() ? a->property("usualToolTip").toString() : reason);
+        a->setToolTip(reason.isEmpty() ? a->property(kUsualToolTip).toString() : reason);
+        a->setStatusTip(reason.isEmpty() ? a->property(kUsualStatusTip).toString() : reason);
     };
     apply(WriteDevice1, Op::WriteDevice, transferCommandsEnabled_);
     apply(ToolButton13, Op::WriteDevice, transferCommandsEnabled_);
+    apply(FileOpen1, Op::LoadFromFileBuffer, true);
     apply(FileSave1, Op::StoreToFileBuffer, true);
     apply(FileSaveAs1, Op::StoreToFileBuffer, true);
+    apply(CompareWithFile1, Op::Compare, true);
+    apply(CompareWithDevice1, Op::Compare, transferCommandsEnabled_);
+    apply(ToolButton14, Op::PrintReport, true);
+}
+
+void TMainForm::restoreUsualTips()
+{
+    for (QAction *a : {WriteDevice1, ToolButton13, FileOpen1, FileSave1, FileSaveAs1, CompareWithFile1,
+                       CompareWithDevice1, ToolButton14}) {
+        if (!a || !a->property(kUsualToolTip).isValid())
+            continue;
+        a->setToolTip(a->property(kUsualToolTip).toString());
+        a->setStatusTip(a->property(kUsualStatusTip).toString());
+        a->setProperty(kUsualToolTip, QVariant());
+        a->setProperty(kUsualStatusTip, QVariant());
+    }
+}
+
+void TMainForm::showProgramTexts()
+{
+    const auto hint = [](QAction *a, const QString &command, const QString &text) {
+        a->setText(command);
+        a->setToolTip(text);
+        a->setStatusTip(text);
+    };
+    hint(ToolButton10, kConnectCommand, kConnectHint);
+    hint(ToolButton11, kDisconnectCommand, kDisconnectHint);
+    hint(ToolButton12, ReadDevice1->text(), kReceiveConfigHint);
+    hint(ToolButton13, WriteDevice1->text(), kSendConfigHint);
+    hint(ToolButton14, kReportCommand, kReportHint);
+    ToolBar2->setWindowTitle(kToolBarTitle);
+    showPortState();
+    if (RecentFiles1)
+        rebuildRecentFilesMenu();
+}
+
+void TMainForm::showPortState()
+{
+    setStatusText(2, comPort_->isOpen() ? kConnected.text() : kDisconnected.text());
 }
 
 void TMainForm::stopTransferThreads()
@@ -800,6 +891,23 @@ void TMainForm::showProgressWindow(int maximum)
     Form1->repaint();
 }
 
+void TMainForm::showReadProgress(int received, int total)
+{
+    if (total <= 0 || received >= total) {
+        readSince_.invalidate();
+        ReadProgress->hide();
+        return;
+    }
+    if (received == 0 || !readSince_.isValid())
+        readSince_.start();
+    // A short read is over before a bar would mean anything.
+    if (readSince_.elapsed() < kReadProgressDelayMs)
+        return;
+    ReadProgress->setRange(0, total);
+    ReadProgress->setValue(received);
+    ReadProgress->show();
+}
+
 void TMainForm::advanceTransferProgress(int value)
 {
     Form1->advance(value);
@@ -858,6 +966,7 @@ void TMainForm::ToolButton14Click()
 void TMainForm::Setup1Click()
 {
     Form2->exec();
+    QtModalUi::returnFocus(this);
 }
 
 void TMainForm::ToolButton10Click()
@@ -899,6 +1008,7 @@ void TMainForm::FileExit1Execute()
 void TMainForm::HelpAbout1Execute()
 {
     AboutBox->exec();
+    QtModalUi::returnFocus(this);
 }
 
 // ---------------------------------------------------------------- files
@@ -917,7 +1027,7 @@ QString TMainForm::fileDialogFolder() const
 
 void TMainForm::FileOpen1Execute()
 {
-    const QString name = modalUi().openFileName(this, QStringLiteral("Open"), fileDialogFolder(), kConfigFilter);
+    const QString name = modalUi().openFileName(this, kOpenCaption, fileDialogFolder(), kConfigFilter);
     if (name.isEmpty())
         return;
     lastFileFolder_ = QFileInfo(name).absolutePath();
@@ -928,15 +1038,13 @@ void TMainForm::openConfigurationFile(const QString &name)
 {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
-        modalUi().message(this, QString(), QStringLiteral("Cannot open %1: %2").arg(name, file.errorString()),
-                          ModalUi::Icon::Error, ModalUi::Ok);
+        modalUi().message(this, QString(), kCannotOpen.arg(name, file.errorString()), ModalUi::Icon::Error, ModalUi::Ok);
         return;
     }
     // One byte more than the buffer holds tells a longer file from one that fits.
     const QByteArray data = file.read(FileBuffer.size() + 1);
     if (file.error() != QFileDevice::NoError) {
-        modalUi().message(this, QString(), QStringLiteral("Cannot read %1: %2").arg(name, file.errorString()),
-                          ModalUi::Icon::Error, ModalUi::Ok);
+        modalUi().message(this, QString(), kCannotRead.arg(name, file.errorString()), ModalUi::Icon::Error, ModalUi::Ok);
         return;
     }
     ConfiguratorInterface *c = activeConfigurator();
@@ -945,7 +1053,7 @@ void TMainForm::openConfigurationFile(const QString &name)
     // of the buffer would otherwise stand in for what the file lacks, and
     // the window would show the previous configuration as if opened.
     if (loads && !ConfigFile::openableSize(c->model(), data.size())) {
-        modalUi().showMessage(this, QStringLiteral("Wrong configuration data"));
+        modalUi().showMessage(this, kWrongConfigurationData);
         return;
     }
     // A file the window takes replaces what it shows.
@@ -960,6 +1068,14 @@ void TMainForm::openConfigurationFile(const QString &name)
         RecentFiles::add(name);
         rebuildRecentFilesMenu();
     }
+}
+
+QString TMainForm::proposedFileName() const
+{
+    // What the configuration is, and when it was made: "Stork 2026-12-16.ncfg".
+    const ConfiguratorInterface *c = activeConfigurator();
+    const QString what = c ? QString::fromLatin1(deviceMenuItem(c->model()).caption) : documentName();
+    return QStringLiteral("%1 %2.%3").arg(what, QDate::currentDate().toString(Qt::ISODate), kConfigSuffix);
 }
 
 void TMainForm::FileSave1Execute()
@@ -977,13 +1093,13 @@ bool TMainForm::saveConfiguration(bool askName)
     const bool named = CurrentFileName != QLatin1String("1");
     QString name = CurrentFileName;
     if (askName || !named) {
-        const QString proposed = QDir(fileDialogFolder()).filePath(CurrentFileName);
-        name = modalUi().saveFileName(this, QStringLiteral("Save As"), proposed, kConfigFilter, kConfigSuffix);
+        const QString proposed = QDir(fileDialogFolder()).filePath(named ? CurrentFileName : proposedFileName());
+        name = modalUi().saveFileName(this, kSaveAsCaption, proposed, kConfigFilter, kConfigSuffix);
         if (name.isEmpty())
             return false;
         lastFileFolder_ = QFileInfo(name).absolutePath();
         if (QFileInfo::exists(name)) {
-            const int answer = modalUi().message(this, QString(), QStringLiteral("Save owerwrite?"),
+            const int answer = modalUi().message(this, QString(), kSaveOverwrite,
                                                  ModalUi::Icon::Question,
                                                  ModalUi::Yes | ModalUi::No | ModalUi::Cancel);
             if (answer != ModalUi::Yes)
@@ -1003,8 +1119,7 @@ bool TMainForm::saveConfiguration(bool askName)
     // (a full disk too) leaves the old file as it was.
     QString error, reason;
     if (!writeFileAtomically(name, FileBuffer.left(size), &error, &reason)) {
-        modalUi().message(this, QString(), QStringLiteral("Cannot save %1: %2\nThe file was not changed.").arg(name, reason),
-                          ModalUi::Icon::Error, ModalUi::Ok);
+        modalUi().message(this, QString(), kCannotSave.arg(name, reason), ModalUi::Icon::Error, ModalUi::Ok);
         return false;
     }
     if (askName || !named)

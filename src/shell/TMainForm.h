@@ -11,6 +11,7 @@
 #include "TransferHost.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -24,6 +25,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QProgressBar;
 class QSplitter;
 class QTimer;
 class QToolBar;
@@ -77,6 +79,8 @@ public:
     // Status bar: panel 0 hints, 1 port name, 2 "Connected"/"Disconnected",
     // 3 the firmware identification after "VerID:".
     void setStatusText(int panel, const QString &text);
+    // Panel 2: "Connected" or "Disconnected", as the port is.
+    void showPortState();
     QString statusText(int panel) const;
 
     // Adds a line to the log pane.
@@ -161,6 +165,12 @@ public:
     // Shows the progress window at 0 of maximum, painted before the caller
     // goes on: a write that follows keeps the event loop away until it ends.
     void showProgressWindow(int maximum);
+    // A configuration coming in: received of total bytes. Once the read has
+    // lasted kReadProgressDelayMs, a bar in the status bar shows how far it
+    // is; total reached (or 0) ends it.
+    void showReadProgress(int received, int total);
+    static constexpr int kReadProgressDelayMs = 500;
+    QProgressBar *ReadProgress = nullptr;
     void FirmwareStep() override;
     void ConfigSendStep() override;
     // "Update", "Read Device", "Write Device" and their tool buttons; a
@@ -181,10 +191,19 @@ public:
     void openRecentFile(const QString &path);
     // The current file's name as the captions show it ("untitled" for none).
     QString documentName() const;
+    // The name Save As proposes while the configuration is untitled: the
+    // model and today's date ("Stork 2026-12-16.ncfg").
+    QString proposedFileName() const;
 
-    // ---- Language (filled in by the language module).
+    // ---- Language (TMainFormLanguage.cpp).
+    // The main window and the program's own texts.
     void TranslateMainWindow(const QString &fileName = QStringLiteral("Main.lng"));
     void TranslateWindow(QWidget *window, const QString &fileName);
+    // Settings, About and the progress window, each from its own file.
+    void translateDialogs();
+    // A language was chosen: every window open now is translated again
+    // (captions, never values).
+    void translateOpenWindows();
 
 public slots:
     void ReadDevice1Click();
@@ -221,8 +240,9 @@ protected:
     void advanceTransferProgress(int value) override;
 
 private:
-    // The settings dialog's own lines from the main window's language file.
-    void translateSettingsDialog(const QString &fileName);
+    // The texts of the main window that are program texts (tool tips of the
+    // tool bar, the status panels), in the language in use.
+    void showProgramTexts();
     void buildActions();
     void buildMenus();
     void buildToolBar();
@@ -243,8 +263,11 @@ private:
     void deviceRemovalPending();
     void reportSendError(const QString &text);
     void stopTransferThreads();
-    // Write Device and Save as the active configurator allows them.
+    // The commands the active configurator does not offer are disabled,
+    // with the reason as their tool tip and status tip.
     void updateCommandAvailability();
+    // Their usual tips back, before the texts are translated again.
+    void restoreUsualTips();
     void transferThreadEnded(bool cfgThread);
     ConfiguratorInterface *configuratorOf(QMdiSubWindow *window) const;
     void tickDevicesItem(Model model);
@@ -277,6 +300,7 @@ private:
     void receivedDelivered();
     QString lastFileFolder_;
     bool unsavedChangesAnswered_ = false; // the question came before the windows close
+    QElapsedTimer readSince_;             // the read under way started then
 };
 
 // The one main window (null while none exists).

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "ConfigFile.h"
 #include "ModalUi.h"
+#include "ProgramText.h"
 #include "TMainForm.h"
 
 #include <QAction>
@@ -10,6 +11,11 @@
 #include <QMenu>
 
 namespace aviary {
+
+namespace {
+const ProgramText kCompareWithFileCaption("CompareWithFileCaption", "Compare with File");
+const ProgramText kConfigFilter("ConfigurationFilesFilter", "Configuration files (*.ncfg)");
+} // namespace
 
 void TMainForm::buildCompareActions(QMenu *file)
 {
@@ -33,8 +39,7 @@ void TMainForm::CompareWithFile1Execute()
     if (!c || !c->offers(ConfiguratorInterface::Operation::Compare))
         return;
     const QString name =
-        modalUi().openFileName(this, QStringLiteral("Compare with File"), fileDialogFolder(),
-                               QStringLiteral("Configuration files (*.ncfg)"));
+        modalUi().openFileName(this, kCompareWithFileCaption, fileDialogFolder(), kConfigFilter);
     if (name.isEmpty())
         return;
     QByteArray data;

@@ -3,6 +3,7 @@
 // (closing the window, choosing another model, opening a file over it,
 // leaving the program), and File → "Recent Files".
 #include "ModalUi.h"
+#include "ProgramText.h"
 #include "RecentFiles.h"
 #include "TMainForm.h"
 
@@ -19,6 +20,10 @@ namespace {
 
 constexpr int kStatusNoteMs = 10000;
 
+const ProgramText kUntitled("Untitled", "untitled");
+const ProgramText kSaveChanges("SaveChanges", "Save changes to %1?");
+const ProgramText kRecentFileGone("RecentFileGone", "%1 no longer exists; it is removed from Recent Files");
+
 bool savesFiles(ConfiguratorInterface *c)
 {
     return c && c->offers(ConfiguratorInterface::Operation::StoreToFileBuffer);
@@ -29,7 +34,7 @@ bool savesFiles(ConfiguratorInterface *c)
 QString TMainForm::documentName() const
 {
     if (CurrentFileName == QLatin1String("1"))
-        return QStringLiteral("untitled");
+        return kUntitled;
     return QFileInfo(CurrentFileName).fileName();
 }
 
@@ -41,7 +46,7 @@ bool TMainForm::confirmUnsavedChanges(QMdiSubWindow *window)
     // The save goes through the active configurator.
     if (mdiArea()->currentSubWindow() != window)
         mdiArea()->setActiveSubWindow(window);
-    const int answer = modalUi().message(this, QString(), QStringLiteral("Save changes to %1?").arg(documentName()),
+    const int answer = modalUi().message(this, QString(), kSaveChanges.arg(documentName()),
                                          ModalUi::Icon::Question, ModalUi::Save | ModalUi::Discard | ModalUi::Cancel);
     if (answer == ModalUi::Discard)
         return true;
@@ -81,7 +86,7 @@ void TMainForm::updateDocumentTitle()
 
 void TMainForm::buildRecentFilesMenu(QMenu *fileMenu)
 {
-    RecentFiles1 = fileMenu->addMenu(QStringLiteral("Recent Files"));
+    RecentFiles1 = fileMenu->addMenu(QStringLiteral("Recent Files")); // translated with the window
     RecentFiles1->setObjectName(QStringLiteral("RecentFiles1"));
     // Another instance of the program may have changed the list meanwhile.
     connect(RecentFiles1, &QMenu::aboutToShow, this, &TMainForm::rebuildRecentFilesMenu);
@@ -112,9 +117,7 @@ void TMainForm::openRecentFile(const QString &path)
     if (!QFileInfo(path).isFile()) {
         RecentFiles::remove(path);
         rebuildRecentFilesMenu();
-        statusBar()->showMessage(
-            QStringLiteral("%1 no longer exists; it is removed from Recent Files").arg(QDir::toNativeSeparators(path)),
-            kStatusNoteMs);
+        statusBar()->showMessage(kRecentFileGone.arg(QDir::toNativeSeparators(path)), kStatusNoteMs);
         return;
     }
     openConfigurationFile(path);

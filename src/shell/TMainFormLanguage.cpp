@@ -1,43 +1,70 @@
-// Translation of the main window and of the configurators from the language
-// files in "Language" beside the program. Whatever goes wrong there (a
-// missing or damaged file, a folder that cannot be written) keeps the
-// built-in texts and is reported as a line in the log pane. Qt's own texts
-// (dialog buttons, file dialogs) follow the main window's language.
+// Translation of the main window, its dialogs and the configurators from the
+// language files in "Language" beside the program. The program's own texts
+// (messages, log lines, tool tips) go with the main window, in Main.lng.
+// Whatever goes wrong there (a missing or damaged file, a folder that cannot
+// be written) keeps the built-in texts and is reported as a line in the log
+// pane. Qt's own texts (dialog buttons, file dialogs) follow the main
+// window's language.
+#include "ConfiguratorRegistry.h"
+#include "ProgramText.h"
 #include "QtTranslation.h"
+#include "TAboutBox.h"
+#include "TForm1.h"
 #include "TForm2.h"
 #include "TMainForm.h"
 #include "WidgetWindow.h"
+#include "WindowWithTexts.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace aviary {
 
 void TMainForm::TranslateMainWindow(const QString &fileName)
 {
-    const TranslationResult result = translateWidget(this, fileName);
+    // A text the file lacks is the English one, not the last language's.
+    ProgramText::useEnglish();
+    restoreUsualTips();
+    WidgetWindow window(this);
+    WindowWithTexts withTexts(window);
+    const TranslationResult result = translateWindow(withTexts, fileName);
     LanguageNames = result.languages;
     CurrentLanguage = result.languageName;
     // Qt's own dialogs and buttons in the same language (none: Qt's English).
     QtTranslation::use(QtTranslation::languageNamed(CurrentLanguage));
     for (const QString &problem : result.problems)
         addLogLine(problem);
-    translateSettingsDialog(fileName);
-}
-
-void TMainForm::translateSettingsDialog(const QString &fileName)
-{
-    // A window of its own, translated with the main window's file; the main
-    // window's translator files stay the main window's.
-    if (!Form2)
-        return;
-    TranslationSetup setup;
-    setup.writeTranslatorFiles = false;
-    for (const QString &problem : translateWidget(Form2, fileName, setup).problems)
-        addLogLine(problem);
+    showProgramTexts();
 }
 
 void TMainForm::TranslateWindow(QWidget *window, const QString &fileName)
 {
     for (const QString &problem : translateWidget(window, fileName).problems)
         addLogLine(problem);
+}
+
+void TMainForm::translateDialogs()
+{
+    TranslateWindow(Form2, QStringLiteral("Settings.lng"));
+    TranslateWindow(AboutBox, QStringLiteral("About.lng"));
+    TranslateWindow(Form1, QStringLiteral("Progress.lng"));
+}
+
+void TMainForm::translateOpenWindows()
+{
+    TranslateMainWindow(QStringLiteral("Main.lng"));
+    translateDialogs();
+    for (QMdiSubWindow *sub : mdiArea()->subWindowList()) {
+        ConfiguratorInterface *c = configuratorOf(sub);
+        if (!c)
+            continue;
+        const QString languageFile = QString::fromLatin1(deviceMenuItem(c->model()).languageFile);
+        if (!languageFile.isEmpty())
+            TranslateWindow(sub->widget(), languageFile);
+        c->languageChanged();
+    }
+    updateDocumentTitle();
+    updateCommandAvailability();
 }
 
 } // namespace aviary

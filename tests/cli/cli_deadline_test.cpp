@@ -86,7 +86,9 @@ TEST_F(CliDeadline, EveryDeviceCommandEndsWithinItsDeadline)
     write(firmware, QByteArray::fromHex("0002AABB"));
 
     const QStringList read{"read", "-q", "--model", "lark", "-o", path("out.ncfg"), "--timeout", "4"};
-    const QStringList writeCmd{"write", "-q", "--model", "lark", config, "--timeout", "4"};
+    // The response time counts from when the image has left the line (about
+    // 0.7 s at 115200 baud): the deadline leaves room for it on a loaded machine.
+    const QStringList writeCmd{"write", "-q", "--model", "lark", config, "--timeout", "8"};
     const QStringList update{"update", "-q", "--model", "lark", firmware, "--timeout", "1", "--deadline", "4"};
     // The Finch waits 4 s for its answer, longer than this deadline.
     const QStringList finchWrite{"write", "-q", "--model", "finch", finchConfig, "--timeout", "1.5"};
@@ -101,9 +103,9 @@ TEST_F(CliDeadline, EveryDeviceCommandEndsWithinItsDeadline)
         // The babble fills the frame, which then fails its checksum.
         {"read, half a frame", read, Line::HalfThenBabble, "CFGDATASEND" + QByteArray(3000, '\x5A'), 4000,
          "Invalid Data"},
-        {"write, silence", writeCmd, Line::Silence, {}, 4000, noAnswer},
-        {"write, babble", writeCmd, Line::Babble, {}, 4000, noAnswer},
-        {"write, half an answer", writeCmd, Line::HalfThenBabble, "\r\nCfg", 4000, noAnswer},
+        {"write, silence", writeCmd, Line::Silence, {}, 8000, noAnswer},
+        {"write, babble", writeCmd, Line::Babble, {}, 8000, noAnswer},
+        {"write, half an answer", writeCmd, Line::HalfThenBabble, "\r\nCfg", 8000, noAnswer},
         {"finch write, silence", finchWrite, Line::Silence, {}, 1500,
          "not done within the command's deadline (1.5 s, --timeout)"},
         {"update, silence", update, Line::Silence, {}, 4000, noBootloader},

@@ -157,7 +157,9 @@ TEST_F(FinchEndToEnd, VerifyAfterTheWriteThreadNamesTheFieldStoredOtherwise)
     EXPECT_EQ(rows[0].key, "accountNumber");
     EXPECT_EQ(rows[0].a, QJsonValue("ABCD"));
     EXPECT_EQ(rows[0].b, QJsonValue(shownWithByteAltered(*sent, account->offset).text("accountNumber")));
-    EXPECT_EQ(ui.messages().count("Configuration was sent"), 1) << ui.messages().join('|').toStdString();
+    // The list is the one answer: no "Configuration was sent" box before it.
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
+    EXPECT_TRUE(ui.differences.first().summary.startsWith("Verify failed"));
     EXPECT_EQ(main->statusText(0), "Verify failed");
     QTRY_VERIFY_WITH_TIMEOUT(transferCommandsEnabled(), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);

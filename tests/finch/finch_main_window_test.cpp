@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -25,18 +26,35 @@ protected:
     Finchv2MainWindow() : MainWindowTestFixture(Model::Finchv2, finchv2Layout(), registerFinchv2) {}
 };
 
-TEST_F(Finchv2MainWindow, WriteAndSaveAreDisabledWithAToolTipWhileItIsActive)
+TEST_F(Finchv2MainWindow, WhatItDoesNotOfferIsGreyedWithTheReason)
 {
     QAction *item = main->deviceAction(Model::Finchv2);
     EXPECT_TRUE(item->isVisible());
     EXPECT_TRUE(item->isEnabled());
     const QString usualTip = main->ToolButton13->toolTip();
 
-    ASSERT_NE(openWindow(), nullptr);
+    const QString usualOpenTip = main->FileOpen1->statusTip();
+
+    TFinchv2_cfg *window = openWindow();
+    ASSERT_NE(window, nullptr);
     for (QAction *a : {main->WriteDevice1, main->ToolButton13, main->FileSave1, main->FileSaveAs1}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_TRUE(a->toolTip().contains("cannot write or save a Finchv2")) << a->objectName().toStdString();
+        EXPECT_EQ(a->statusTip(), a->toolTip()) << "the reason also where the status bar shows it";
     }
+    // Nothing to open either: greyed, saying why. A comparison it offers.
+    EXPECT_FALSE(main->FileOpen1->isEnabled());
+    EXPECT_TRUE(main->FileOpen1->statusTip().contains("opens no configuration files for the Finchv2"))
+        << main->FileOpen1->statusTip().toStdString();
+    EXPECT_EQ(main->FileOpen1->toolTip(), main->FileOpen1->statusTip());
+    EXPECT_TRUE(main->CompareWithFile1->isEnabled());
+    // The report is the Stork's alone.
+    EXPECT_FALSE(main->ToolButton14->isEnabled());
+    EXPECT_FALSE(main->ToolButton14->toolTip().isEmpty());
+    // Its tab is named after the model the Devices menu names.
+    auto *tabs = window->findChild<QTabWidget *>("TPageControl1");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(0), "Finchv2 Configuration");
     EXPECT_TRUE(main->ReadDevice1->isEnabled());
     EXPECT_TRUE(main->Update1->isEnabled());
     // The end of a transfer thread gives back only what the window allows.
@@ -46,9 +64,10 @@ TEST_F(Finchv2MainWindow, WriteAndSaveAreDisabledWithAToolTipWhileItIsActive)
 
     main->CloseAllConfigurators();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QAction *a : {main->WriteDevice1, main->ToolButton13, main->FileSave1, main->FileSaveAs1})
+    for (QAction *a : {main->WriteDevice1, main->ToolButton13, main->FileSave1, main->FileSaveAs1, main->FileOpen1})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_EQ(main->ToolButton13->toolTip(), usualTip);
+    EXPECT_EQ(main->FileOpen1->statusTip(), usualOpenTip);
 }
 
 // The simulated bootloader on the other side of the fake USB device: it

@@ -348,7 +348,7 @@ TEST_F(FinchWindowTest, WriteErrorShowsBothBoxes)
     edit(20)->setText("7");
     writeAndWait("\r\nWRITEERROR\r\n");
     EXPECT_EQ(ui.messages(), (QStringList{"Write ERROR", "Write Error"}));
-    EXPECT_EQ(ui.calls.first().buttons, RecordingModalUi::Abort);
+    EXPECT_EQ(ui.calls.first().buttons, RecordingModalUi::Ok);
     EXPECT_TRUE(host->log.contains("Write ERROR..."));
 }
 

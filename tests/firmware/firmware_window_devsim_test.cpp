@@ -110,7 +110,8 @@ TEST_P(WindowUpdate, ThroughTheFirmwareTab)
 
     if (c.stored) {
         QByteArray stored;
-        QTest::qWaitFor(
+        // The checks below say what arrived; the wait only gives it time.
+        (void)QTest::qWaitFor(
             [&] {
                 QFile f(dump);
                 stored = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -202,7 +202,7 @@ TEST_P(FirmwareWindow, EveryEndingRestoresTheWindow)
         EXPECT_EQ(host->log.mid(host->log.size() - e.log.size()), e.log);
         if (e.failureBox) {
             ASSERT_EQ(ui.messages(), QStringList{"Update failure"});
-            EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Abort);
+            EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Ok);
             EXPECT_EQ(ui.calls.last().icon, RecordingModalUi::Icon::Error);
         } else {
             EXPECT_TRUE(ui.messages().isEmpty());
@@ -235,7 +235,7 @@ TEST_P(FirmwareWindow, FileThatCannotBeReadArmsNothing)
     window->UpdateFirmware();
     ASSERT_EQ(ui.messages(), QStringList{"Can't perform one of the following file operations: Open, Seek, Read, Close."});
     EXPECT_EQ(ui.calls.last().caption, "File Error");
-    EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Ok | RecordingModalUi::Cancel);
+    EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Ok) << "the answer changes nothing";
     EXPECT_FALSE(host->state.FirmwareLoaded);
     EXPECT_FALSE(firmwareTabShown());
     EXPECT_EQ(host->portOns, 0);

@@ -21,7 +21,6 @@
 #include "TPlover_cfg.h"
 #include "TPuffin_cfg.h"
 
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -97,20 +96,6 @@ const WindowRow kRows[] = {
      {"--late-cfgok-part", "3", "--cfgok-delay", "500"}, {}, {kSent}},
 };
 
-// Lets the program run until done() holds, for at most ms.
-template <typename Done>
-bool runUntil(Done done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() >= ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
 class WindowFaultMatrix : public MainWindowTestFixture<ConfiguratorWindow>, public ::testing::WithParamInterface<WindowRow>
 {
 protected:
@@ -128,7 +113,7 @@ TEST_P(WindowFaultMatrix, ShowsItsMessageKeepsTheWindowAndClosesThePort)
     DevsimProcess device(QStringList{"--model", modelId(row.model), "--blank", "--dump-config", dump} + row.faults);
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
     device.signal(SIGUSR1);
-    ASSERT_TRUE(runUntil([&] { return QFile::exists(dump); }, 5000)) << device.log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dump); }, 5000)) << device.log().toStdString();
     ConfiguratorWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     const ConfigValue before = window->collectValue();
@@ -146,7 +131,7 @@ TEST_P(WindowFaultMatrix, ShowsItsMessageKeepsTheWindowAndClosesThePort)
     }
     ASSERT_TRUE(waitForMessage(row.messages.last(), 10000))
         << ui.messages().join('|').toStdString() << device.log().toStdString();
-    EXPECT_TRUE(runUntil([&] { return !main->ComPort1().isOpen(); }, 3000)) << "the port closes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main->ComPort1().isOpen(); }, 3000)) << "the port closes";
     EXPECT_EQ(ui.messages(), row.messages);
     EXPECT_TRUE(main->ReadDevice1->isEnabled()) << "the commands are given back";
     const QStringList log = main->RichEdit1->paneText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -242,14 +227,14 @@ TEST_P(WindowUpdateFaults, EndsWithItsMessageAndClosesThePort)
     window->setFirmwareAckLimit(2000);
     // The clock models' reply timer runs once when the window opens and closes the port.
     if (auto *clockReply = window->findChild<QTimer *>(QStringLiteral("Timer2")))
-        ASSERT_TRUE(runUntil([&] { return !clockReply->isActive(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !clockReply->isActive(); }, 3000));
 
     ui.fileAnswers << file;
     main->Update1Click();
     ASSERT_TRUE(main->Exchange.FirmwareLoaded);
     if (!row.killAfter.isEmpty()) {
         // Polled, not waited for: the transfer needs the event loop meanwhile.
-        ASSERT_TRUE(runUntil([&] { return device.log().contains(row.killAfter); }, 10000)) << device.log().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return device.log().contains(row.killAfter); }, 10000)) << device.log().toStdString();
         device.kill();
     }
     if (row.end == UpdateEnd::StaysArmed) {
@@ -259,14 +244,14 @@ TEST_P(WindowUpdateFaults, EndsWithItsMessageAndClosesThePort)
         EXPECT_TRUE(main->ComPort1().isOpen());
         main->Update1Click();
     }
-    const bool ended = runUntil(
+    const bool ended = QTest::qWaitFor(
         [&] { return !main->Exchange.FirmwareLoaded && !main->BootThreadRef && main->TransferThreads == 0; }, 20000);
     const QStringList log = main->RichEdit1->paneText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_TRUE(ended) << log.join('\n').toStdString() << device.log().toStdString();
 
     EXPECT_EQ(ui.messages(), row.messages) << log.join('\n').toStdString();
     EXPECT_TRUE(log.contains(row.reasonLine)) << log.join('\n').toStdString();
-    EXPECT_TRUE(runUntil([&] { return !main->ComPort1().isOpen(); }, 3000)) << "the port closes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main->ComPort1().isOpen(); }, 3000)) << "the port closes";
     const QString status = row.end == UpdateEnd::Completes ? "Firmware update complete"
                            : row.end == UpdateEnd::Fails   ? "Update failure"
                                                            : "";

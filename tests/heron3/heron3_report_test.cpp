@@ -22,8 +22,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 using namespace aviary;
@@ -142,6 +147,59 @@ TEST_F(Heron3ReportTest, SecretsAreNotPrinted)
     const QString html = r.html();
     for (const char *secret : {"4826", "Qz81Xk", "Wv72Jm", "Lp63Hn", "gP5w", "7391", "5062"})
         EXPECT_FALSE(html.contains(QLatin1String(secret))) << secret;
+}
+
+// Users are named as the window's "Type" column names them.
+TEST_F(Heron3ReportTest, UsersAreNumberedAsTheWindowShowsThem)
+{
+    open();
+    const Heron3Report &r = generate();
+    const QList<QStringList> &rows = r.section("Users")->rows;
+    ASSERT_EQ(rows.size(), 40);
+    EXPECT_EQ(rows[0].value(0), "Master");
+    EXPECT_EQ(rows[1].value(0), "USER 2");
+    EXPECT_EQ(rows[39].value(0), "USER 40");
+}
+
+// The printed pages: the tables stay out of the top margin and of the band
+// above the footer, also where a table runs on to the next page.
+TEST_F(Heron3ReportTest, TablesStayOutOfTheMarginsAndTheFooterBand)
+{
+    open();
+    QTemporaryDir out;
+    const QString pdf = out.filePath("r.pdf");
+    ASSERT_TRUE(generate().save(pdf));
+    // 100 dpi, grey: the frames are thin lines, light once rastered.
+    constexpr double dpi = 100;
+    QProcess raster;
+    raster.start("pdftoppm", {"-r", QString::number(dpi), "-gray", pdf, out.filePath("page")});
+    if (!raster.waitForStarted(5000))
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    ASSERT_TRUE(raster.waitForFinished(30000));
+    const QStringList pages = QDir(out.path()).entryList({"page*.pgm"}, QDir::Files, QDir::Name);
+    ASSERT_GE(pages.size(), 3);
+    // A4 landscape, margins of 10 mm, the footer two lines of 8 point type
+    // high (its text in the lower one).
+    const double margin = 10.0 / 25.4 * dpi;
+    QImage probe(10, 10, QImage::Format_RGB32);
+    probe.setDotsPerMeterX(qRound(dpi / 0.0254));
+    probe.setDotsPerMeterY(qRound(dpi / 0.0254));
+    const double line = QFontMetricsF(QFont("Arial", 8, QFont::Bold), &probe).height();
+    const auto inkIn = [](const QImage &page, double from, double to) {
+        int ink = 0;
+        for (int y = int(std::ceil(from)); y < int(to); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                ink += qGray(page.pixel(x, y)) < 200;
+        return ink;
+    };
+    for (const QString &name : pages) {
+        const QImage page(out.filePath(name));
+        ASSERT_FALSE(page.isNull()) << name.toStdString();
+        const double bodyEnd = page.height() - margin - 2 * line;
+        EXPECT_EQ(inkIn(page, 1, margin - 1), 0) << name.toStdString() << ": the top margin";
+        EXPECT_EQ(inkIn(page, bodyEnd + 1, page.height() - margin - line - 1), 0) << name.toStdString() << ": above the footer";
+        EXPECT_GT(inkIn(page, page.height() - margin - line, page.height() - margin), 0) << name.toStdString() << ": the footer";
+    }
 }
 
 // Written as the command line writes it: a real PDF, ODF text and HTML.

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -451,12 +452,22 @@ TEST_F(Heron3WindowTest, WriteGoesOutInTwoAnnouncedParts)
 
 // ---- the device clock -------------------------------------------------------
 
-TEST_F(Heron3WindowTest, SetClockSendsTheRecordAfterSetTimer)
+TEST_F(Heron3WindowTest, SetClockSendsTheRecordAfterSetTimerAndReadsItBack)
 {
     open();
+    timer2()->stop();
     window->panelClock()->setClock(QDateTime(QDate(2031, 2, 3), QTime(14, 5, 9)));
-    EXPECT_EQ(host->line.sent(), QByteArray("\rSetTimer") + QByteArray::fromHex("1F02030E0509"));
+    EXPECT_EQ(host->line.sent(), QByteArray("\rSetTimer") + QByteArray::fromHex("1F02030E0509") + "\rGetTimer");
     EXPECT_EQ(host->portOns, 1);
+    // The port stays open for the answer.
+    EXPECT_EQ(host->portCloseTimerStarts, 0);
+    EXPECT_TRUE(timer2()->isActive());
+    feed("\r\nSystemTime");
+    feed(QByteArray::fromHex("1F02030E050A")); // a second later
+    EXPECT_EQ(clockLabel()->text(), "31/02/03 14:05:10");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host->log.last(), "The panel's clock is set: 31/02/03 14:05:10");
+    EXPECT_EQ(host->statusMessage, host->log.last());
     EXPECT_EQ(host->portCloseTimerStarts, 1);
 
     // A year the record cannot hold is refused with a message; nothing is sent.
@@ -473,9 +484,51 @@ TEST_F(Heron3WindowTest, SetClockSendsTheRecordAfterSetTimer)
     // The button sends the computer's time.
     host->line.clearWrites();
     child<QPushButton>("Button1")->click();
-    ASSERT_EQ(host->line.sent().size(), 15);
+    ASSERT_EQ(host->line.sent().size(), 15 + 9) << "the time, then the read back";
     EXPECT_EQ(host->line.sent().left(9), QByteArray("\rSetTimer"));
     EXPECT_EQ(uint8_t(host->line.sent()[9]), uint8_t(QDate::currentDate().year() - 2000));
+}
+
+// What the read back after "Set Panel Timer" says: the panel has the time,
+// holds another one, or did not answer. A plain read says nothing of it.
+TEST_F(Heron3WindowTest, SetClockConfirmation)
+{
+    open();
+    timer2()->stop();
+    const QDateTime sent(QDate(2031, 2, 3), QTime(14, 5, 9));
+    struct Case {
+        const char *name;
+        QByteArray reply; // empty: none
+        QString line;
+    };
+    const Case cases[] = {
+        {"the time it was sent", QByteArray::fromHex("1F02030E0509"), "The panel's clock is set: 31/02/03 14:05:09"},
+        {"another time", QByteArray::fromHex("1802030E0509"), "The panel did not take the time: its clock reads 24/02/03 14:05:09"},
+        {"a time that is no time", QByteArray::fromHex("1F0D030E0509"), "The panel did not take the time: its clock reads 31/13/03 14:05:09"},
+        {"no answer", {}, "The panel did not confirm the time it was sent"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        host->log.clear();
+        window->panelClock()->setClock(sent);
+        if (c.reply.isEmpty()) {
+            window->panelClock()->Timer2Timer();
+        } else {
+            feed("\r\nSystemTime");
+            feed(c.reply);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(host->log, QStringList{c.line});
+        EXPECT_EQ(host->statusMessage, c.line);
+    }
+    // "Read Panel Timer" only shows the time.
+    host->log.clear();
+    child<QPushButton>("Button2")->click();
+    feed("\r\nSystemTime");
+    feed(QByteArray::fromHex("1F02030E0509"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host->log.isEmpty()) << host->log.join('|').toStdString();
+    EXPECT_TRUE(ui.messages().isEmpty());
 }
 
 TEST_F(Heron3WindowTest, ReadClockShowsTheReply)

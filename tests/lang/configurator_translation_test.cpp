@@ -63,7 +63,8 @@ protected:
     {
         QStringList texts;
         for (const QLineEdit *edit : window->findChildren<QLineEdit *>())
-            texts.append(edit->objectName() + u'=' + edit->text());
+            if (!edit->isReadOnly()) // a read-only box is a caption (Osprey's partition headers)
+                texts.append(edit->objectName() + u'=' + edit->text());
         return texts;
     }
 
@@ -155,7 +156,8 @@ TEST_P(SuppliedModelFile, HoldsEveryKeyOfTheWindowAndKeepsItsValues)
     const auto values = [&] {
         QStringList texts;
         for (const QLineEdit *edit : window->findChildren<QLineEdit *>())
-            texts.append(edit->objectName() + u'=' + edit->text());
+            if (!edit->isReadOnly()) // a read-only box is a caption (Osprey's partition headers)
+                texts.append(edit->objectName() + u'=' + edit->text());
         return texts;
     };
     const QStringList before = values();
@@ -167,8 +169,11 @@ TEST_P(SuppliedModelFile, HoldsEveryKeyOfTheWindowAndKeepsItsValues)
         const auto it = std::find_if(supplied.entries.begin(), supplied.entries.end(),
                                      [&](const LanguageEntry &e) { return e.key == d.key; });
         ASSERT_NE(it, supplied.entries.end()) << name.toStdString() << " lacks " << d.key.toStdString();
-        // Values (".Text") are left empty so that they stay as they are.
-        if (d.key.endsWith(QStringLiteral(".Text)")))
+        // Values (".Text") are left empty so that they stay as they are;
+        // a read-only box holds a caption.
+        const QString box = d.key.section(u'(', 1).section(u'.', 0, 0);
+        const auto *edit = window->findChild<QLineEdit *>(box);
+        if (d.key.endsWith(QStringLiteral(".Text)")) && !(edit && edit->isReadOnly()))
             EXPECT_EQ(it->texts, (QStringList{QString(), QString()})) << d.key.toStdString();
         else
             EXPECT_EQ(it->texts[0], d.texts[0]) << d.key.toStdString();

@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QTabWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -45,9 +47,13 @@ LanguageTable read(const QString &path)
     return table;
 }
 
+const char *const kSuppliedFiles[] = {"Main.lng",    "Settings.lng", "About.lng",  "Progress.lng",
+                                      "Lark.lng",    "Wren.lng",     "Finchv2.lng", "Puffin.lng",
+                                      "Plover.lng",  "Stork.lng",    "Osprey.lng", "OspreyZones.lng"};
+
 TEST(SuppliedLanguageFiles, HaveEnglishAndLithuanianWithNothingLeftUnknown)
 {
-    for (const char *name : {"Main.lng", "Lark.lng", "Plover.lng", "Stork.lng", "Osprey.lng"}) {
+    for (const char *name : kSuppliedFiles) {
         SCOPED_TRACE(name);
         const LanguageTable table = read(suppliedFile(QLatin1String(name)));
         EXPECT_EQ(table.languages, (QStringList{kEnglish, kLithuanian}));
@@ -59,6 +65,39 @@ TEST(SuppliedLanguageFiles, HaveEnglishAndLithuanianWithNothingLeftUnknown)
             EXPECT_EQ(entry.texts[0].isEmpty(), entry.texts[1].isEmpty()) << entry.key.toStdString();
         }
     }
+}
+
+// What a translator runs on a file before shipping it.
+TEST(SuppliedLanguageFiles, LngtoolFindsNothingUntranslated)
+{
+    QStringList files;
+    for (const char *name : kSuppliedFiles)
+        files << suppliedFile(QLatin1String(name));
+    QProcess tool;
+    tool.start(QStringLiteral(AVIARY_BIN_DIR "/aviary-lngtool"), QStringList{QStringLiteral("check")} + files);
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0);
+    EXPECT_EQ(tool.readAllStandardOutput(), QByteArray()) << "left untranslated";
+    EXPECT_EQ(tool.readAllStandardError(), QByteArray());
+
+    // It does find what is left: a "?key?", a missing text, a lost "%1".
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("Bad.tsv"));
+    QFile bad(source);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("Key\tEnglish\tLietuvi\xc5\xb3\n"
+              "TLabel(Label1.Caption)\tReady\t?TLabel(Label1.Caption)?\n"
+              "TLabel(Label2.Caption)\tSet\t\n"
+              "Text(Opened)\t%1 is opened\tatidarytas\n"
+              "TEdit(Edit2.Text)\t\t\n");
+    bad.close();
+    tool.start(QStringLiteral(AVIARY_BIN_DIR "/aviary-lngtool"), {QStringLiteral("check"), source});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    EXPECT_EQ(out.count(u'\n'), 3) << out.toStdString();
+    for (const char *key : {"Label1", "Label2", "Text(Opened)"})
+        EXPECT_TRUE(out.contains(QLatin1String(key))) << key;
 }
 
 // The main window built with the supplied Main.lng in a folder of its own.
@@ -151,6 +190,7 @@ TEST_F(MainWindowLanguage, SettingsSwitchTheMainWindowAtOnceAndTheChoiceIsKept)
 // takes, and says what it does, in the language chosen.
 TEST_F(MainWindowLanguage, TheSettingsDialogHoldsTheStorkApnAndSaysWhatItDoes)
 {
+    ASSERT_TRUE(QFile::copy(suppliedFile(QStringLiteral("Settings.lng")), languageDir() + QStringLiteral("/Settings.lng")));
     test::IsolatedSettings::setValue(QSettings::UserScope, setting::Heron3Apn, QStringLiteral("apn.one"));
     TMainForm window;
     TForm2 &dialog = *window.Form2;
@@ -181,6 +221,10 @@ TEST_F(MainWindowLanguage, OpeningLarkFromTheDevicesMenuTranslatesItInTheStoredL
     QWidget *lark = window.openConfigurator(Model::Lark);
     ASSERT_NE(lark, nullptr);
     EXPECT_EQ(lark->windowTitle(), QStringLiteral("Lark konfigūracija"));
+    // The tab keeps its translated caption, with the file's name after it.
+    auto *tabs = lark->findChild<QTabWidget *>(QStringLiteral("TPageControl1"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Lark konfigūracija - be pavadinimo"));
     EXPECT_EQ(read(translatorDir() + QStringLiteral("/Lark_Default.lng")).languages, QStringList{kEnglish});
     EXPECT_EQ(read(translatorDir() + QStringLiteral("/Lark_Checked.lng")).languages, (QStringList{kEnglish, kLithuanian}));
     // The program's Language folder holds only the real language files.
@@ -190,6 +234,15 @@ TEST_F(MainWindowLanguage, OpeningLarkFromTheDevicesMenuTranslatesItInTheStoredL
         << translatorDir().toStdString();
     // The main window's language lists are its own.
     EXPECT_EQ(window.CurrentLanguage, kLithuanian);
+
+    // Another language chosen: the open window follows at once.
+    window.Form2->show();
+    window.Form2->ComboBox2->setCurrentIndex(0);
+    emit window.Form2->ComboBox2->activated(0);
+    window.Form2->hide();
+    EXPECT_EQ(lark->windowTitle(), QStringLiteral("Lark cconfiguration"));
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Lark Configuration - untitled"));
+    EXPECT_EQ(window.Form2->windowTitle(), QStringLiteral("Settings"));
     ConfiguratorRegistry::remove(Model::Lark);
 }
 

@@ -173,6 +173,8 @@ TEST(WidgetTranslation, DumpListsOwnedNamedTextsInCreationOrder)
                   QStringLiteral("TLabel(Label1.Caption)=Serial Port:"),
                   QStringLiteral("TEdit(Edit1.Text)=0000"),
                   QStringLiteral("TComboBox(ComboBox1.Text)=One"),
+                  QStringLiteral("TComboBox(ComboBox1.Item[0])=One"),
+                  QStringLiteral("TComboBox(ComboBox1.Item[1])=Two"),
                   QStringLiteral("TCheckBox(CheckBox1.Caption)=COM enable"),
                   QStringLiteral("TGroupBox(GroupBox1.Caption)=Inputs"),
                   QStringLiteral("TButton(Button1.Caption)=OK"),
@@ -248,6 +250,60 @@ TEST(WidgetTranslation, TranslationReachesEveryKindOfControl)
     // Translating again rewrites the dump from the texts now shown.
     const QStringList dump = dumpOf(&w.window, dir.path());
     EXPECT_TRUE(dump.contains(QStringLiteral("TLabel(Label1.Caption)=Nuoseklusis prievadas:")));
+}
+
+// The texts inside controls: a list's items (not when they are values), a
+// hint, a tab whose caption the program decorates. A value never changes.
+TEST(WidgetTranslation, ItemsHintsAndDecoratedTabsAreTranslated)
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("TestForm"));
+    auto *mode = named<QComboBox>(&window, "ComboBox8");
+    mode->addItems({QStringLiteral("Pulse mode"), QStringLiteral("Level mode"), QStringLiteral("2")});
+    mode->setPlaceholderText(QStringLiteral("Pulse mode"));
+    mode->setCurrentIndex(-1);
+    auto *ports = named<QComboBox>(&window, "ComboBox1");
+    ports->addItems({QStringLiteral("ttyUSB0")});
+    ports->setProperty(kItemsAreValuesProperty, true);
+    auto *check = named<QCheckBox>(&window, "CheckBox1");
+    check->setText(QStringLiteral("GPRS IP to next"));
+    check->setToolTip(QStringLiteral("Connect to next IP if communication is unseccseful"));
+    auto *pages = named<QTabWidget>(&window, "TPageControl1");
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("TabSheet1"));
+    pages->addTab(tab, QStringLiteral("Configuration - untitled"));
+    tab->setProperty(kTabCaptionProperty, QStringLiteral("Configuration"));
+
+    QTemporaryDir dir;
+    const QStringList dump = dumpOf(&window, dir.path());
+    for (const char *line : {"TComboBox(ComboBox8.Item[0])=Pulse mode", "TComboBox(ComboBox8.Item[1])=Level mode",
+                             "TCheckBox(CheckBox1.Hint)=Connect to next IP if communication is unseccseful",
+                             "TTabSheet(TabSheet1.Caption)=Configuration"})
+        EXPECT_TRUE(dump.contains(QString::fromUtf8(line))) << line;
+    for (const QString &line : dump) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("TComboBox(ComboBox1.Item"))) << "port names are values";
+        EXPECT_FALSE(line.startsWith(QStringLiteral("TComboBox(ComboBox8.Item[2]"))) << "a number needs no translation";
+    }
+
+    const LanguageTable file{{QStringLiteral("English"), QStringLiteral("Lietuvių")},
+                             {
+                                 {QStringLiteral("TComboBox(ComboBox8.Item[0])"), {QString(), QStringLiteral("Impulso režimas")}},
+                                 {QStringLiteral("TComboBox(ComboBox8.Item[1])"), {QString(), QStringLiteral("Lygio režimas")}},
+                                 {QStringLiteral("TComboBox(ComboBox1.Item[0])"), {QString(), QStringLiteral("never")}},
+                                 {QStringLiteral("TCheckBox(CheckBox1.Hint)"), {QString(), QStringLiteral("Kitas IP")}},
+                                 {QStringLiteral("TTabSheet(TabSheet1.Caption)"), {QString(), QStringLiteral("Konfigūracija")}},
+                             }};
+    QString error;
+    ASSERT_TRUE(LanguageFile::write(dir.filePath(QStringLiteral("Test.lng")), file, &error));
+    translateWidget(&window, QStringLiteral("Test.lng"), {dir.path(), [] { return QStringLiteral("Lietuvių"); }});
+    EXPECT_EQ(mode->itemText(0), QStringLiteral("Impulso režimas"));
+    EXPECT_EQ(mode->itemText(1), QStringLiteral("Lygio režimas"));
+    EXPECT_EQ(mode->placeholderText(), QStringLiteral("Impulso režimas")) << "shown while no item is chosen";
+    EXPECT_EQ(mode->currentIndex(), -1) << "the value stays";
+    EXPECT_EQ(ports->itemText(0), QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(check->toolTip(), QStringLiteral("Kitas IP"));
+    // The owner shows the decorated caption; the tab's own caption is translated.
+    EXPECT_EQ(tab->property(kTabCaptionProperty).toString(), QStringLiteral("Konfigūracija"));
 }
 
 TEST(WidgetTranslation, MdiChildIsTranslatedOnItsOwnEvenWhenGivenAsItsSubWindow)

@@ -154,12 +154,15 @@ TEST_F(LarkCompare, VerifyAfterWritingIsOffUntilTicked)
 
     main->Form2->VerifyAfterWriting->setChecked(true);
     EXPECT_EQ(ReadSetting(setting::VerifyAfterWriting), "1");
+    ui.calls.clear();
     main->ToolButton13Click();
     ASSERT_TRUE(waitForLog("Verified", 5000)) << main->RichEdit1->toPlainText().toStdString();
     EXPECT_EQ(main->statusText(0), "Verified");
     EXPECT_TRUE(ui.differences.isEmpty());
-    EXPECT_EQ(ui.messages().count("Configuration was sent"), 2) << ui.messages().join('|').toStdString();
-    EXPECT_FALSE(ui.messages().contains("Configuration was received"));
+    // One answer, once the read back agrees; the write's own is in the log.
+    EXPECT_EQ(ui.messages(), QStringList{"Configuration was sent and verified"});
+    const QString log = main->RichEdit1->toPlainText();
+    EXPECT_LT(log.lastIndexOf("Configuration was sent"), log.lastIndexOf("Reading the configuration back"));
     QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
 }
 
@@ -182,6 +185,9 @@ TEST_F(LarkCompare, VerifyNamesTheFieldTheDeviceStoredOtherwise)
     const auto &shown = ui.differences.first();
     EXPECT_EQ(shown.sideA, "Written");
     EXPECT_EQ(shown.sideB, "Device");
+    // The list is the one answer, and says what it means.
+    EXPECT_TRUE(shown.summary.startsWith("Verify failed")) << shown.summary.toStdString();
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
     ASSERT_EQ(shown.rows.size(), 1);
     EXPECT_EQ(shown.rows[0].caption, "Account Number");
     EXPECT_EQ(shown.rows[0].a, QJsonValue("12EF"));
@@ -205,8 +211,9 @@ TEST_F(LarkCompare, AReadBackThatNeverEndsIsNotVerified)
     ASSERT_NE(window, nullptr);
 
     main->ToolButton13Click();
-    ASSERT_TRUE(waitForMessage("Device Not Responding", 8000)) << ui.messages().join('|').toStdString();
-    EXPECT_TRUE(ui.messages().contains("Configuration was sent"));
+    const QString answer = "Configuration was sent, but reading it back to verify it failed: Device Not Responding";
+    ASSERT_TRUE(waitForMessage(answer, 8000)) << ui.messages().join('|').toStdString();
+    EXPECT_EQ(ui.messages(), QStringList{answer});
     EXPECT_TRUE(waitForLog("Verify failed", 2000)) << main->RichEdit1->toPlainText().toStdString();
     EXPECT_FALSE(main->RichEdit1->toPlainText().contains("Verified"));
     EXPECT_TRUE(ui.differences.isEmpty());

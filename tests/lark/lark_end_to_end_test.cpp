@@ -115,7 +115,7 @@ TEST_F(LarkEndToEnd, SilentDeviceIsNotRespondingAndThePortIsClosed)
     const qint64 afterFrame = clock.elapsed() - frameSent;
     EXPECT_GE(afterFrame, 3000);
     EXPECT_LT(afterFrame, 3600);
-    EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Abort);
+    EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Ok);
     EXPECT_FALSE(main->ComPort1().isOpen());
     EXPECT_EQ(main->statusText(2), "Disconnected");
 }

@@ -88,7 +88,7 @@ TEST_F(LarkOverNetwork, ReadWriteVerifyCompareAndUpdateThroughTheServer)
         main->ToolButton13Click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return logCount("Verified") > verified; }, 5000))
             << main->RichEdit1->toPlainText().toStdString();
-        EXPECT_TRUE(ui.messages().contains("Configuration was sent")) << ui.messages().join('|').toStdString();
+        EXPECT_TRUE(ui.messages().contains("Configuration was sent and verified")) << ui.messages().join('|').toStdString();
         EXPECT_TRUE(ui.differences.isEmpty());
         ASSERT_TRUE(waitUntilClosed());
         held = window->collectValue();

@@ -392,7 +392,7 @@ TEST_F(LarkWindowTest, SilentDeviceAfterAWrite)
     QTRY_VERIFY_WITH_TIMEOUT(!ui.calls.isEmpty(), 2000);
     ASSERT_EQ(ui.calls.size(), 1);
     EXPECT_EQ(ui.calls[0].text, "Device Not Responding");
-    EXPECT_EQ(ui.calls[0].buttons, RecordingModalUi::Abort);
+    EXPECT_EQ(ui.calls[0].buttons, RecordingModalUi::Ok);
     EXPECT_EQ(ui.calls[0].icon, RecordingModalUi::Icon::Error);
     EXPECT_FALSE(host->portIsOpen);
     EXPECT_FALSE(host->progressShown);
@@ -474,7 +474,7 @@ TEST_F(LarkWindowTest, FirmwareFileThatCannotBeReadArmsNothing)
     const auto &box = ui.calls.last();
     EXPECT_EQ(box.caption, "File Error");
     EXPECT_EQ(box.text, "Can't perform one of the following file operations: Open, Seek, Read, Close.");
-    EXPECT_EQ(box.buttons, RecordingModalUi::Ok | RecordingModalUi::Cancel);
+    EXPECT_EQ(box.buttons, RecordingModalUi::Ok) << "the answer changes nothing";
     EXPECT_FALSE(host->state.FirmwareLoaded);
     EXPECT_EQ(host->portOns, 0);
     EXPECT_FALSE(child<QTabWidget>("TPageControl1")->isTabVisible(1));

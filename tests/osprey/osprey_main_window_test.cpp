@@ -144,7 +144,7 @@ TEST_F(OspreyMainWindowTest, TheProgressBarCountsEveryByteSentOnce)
         expected += kPartOnLine;
         const int wanted = part == 1 ? 8 + kPartOnLine : kPartOnLine;
         ASSERT_EQ(hear(line, wanted).size(), wanted) << "part " << part;
-        QTest::qWaitFor([&] { return bar->value() >= expected; }, 2000);
+        (void)QTest::qWaitFor([&] { return bar->value() >= expected; }, 2000); // checked below
         QTest::qWait(400);
         EXPECT_EQ(bar->value(), expected) << "after part " << part;
         ASSERT_TRUE(line.write("\r\nCfgOK\r\n"));

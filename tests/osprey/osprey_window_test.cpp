@@ -537,7 +537,7 @@ TEST_F(OspreyWriteTest, AFailedPartEndsTheWriteAndTheLogNamesIt)
                                 [&failure](const QString &l) { return l.startsWith(failure); }))
             << host->log.join('|').toStdString();
         if (c.messages.first() == "Write ERROR") {
-            EXPECT_EQ(ui.calls.first().buttons, test::RecordingModalUi::Abort);
+            EXPECT_EQ(ui.calls.first().buttons, test::RecordingModalUi::Ok);
             EXPECT_TRUE(host->log.contains("Write ERROR..."));
         }
     }

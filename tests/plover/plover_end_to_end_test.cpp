@@ -86,7 +86,7 @@ TEST_F(PloverEndToEnd, SilentDeviceIsNotRespondingAfterOneSecond)
         ASSERT_TRUE(waitForMessage("Device Not Responding", 4000)) << ui.messages().join('|').toStdString();
         EXPECT_GE(clock.elapsed(), 950); // the timer started a moment before the command returned
         EXPECT_LT(clock.elapsed(), 1800);
-        EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Abort);
+        EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Ok);
         EXPECT_FALSE(main->ComPort1().isOpen());
         EXPECT_EQ(main->statusText(2), "Disconnected");
     }

@@ -512,7 +512,7 @@ TEST_F(PloverWindowTest, WriteErrorFromTheDevice)
     EXPECT_FALSE(child<QTimer>("Timer1")->isActive());
     EXPECT_TRUE(host->log.contains("Write ERROR..."));
     ASSERT_EQ(ui.messages(), QStringList{"Write ERROR"});
-    EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Abort);
+    EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Ok);
 }
 
 TEST_F(PloverWindowTest, BootloaderAnnouncementIsLoggedAndAnsweredOnlyWhenArmed)
@@ -537,7 +537,7 @@ TEST_F(PloverWindowTest, SilenceAfterAReadRequestIsNotRespondingAfterOneSecond)
     EXPECT_EQ(ui.messages(), QStringList{"Device Not Responding"});
     EXPECT_GE(ms, 1000);
     EXPECT_LT(ms, 2000);
-    EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Abort);
+    EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Ok);
     EXPECT_EQ(host->portOffs, 1);
 }
 

@@ -123,7 +123,7 @@ TEST_P(LarkDamagedFrame, ShowsInvalidDataAndDeliversNothing)
     EXPECT_EQ(rig.observer.imagesReceived, 0);
     EXPECT_FALSE(rig.state.ReceivingImage);
     EXPECT_THAT(rig.observer.events, ElementsAre("log:Receiving Lark configuration data...", "closeProgress",
-                                                 "stopTimer", "message:Invalid Data", "rejected", "portCloseTimer"));
+                                                 "stopTimer", "error:Invalid Data", "rejected", "portCloseTimer"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,7 +169,7 @@ TEST(LarkRead, MissingKeyIsInvalidDataWithAReason)
     rig.feed(kAnnounce);
     rig.feed(deviceFrame(checkedImage(4096)));
     EXPECT_EQ(rig.observer.imagesReceived, 0);
-    EXPECT_THAT(rig.observer.with("message:"), ElementsAre("Invalid Data"));
+    EXPECT_THAT(rig.observer.with("error:"), ElementsAre("Invalid Data"));
     ASSERT_EQ(rig.observer.with("log:The image key for lark is missing").size(), 1);
 }
 
@@ -206,7 +206,7 @@ TEST(PloverRead, TwoPartsAreCheckedAndJoined)
         frame[8195] = char(frame[8195] ^ 0x80); // part 2's checksum; part 1 is good
         rig.feed(kAnnounce + frame);
         EXPECT_EQ(rig.observer.imagesReceived, 0);
-        EXPECT_THAT(rig.observer.with("message:"), ElementsAre("Invalid Data"));
+        EXPECT_THAT(rig.observer.with("error:"), ElementsAre("Invalid Data"));
     }
 }
 
@@ -218,7 +218,7 @@ TEST(Heron3Read, LogsReceivedBeforeTheChecks)
     rig.feed(kAnnounce + frame);
     EXPECT_THAT(rig.observer.events,
                 ElementsAre("log:Receiving configuration data...", "closeProgress", "stopTimer",
-                            "log:Configuration was received", "message:Invalid Data", "rejected", "portCloseTimer"));
+                            "log:Configuration was received", "error:Invalid Data", "rejected", "portCloseTimer"));
 }
 
 TEST(OspreyRead, PartChecksumsAreOverThePlainBytes)

@@ -197,7 +197,7 @@ TEST_F(PuffinWindow, TokensWithoutAnArmedUpdate)
     }
     EXPECT_TRUE(window->exchange().writeAcknowledged());
     EXPECT_TRUE(window->exchange().writeFailed());
-    EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Abort);
+    EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Ok);
 }
 
 TEST_F(PuffinWindow, WriteErrorClosesTheProgressWindowAndStopsTheTimer)

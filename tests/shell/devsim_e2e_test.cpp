@@ -29,7 +29,7 @@ public:
         process_.setProgram(QStringLiteral(AVIARY_BIN_DIR "/aviary-devsim"));
         process_.setArguments(QStringList{"--model", "lark", "--path-file", pathFile} + extra);
         process_.start();
-        QTest::qWaitFor([&] { return QFile::exists(pathFile); }, 5000);
+        (void)QTest::qWaitFor([&] { return QFile::exists(pathFile); }, 5000); // an empty path fails the test
         QFile f(pathFile);
         if (f.open(QIODevice::ReadOnly))
             path_ = QString::fromLocal8Bit(f.readAll()).trimmed();

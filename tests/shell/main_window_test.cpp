@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -536,7 +537,8 @@ TEST_F(MainWindowTest, SettingsDialogShowsLanguagesAndOkWithThePortClosedLogsIt)
     EXPECT_EQ(ReadSetting(setting::Com), QStringLiteral("/dev/pts/99"));
     EXPECT_EQ(ReadSetting(setting::ComIndex), QStringLiteral("-1"));
     EXPECT_EQ(ReadSetting(setting::ComEnable), QStringLiteral("0"));
-    EXPECT_EQ(logLines().last(), QStringLiteral("/dev/pts/99 is closed"));
+    // The port was never open: nothing was closed, and nothing is said of it.
+    EXPECT_FALSE(window->RichEdit1->toPlainText().contains(QStringLiteral("is closed")));
     EXPECT_EQ(window->statusText(3), QString()) << "the version of the device on ttyUSB7";
 
     // The same port again: the same device, its version stays.
@@ -673,7 +675,9 @@ TEST_F(FileCommandsTest, SaveWithoutANameAsksAndProposesOneInMyConfig)
     window->FileSave1->trigger(); // cancelled
     ASSERT_EQ(ui.count(RecordingModalUi::Call::SaveFile), 1);
     const QString proposed = ui.calls[0].dir;
-    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/MyConfig/1"))) << qPrintable(proposed);
+    // Untitled: the model and today's date, not the marker "1".
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/MyConfig/Lark %1.ncfg").arg(QDate::currentDate().toString(Qt::ISODate))))
+        << qPrintable(proposed);
     EXPECT_TRUE(QFileInfo(TMainForm::configFolder()).isDir());
     EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
 }
@@ -817,12 +821,14 @@ TEST_F(FileCommandsTest, OpenWithNoConfiguratorOrANonFileModelLoadsNothing)
     window->FileOpen1->trigger();
     EXPECT_TRUE(ui.messages().isEmpty());
 
+    // A model without configuration files has Open greyed, and loads nothing.
     FakeConfigurator *puffin = open(Model::Puffin);
+    EXPECT_FALSE(window->FileOpen1->isEnabled());
     ui.fileAnswers << name;
-    window->FileOpen1->trigger();
+    window->FileOpen1Execute();
     EXPECT_TRUE(puffin->calls.isEmpty());
 
     ui.fileAnswers << path(QStringLiteral("missing.ncfg"));
-    window->FileOpen1->trigger();
+    window->FileOpen1Execute();
     EXPECT_EQ(ui.messages().size(), 1);
 }

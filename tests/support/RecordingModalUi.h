@@ -60,9 +60,9 @@ public:
     }
 
     void showDifferences(QWidget *, const QString &caption, const QString &sideA, const QString &sideB,
-                         const QVector<ConfigDifference> &list) override
+                         const QVector<ConfigDifference> &list, const QString &summary) override
     {
-        differences.append({caption, sideA, sideB, list});
+        differences.append({caption, sideA, sideB, list, summary});
     }
 
     // Texts of the message boxes shown, in order.
@@ -92,6 +92,7 @@ public:
     struct DifferenceList {
         QString caption, sideA, sideB;
         QVector<ConfigDifference> rows;
+        QString summary;
     };
     QList<DifferenceList> differences; // every list of differences shown, in order
 };

@@ -1,6 +1,7 @@
 #include "FinchLayout.h"
 
 #include "FieldBuilders.h"
+#include "ProgramText.h"
 
 namespace aviary {
 
@@ -18,9 +19,11 @@ FinchProtocolRule FinchProtocolRule::forItem(int item)
     }
 }
 
+static const ProgramText kUnknownPanel("UnknownPanel", "Unknown panel (0x%1)");
+
 QString finch::unknownPanelText(int code)
 {
-    return QStringLiteral("Unknown panel (0x%1)").arg(QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper());
+    return kUnknownPanel.arg(QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper());
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "ImageKeys.h"
 #include "MsClock.h"
 #include "PageTree.h"
+#include "ProgramText.h"
 #include "SealedWrite.h"
 #include "TypingLimit.h"
 
@@ -42,6 +43,12 @@ const std::initializer_list<FormControls::EditRule> kBoxRules = {
 const int kInnerGroupNumbers[] = {2, 4, 7, 9, 10, 11}; // Account, Timers, Panel Type, Data Protocol Settings, EBS, RRK1
 
 constexpr int kMacBoxes = 6;
+
+const ProgramText kCannotWriteOrSave("Finchv2CannotWriteOrSave",
+                                     "Aviary cannot write or save a Finchv2 configuration; it can read and show one");
+const ProgramText kCannotOpen("Finchv2CannotOpen",
+                              "Aviary opens no configuration files for the Finchv2; it can read its configuration from "
+                              "the device and show it");
 constexpr int kFirstMacBox = 31;
 
 ConfiguratorTraits finchTraits()
@@ -63,7 +70,7 @@ ConfiguratorTraits finchv2Traits()
     t.model = Model::Finchv2;
     t.formName = QStringLiteral("Finchv2_cfg");
     t.caption = QStringLiteral("Finch cconfiguration");
-    t.configTabCaption = QStringLiteral("Finch Configuration");
+    t.configTabCaption = QStringLiteral("Finchv2 Configuration"); // the model as the Devices menu names it
     t.writesOnThread = false;
     t.firmwareOverUsb = true;
     return t;
@@ -365,9 +372,15 @@ bool TFinchv2_cfg::offers(Operation op) const
 
 QString TFinchv2_cfg::unavailableReason(Operation op) const
 {
-    if (op == Operation::WriteDevice || op == Operation::StoreToFileBuffer)
-        return QStringLiteral("Aviary cannot write or save a Finchv2 configuration; it can read and show one");
-    return {};
+    switch (op) {
+    case Operation::WriteDevice:
+    case Operation::StoreToFileBuffer:
+        return kCannotWriteOrSave;
+    case Operation::LoadFromFileBuffer:
+        return kCannotOpen;
+    default:
+        return {};
+    }
 }
 
 void registerFinch()

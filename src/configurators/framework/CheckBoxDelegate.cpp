@@ -46,7 +46,7 @@ QString CheckBoxDelegate::caption(const QStyleOptionViewItem &option, const QMod
         return {};
     if (column->captionOnToggle && toggled_ != index)
         return {};
-    return index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? column->onCaption : column->offCaption;
+    return index.data(Qt::ToolTipRole).toString(); // the column's caption for the state, in the language in use
 }
 
 QRect CheckBoxDelegate::toggleRect(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -4,6 +4,7 @@
 #include "MainFormHost.h"
 #include "MsClock.h"
 #include "UiHandOver.h"
+#include "WidgetWindow.h"
 
 #include <QCoreApplication>
 
@@ -24,6 +25,12 @@ void ConfiguratorHost::runOnUiThread(const std::function<void()> &f)
 }
 
 MsClock &ConfiguratorHost::clock() { return MsClock::system(); }
+
+void ConfiguratorHost::translateWindow(QWidget *window, const QString &fileName)
+{
+    for (const QString &problem : translateWidget(window, fileName).problems)
+        addLogLine(problem);
+}
 
 ConfiguratorHost &ConfiguratorHost::current()
 {

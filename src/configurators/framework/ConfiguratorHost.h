@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace aviary {
 
 struct ExchangeState;
@@ -36,6 +38,14 @@ public:
     // The progress window of a configuration write.
     virtual void showProgress(int maximum) = 0;
     virtual void closeProgress() = 0;
+    // A configuration coming in from the device: received of total bytes.
+    // A read that lasts shows it in the status bar; closeProgress and a
+    // complete image end it.
+    virtual void showReadProgress(int received, int total)
+    {
+        Q_UNUSED(received)
+        Q_UNUSED(total)
+    }
 
     virtual void portOn() = 0;
     virtual void portOff() = 0;
@@ -93,6 +103,11 @@ public:
 
     // Every Devices item unticked and enabled.
     virtual void resetDevicesMenu() = 0;
+
+    // A window of the configurator's own (a dialog) translated from a file
+    // of the "Language" folder, in the language in use; what goes wrong is
+    // a line in the log.
+    virtual void translateWindow(QWidget *window, const QString &fileName);
 
     // The folder the program's data folders lie in ("DefaultConfig",
     // "FirmwareUpdates" ...): beside the program, or $AVIARY_DATA_DIR.

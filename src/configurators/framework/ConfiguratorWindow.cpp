@@ -12,9 +12,12 @@
 #include "MsClock.h"
 #include "PageTree.h"
 #include "PanelClock.h"
+#include "ProgramText.h"
 #include "Settings.h"
 #include "TypingLimit.h"
+#include "WidgetWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,6 +31,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSplitter>
@@ -41,6 +45,45 @@
 namespace aviary {
 
 namespace {
+
+const ProgramText kFirmwareTab("FirmwareTab", "Firmware");
+const ProgramText kUpdatingProgress("UpdatingProgress", "Updating progress");
+const ProgramText kNoKeyDefault("ImageKeyMissingDefault", "The image key for %1 is missing; the default configuration was not read");
+const ProgramText kNoKeyFile("ImageKeyMissingFile", "The image key for %1 is missing; the file was not read");
+const ProgramText kNoKeyWrite("ImageKeyMissingWrite", "The configuration cannot be sent: the image key for %1 is missing.");
+const ProgramText kWrongDefault("WrongDefaultConfigurationData", "Wrong Default configuration data");
+const ProgramText kWrongConfigurationData("WrongConfigurationData", "Wrong configuration data");
+const ProgramText kInvalidValueCaption("InvalidValueCaption", "Invalid value");
+const ProgramText kCannotBeUsed("ConfigurationCannotBeUsed", "The configuration cannot be used as it stands:");
+const ProgramText kErrorRow("FieldErrorRow", ", row %1");
+const ProgramText kErrorPage("FieldErrorPage", " (page \"%1\")");
+const ProgramText kUnknownCode("UnknownCode", "Unknown (0x%1)");
+const ProgramText kCompareWithFileCaption("CompareWithFileCaption", "Compare with File");
+const ProgramText kCompareWithDeviceCaption("CompareWithDeviceCaption", "Compare with Device");
+const ProgramText kThisWindow("CompareThisWindow", "This window");
+const ProgramText kDeviceSide("CompareDevice", "Device");
+const ProgramText kWrittenSide("CompareWritten", "Written");
+const ProgramText kVerifyCaption("VerifyCaption", "Verify after writing");
+const ProgramText kReadingBack("VerifyReadingBack", "Reading the configuration back to verify it");
+const ProgramText kVerified("Verified", "Verified");
+const ProgramText kSentAndVerified("SentAndVerified", "Configuration was sent and verified");
+const ProgramText kVerifyFailed("VerifyFailed", "Verify failed");
+const ProgramText kVerifyFailedLog("VerifyFailedLog", "Verify failed: the device holds other values than written in %1 field(s)");
+const ProgramText kVerifyDifferenceLog("VerifyDifferenceLog", "  %1%2: written %3, stored %4");
+const ProgramText kVerifyFailedSummary("VerifyFailedSummary",
+                                       "Verify failed: the configuration was sent, but the device holds something else "
+                                       "in these fields.");
+const ProgramText kVerifyNotReadBack("VerifyNotReadBack", "Verify failed: the configuration could not be read back");
+const ProgramText kSentNotVerified("SentNotVerified",
+                                   "Configuration was sent, but reading it back to verify it failed: %1");
+const ProgramText kFirmwareFilter("FirmwareFilesFilter", "Firmware files (*.enc)");
+const ProgramText kFileErrorCaption("FileErrorCaption", "File Error");
+const ProgramText kFileError("FileError", "Can't perform one of the following file operations: Open, Seek, Read, Close.");
+const ProgramText kLineLost("FirmwareLineLost", "The line to the device was lost before the whole file was sent");
+const ProgramText kNoAck("FirmwareNoAck", "The device stopped answering: no \"ACK\" within %1 s");
+const ProgramText kFirmwareComplete("FirmwareUpdateComplete", "Firmware update complete");
+const ProgramText kUpdateFailure("UpdateFailure", "Update failure");
+const ProgramText kUpdateFailureReset("UpdateFailureReset", "Update failure: the device reset before the whole file was sent");
 
 QVariant toVariant(const FieldValue &value)
 {
@@ -134,6 +177,10 @@ ConfiguratorWindow::ConfiguratorWindow(const ConfiguratorTraits &traits, const L
         tabSheet1_ = new QWidget;
         tabSheet1_->setObjectName(QStringLiteral("TabSheet1"));
         pageControl_->addTab(tabSheet1_, traits_.configTabCaption);
+        // The caption the language files translate; the tab shows it with
+        // the file name after it.
+        tabSheet1_->setProperty(kTabCaptionProperty, traits_.configTabCaption);
+        tabSheet1_->installEventFilter(this);
         auto *tabLayout = new QHBoxLayout(tabSheet1_);
         tabLayout->setContentsMargins(6, 6, 6, 6);
         pageSplitter_ = new QSplitter(Qt::Horizontal, tabSheet1_);
@@ -163,10 +210,10 @@ ConfiguratorWindow::ConfiguratorWindow(const ConfiguratorTraits &traits, const L
     // The firmware tab, shown only while an update is armed.
     tabSheet4_ = new QWidget;
     tabSheet4_->setObjectName(QStringLiteral("TabSheet4"));
-    pageControl_->addTab(tabSheet4_, QStringLiteral("Firmware"));
+    pageControl_->addTab(tabSheet4_, kFirmwareTab.text());
     auto *firmwareLayout = new QVBoxLayout(tabSheet4_);
     firmwareLayout->setContentsMargins(24, 24, 24, 24);
-    label1_ = new QLabel(QStringLiteral("Updating progress"), tabSheet4_);
+    label1_ = new QLabel(kUpdatingProgress.text(), tabSheet4_);
     label1_->setObjectName(QStringLiteral("Label1"));
     progressBar1_ = new QProgressBar(tabSheet4_);
     progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
@@ -214,6 +261,7 @@ ConfigGrid *ConfiguratorWindow::addTable(const QString &tableName, const QString
                                          const QList<TableColumn> &columns, QWidget *parent)
 {
     QList<QVariantMap> rows;
+    QList<TableColumn> shown = columns;
     if (const TableDescriptor *spec = layout_.tableByControl(tableName)) {
         for (const TableRow &row : spec->defaultRows) {
             QVariantMap fields;
@@ -222,8 +270,18 @@ ConfigGrid *ConfiguratorWindow::addTable(const QString &tableName, const QString
                     fields.insert(column.field, toVariant(row.value(cell->key)));
             rows.append(fields);
         }
+        // A read-only text the image does not store names its row ("Periodical
+        // test", "USER 2"): a caption, shown in the language in use.
+        for (TableColumn &column : shown) {
+            const FieldDescriptor *cell = spec->columnByControl(column.field);
+            const bool words = std::any_of(rows.cbegin(), rows.cend(), [&column](const QVariantMap &row) {
+                const QString text = row.value(column.field).toString();
+                return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+            });
+            column.rowCaptions = column.readOnly && column.kind == TableColumn::Kind::Text && cell && !cell->stored() && words;
+        }
     }
-    auto *model = new FixedTableModel(columns, rows, this);
+    auto *model = new FixedTableModel(shown, rows, this);
     model->setObjectName(tableName);
     auto *grid = new ConfigGrid(parent);
     grid->setObjectName(gridName);
@@ -317,10 +375,9 @@ void ConfiguratorWindow::loadDefaultConfiguration()
         return;
     }
     if (decoded.check == ConfigFile::Check::NoKey)
-        logLine(QStringLiteral("The image key for %1 is missing; the default configuration was not read")
-                    .arg(modelId(traits_.model)));
+        logLine(kNoKeyDefault.arg(modelId(traits_.model)));
     else if (traits_.reportBadDefault)
-        modalUi().showMessage(this, QStringLiteral("Wrong Default configuration data"));
+        modalUi().showError(this, kWrongDefault);
 }
 
 // ---- pages ----------------------------------------------------------------
@@ -456,14 +513,13 @@ void ConfiguratorWindow::reportConversionFailure(const QVector<FieldError> &erro
     for (const FieldError &error : errors) {
         QString name = error.label.isEmpty() ? error.key : withoutColon(error.label);
         if (error.row >= 0)
-            name += QStringLiteral(", row %1").arg(error.row + 1);
+            name += kErrorRow.arg(error.row + 1);
         const QString page = pageTitleOf(controlOf(error));
         if (!page.isEmpty())
-            name += QStringLiteral(" (page \"%1\")").arg(page);
+            name += kErrorPage.arg(page);
         lines.append(QStringLiteral("%1: %2").arg(name, error.message));
     }
-    modalUi().message(this, QStringLiteral("Invalid value"),
-                      QStringLiteral("The configuration cannot be used as it stands:\n") + lines.join(QLatin1Char('\n')),
+    modalUi().message(this, kInvalidValueCaption, kCannotBeUsed.text() + QLatin1Char('\n') + lines.join(QLatin1Char('\n')),
                       ModalUi::Icon::Error, ModalUi::Ok);
     if (errors.isEmpty())
         return;
@@ -530,7 +586,7 @@ void ConfiguratorWindow::LoadFromFileBuffer()
         ImageToForm(decoded.image);
         takeUnmodifiedState();
     } else if (decoded.check == ConfigFile::Check::NoKey) {
-        logLine(QStringLiteral("The image key for %1 is missing; the file was not read").arg(modelId(traits_.model)));
+        logLine(kNoKeyFile.arg(modelId(traits_.model)));
     }
 }
 
@@ -542,7 +598,7 @@ bool ConfiguratorWindow::StoreToFileBuffer()
     ConfigFile::Check check = ConfigFile::Check::Ok;
     const QByteArray bytes = ConfigFile::encode(traits_.model, *image, &check);
     if (bytes.isEmpty()) {
-        modalUi().message(this, QStringLiteral("Error"), ConfigFile::describe(check), ModalUi::Icon::Error, ModalUi::Ok);
+        modalUi().showError(this, ConfigFile::describe(check));
         return false;
     }
     QByteArray &buffer = host_.fileBuffer();
@@ -577,15 +633,12 @@ void ConfiguratorWindow::WriteDevice()
         return;
     }
     closePort();
-    modalUi().message(this, QStringLiteral("Error"),
-                      QStringLiteral("The configuration cannot be sent: the image key for %1 is missing.")
-                          .arg(modelId(traits_.model)),
-                      ModalUi::Icon::Error, ModalUi::Ok);
+    modalUi().showError(this, kNoKeyWrite.arg(modelId(traits_.model)));
 }
 
 QString ConfiguratorWindow::unknownCodeText(const FieldDescriptor &, int code) const
 {
-    return QStringLiteral("Unknown (0x%1)").arg(QString::number(code & 0xFF, 16).rightJustified(2, u'0').toUpper());
+    return kUnknownCode.arg(QString::number(code & 0xFF, 16).rightJustified(2, u'0').toUpper());
 }
 
 // ---- compare and verify ----------------------------------------------------
@@ -593,9 +646,54 @@ QString ConfiguratorWindow::unknownCodeText(const FieldDescriptor &, int code) c
 QVector<ConfigDifference> ConfiguratorWindow::differencesOf(const QByteArray &imageA, const QByteArray &imageB) const
 {
     QVector<ConfigDifference> differences = imageDifferences(layout_, imageA, imageB);
-    for (ConfigDifference &d : differences)
-        d.page = pageTitleOf(controlOf(d.table, d.control));
+    for (ConfigDifference &d : differences) {
+        QWidget *control = controlOf(d.table, d.control);
+        d.page = pageTitleOf(control);
+        showAsTheWindowDoes(d, control);
+    }
     return differences;
+}
+
+void ConfiguratorWindow::showAsTheWindowDoes(ConfigDifference &d, QWidget *control) const
+{
+    // The caption and the item texts as this window shows them, in the
+    // language in use; what the layout knows is English.
+    const auto shownItem = [](const QJsonValue &value, const auto &show) {
+        return value.isString() && !value.toString().isEmpty() ? QJsonValue(show(value.toString())) : value;
+    };
+    if (d.table.isEmpty()) {
+        QString caption;
+        if (auto *box = qobject_cast<QAbstractButton *>(control))
+            caption = box->text();
+        for (const QLabel *label : findChildren<QLabel *>())
+            if (control && label->buddy() == control)
+                caption = label->text();
+        caption = withoutColon(caption.remove(QLatin1Char('&')));
+        if (!caption.isEmpty()) {
+            // Boxes that share a caption (octets) keep their place: "Remote IP 1 [2]".
+            const qsizetype place = d.caption.lastIndexOf(QStringLiteral(" ["));
+            d.caption = caption + (place > 0 && d.caption.endsWith(u']') ? d.caption.mid(place) : QString());
+        }
+        const FieldDescriptor *spec = layout_.field(d.key);
+        if (auto *combo = qobject_cast<QComboBox *>(control); combo && spec) {
+            const auto show = [combo, spec](const QString &item) {
+                const qsizetype i = spec->items.indexOf(item);
+                return i >= 0 && i < combo->count() ? combo->itemText(int(i)) : item;
+            };
+            d.a = shownItem(d.a, show);
+            d.b = shownItem(d.b, show);
+        }
+        return;
+    }
+    const auto *grid = qobject_cast<ConfigGrid *>(control);
+    const FixedTableModel *model = grid ? grid->tableModel() : nullptr;
+    const int column = model ? model->columnOf(d.control) : -1;
+    if (column < 0)
+        return;
+    d.caption = model->headerData(column, Qt::Horizontal).toString();
+    const auto show = [model, column](const QString &text) { return model->shownText(column, text); };
+    d.a = shownItem(d.a, show);
+    d.b = shownItem(d.b, show);
 }
 
 bool ConfiguratorWindow::prepareRead(ReadTarget target)
@@ -615,20 +713,19 @@ bool ConfiguratorWindow::prepareRead(ReadTarget target)
 void ConfiguratorWindow::CompareWithFile(const QByteArray &fileBytes, const QString &fileName)
 {
     if (!ConfigFile::openableSize(traits_.model, fileBytes.size())) {
-        modalUi().showMessage(this, QStringLiteral("Wrong configuration data"));
+        modalUi().showError(this, kWrongConfigurationData);
         return;
     }
     const ConfigFile::Decoded decoded = ConfigFile::decode(traits_.model, fileBytes, FilePurpose::Open);
     if (!decoded.ok()) {
-        modalUi().message(this, QStringLiteral("Error"),
-                          QStringLiteral("%1: %2").arg(QFileInfo(fileName).fileName(), ConfigFile::describe(decoded.check)),
-                          ModalUi::Icon::Error, ModalUi::Ok);
+        modalUi().showError(this, QStringLiteral("%1: %2").arg(QFileInfo(fileName).fileName(),
+                                                                ConfigFile::describe(decoded.check)));
         return;
     }
     const std::optional<QByteArray> image = FormToImage();
     if (!image)
         return;
-    modalUi().showDifferences(this, QStringLiteral("Compare with File"), QStringLiteral("This window"),
+    modalUi().showDifferences(this, kCompareWithFileCaption, kThisWindow,
                               QFileInfo(fileName).fileName(), differencesOf(*image, decoded.image));
 }
 
@@ -647,9 +744,11 @@ void ConfiguratorWindow::startVerifyRead()
     if (!verifyImage_ || ClosedFlag)
         return;
     comparedImage_ = *std::exchange(verifyImage_, std::nullopt);
-    logLine(QStringLiteral("Reading the configuration back to verify it"));
-    if (!host_.tryPortOn())
+    logLine(kReadingBack);
+    if (!host_.tryPortOn()) {
+        tell(kSentNotVerified.arg(kVerifyNotReadBack.text()), MessageKind::Error);
         return;
+    }
     pendingRead_ = PendingRead::Verify;
     exchange_->sendReadRequest();
     // A device that does not answer fails the verify rather than leaving it open.
@@ -660,19 +759,20 @@ void ConfiguratorWindow::startVerifyRead()
 void ConfiguratorWindow::reportVerify(const QVector<ConfigDifference> &differences)
 {
     constexpr int kStatusMs = 10000;
+    // The one answer of a verified write.
     if (differences.isEmpty()) {
-        logLine(QStringLiteral("Verified"));
-        host_.showStatusMessage(QStringLiteral("Verified"), kStatusMs);
+        logLine(kVerified);
+        host_.showStatusMessage(kVerified, kStatusMs);
+        tell(kSentAndVerified, MessageKind::Information);
         return;
     }
-    logLine(QStringLiteral("Verify failed: the device holds %1 field(s) other than written").arg(differences.size()));
+    logLine(kVerifyFailedLog.arg(differences.size()));
     for (const ConfigDifference &d : differences)
-        logLine(QStringLiteral("  %1%2: written %3, stored %4")
-                    .arg(d.where(), d.page.isEmpty() ? QString() : QStringLiteral(" (page \"%1\")").arg(d.page),
-                         ConfigDifference::valueText(d.a), ConfigDifference::valueText(d.b)));
-    host_.showStatusMessage(QStringLiteral("Verify failed"), kStatusMs);
-    modalUi().showDifferences(this, QStringLiteral("Verify after writing"), QStringLiteral("Written"),
-                              QStringLiteral("Device"), differences);
+        logLine(kVerifyDifferenceLog.arg(d.caption + (d.row >= 0 ? kErrorRow.arg(d.row + 1) : QString()),
+                                         d.page.isEmpty() ? QString() : kErrorPage.arg(d.page),
+                                         ConfigDifference::valueText(d.a), ConfigDifference::valueText(d.b)));
+    host_.showStatusMessage(kVerifyFailed, kStatusMs);
+    modalUi().showDifferences(this, kVerifyCaption, kWrittenSide, kDeviceSide, differences, kVerifyFailedSummary);
 }
 
 // ---- the write thread ------------------------------------------------------
@@ -730,12 +830,16 @@ void ConfiguratorWindow::ConfigSendStep()
             stopResponseTimer();
             if (!end.logLine.isEmpty())
                 logLine(end.logLine);
-            if (!end.message.isEmpty())
-                modalUi().showMessage(this, end.message);
-            if (end.written && verifyImage_)
+            if (end.written && verifyImage_) {
+                // The read back gives the answer.
+                if (!end.message.isEmpty())
+                    logLine(end.message);
                 verifyWhenLineIsFree();
-            else
-                verifyImage_.reset();
+                return;
+            }
+            verifyImage_.reset();
+            if (!end.message.isEmpty())
+                tell(end.message, end.written ? MessageKind::Information : MessageKind::Error);
         });
     }
     host_.stopCfgThread();
@@ -747,14 +851,13 @@ void ConfiguratorWindow::UpdateFirmware()
     if (firmware.armed())
         EndFirmwareUpdate();
     const QString path = modalUi().openFileName(this, QString(), QDir(host_.dataDir()).filePath(QStringLiteral("FirmwareUpdates")),
-                                                QStringLiteral("Firmware files (*.enc)"));
+                                                kFirmwareFilter);
     if (path.isEmpty())
         return;
     const std::optional<QByteArray> data = FirmwareSender::readFile(path);
     if (!data) {
-        modalUi().message(this, QStringLiteral("File Error"),
-                          QStringLiteral("Can't perform one of the following file operations: Open, Seek, Read, Close."),
-                          ModalUi::Icon::Error, ModalUi::Ok | ModalUi::Cancel);
+        // The answer changes nothing: OK alone.
+        modalUi().message(this, kFileErrorCaption, kFileError, ModalUi::Icon::Error, ModalUi::Ok);
         return;
     }
     host_.awaitBootThreadEnd();
@@ -787,12 +890,11 @@ bool ConfiguratorWindow::SendFirmwareBlock()
     // or its answers would otherwise wait for ever without a word.
     if (!traits_.firmwareOverUsb && s.FirmwareLoaded && s.FirmwareRunning) {
         if (!host_.portOpen()) {
-            firmware.lineLost(QStringLiteral("The line to the device was lost before the whole file was sent"));
+            firmware.lineLost(kLineLost);
             return true;
         }
         if (awaitingAck() && ackWait_.isValid() && ackWait_.hasExpired(firmwareAckLimitMs_)) {
-            firmware.lineLost(QStringLiteral("The device stopped answering: no \"ACK\" within %1 s")
-                                  .arg(firmwareAckLimitMs_ / 1000.0));
+            firmware.lineLost(kNoAck.arg(firmwareAckLimitMs_ / 1000.0));
             return true;
         }
     }
@@ -890,25 +992,43 @@ void ConfiguratorWindow::showDocumentName(const QString &name)
     showConfigTabCaption();
 }
 
+void ConfiguratorWindow::languageChanged()
+{
+    showConfigTabCaption();
+    // A code none of a combo box's items has is shown as "Unknown (0x..)".
+    showValue(collectValue());
+}
+
 void ConfiguratorWindow::showConfigTabCaption()
 {
-    if (!tabSheet1_ || documentName_.isEmpty())
+    if (!tabSheet1_)
         return;
+    const QString caption = tabSheet1_->property(kTabCaptionProperty).toString();
     const int index = pageControl_->indexOf(tabSheet1_);
-    // Taken when first named, after the window has been translated.
-    if (configTabCaption_.isEmpty())
-        configTabCaption_ = pageControl_->tabText(index);
-    pageControl_->setTabText(index, QStringLiteral("%1 - %2%3").arg(configTabCaption_, documentName_,
+    if (documentName_.isEmpty()) {
+        pageControl_->setTabText(index, caption);
+        return;
+    }
+    pageControl_->setTabText(index, QStringLiteral("%1 - %2%3").arg(caption, documentName_,
                                                                    isWindowModified() ? QStringLiteral("*") : QString()));
+}
+
+bool ConfiguratorWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The caption has been translated.
+    if (watched == tabSheet1_ && event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == kTabCaptionProperty)
+        showConfigTabCaption();
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- response timer and closing -------------------------------------------
 
 void ConfiguratorWindow::Timer1Timer()
 {
-    if (std::exchange(pendingRead_, PendingRead::None) == PendingRead::Verify)
-        logLine(QStringLiteral("Verify failed: the configuration could not be read back"));
+    // A read back without an answer ends its verify there (showMessage).
     exchange_->responseTimeout();
+    pendingRead_ = PendingRead::None;
 }
 
 void ConfiguratorWindow::closeEvent(QCloseEvent *event)
@@ -941,14 +1061,40 @@ void ConfiguratorWindow::logLine(const QString &line) { host_.addLogLine(line); 
 
 void ConfiguratorWindow::showMessage(const QString &text, MessageKind kind)
 {
-    if (std::exchange(quietReceived_, false) && kind == MessageKind::Information) {
+    // "Configuration was received" of a comparison or a read back, and
+    // "Configuration was sent" of a write that is read back: the list or
+    // the verify gives the answer.
+    if ((std::exchange(quietReceived_, false) || verifyDue_) && kind == MessageKind::Information) {
         logLine(text);
         return;
     }
-    if (kind == MessageKind::Error)
-        modalUi().message(this, QStringLiteral("Error"), text, ModalUi::Icon::Error, ModalUi::Abort);
-    else
-        modalUi().showMessage(this, text);
+    if (pendingRead_ == PendingRead::Verify && kind == MessageKind::Error) {
+        logLine(kVerifyNotReadBack);
+        tell(kSentNotVerified.arg(text), MessageKind::Error);
+        return;
+    }
+    tell(text, kind);
+}
+
+void ConfiguratorWindow::tell(const QString &text, MessageKind kind)
+{
+    // One box at a time, in the order they were meant: one asked for while
+    // another is open (the write thread's end while "Write ERROR" is shown)
+    // follows once that is closed.
+    queuedMessages_.append({text, kind});
+    if (telling_)
+        return;
+    QPointer<ConfiguratorWindow> self(this);
+    telling_ = true;
+    while (self && !queuedMessages_.isEmpty()) {
+        const auto [next, nextKind] = queuedMessages_.takeFirst();
+        if (nextKind == MessageKind::Error)
+            modalUi().showError(this, next);
+        else
+            modalUi().showMessage(this, next);
+    }
+    if (self)
+        telling_ = false;
 }
 
 void ConfiguratorWindow::versionReceived(const QString &version) { host_.setVersionText(version); }
@@ -970,17 +1116,14 @@ void ConfiguratorWindow::imageReceived(const QByteArray &plainImage)
         if (pending == PendingRead::Verify)
             reportVerify(differences);
         else
-            modalUi().showDifferences(this, QStringLiteral("Compare with Device"), QStringLiteral("This window"),
-                                      QStringLiteral("Device"), differences);
+            modalUi().showDifferences(this, kCompareWithDeviceCaption, kThisWindow, kDeviceSide, differences);
     });
 }
 
 void ConfiguratorWindow::imageRejected()
 {
-    if (std::exchange(pendingRead_, PendingRead::None) == PendingRead::Verify)
-        QTimer::singleShot(0, this, [this] {
-            logLine(QStringLiteral("Verify failed: the configuration read back was not valid"));
-        });
+    // A read back that was not valid has ended its verify (showMessage).
+    pendingRead_ = PendingRead::None;
 }
 
 void ConfiguratorWindow::writeAcknowledged()
@@ -994,6 +1137,8 @@ void ConfiguratorWindow::writeAcknowledged()
     if (verifyImage_ && !traits_.writesOnThread)
         verifyDue_ = true;
 }
+
+void ConfiguratorWindow::imageProgress(int received, int total) { host_.showReadProgress(received, total); }
 
 void ConfiguratorWindow::answerIgnored(const QString &line)
 {
@@ -1061,16 +1206,15 @@ void ConfiguratorWindow::firmwareEnded(FirmwareEnd reason)
     constexpr int kResultMs = 5000;
     switch (reason) {
     case FirmwareEnd::Completed:
-        host_.showStatusMessage(QStringLiteral("Firmware update complete"), kResultMs);
+        host_.showStatusMessage(kFirmwareComplete, kResultMs);
         break;
     case FirmwareEnd::Refused:
     case FirmwareEnd::Damaged:
     case FirmwareEnd::LineLost:
-        host_.showStatusMessage(QStringLiteral("Update failure"), kResultMs);
+        host_.showStatusMessage(kUpdateFailure, kResultMs);
         break;
     case FirmwareEnd::DeviceReset:
-        host_.showStatusMessage(QStringLiteral("Update failure: the device reset before the whole file was sent"),
-                                kResultMs);
+        host_.showStatusMessage(kUpdateFailureReset, kResultMs);
         break;
     case FirmwareEnd::Closed:
     case FirmwareEnd::Cancelled:

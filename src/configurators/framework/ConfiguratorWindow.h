@@ -130,6 +130,8 @@ public:
     void startUp() override;
     // The file name beside the configuration tab's caption, with "*" while modified.
     void showDocumentName(const QString &name) override;
+    // The texts the window takes from the program's texts follow the language.
+    void languageChanged() override;
 
     // The image from the controls and tables, with its checksum; nullopt
     // (after a message naming the field) when a text cannot be converted.
@@ -163,6 +165,7 @@ public:
     void versionReceived(const QString &version) override;
     void imageReceived(const QByteArray &plainImage) override;
     void imageRejected() override;
+    void imageProgress(int received, int total) override;
     void openProgress(int maximum) override;
     void closeProgress() override;
     void startResponseTimer(int ms) override;
@@ -240,6 +243,7 @@ protected:
 
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // FormClose: Devices menu reset, ClosedFlag set, a running update stopped.
     virtual void FormClose();
 
@@ -255,6 +259,7 @@ private:
     QWidget *controlOf(const FieldError &error) const; // the box or grid that shows the field
     QWidget *controlOf(const QString &table, const QString &control) const;
     QString pageTitleOf(const QWidget *control) const;
+    void showAsTheWindowDoes(ConfigDifference &difference, QWidget *control) const;
     void showControl(QWidget *control);
     void setFirmwareTabShown(bool shown);
     void setupTabOrder();
@@ -265,6 +270,8 @@ private:
     void verifyWhenLineIsFree();
     void startVerifyRead();
     void reportVerify(const QVector<ConfigDifference> &differences);
+    // A message box of this window, after those still open or waiting.
+    void tell(const QString &text, MessageKind kind);
     // Unsaved edits.
     bool tracksChanges() const;
     void watchEdits();
@@ -302,6 +309,8 @@ private:
     std::optional<QByteArray> verifyImage_;  // what the write under way sends, when it is to be verified
     bool verifyDue_ = false;                 // the device confirmed that write
     bool quietReceived_ = false;             // no "Configuration was received" box for a comparison
+    QList<std::pair<QString, MessageKind>> queuedMessages_; // boxes waiting for the one open
+    bool telling_ = false;                                  // a box of this window is open
 
     QMutex writeMutex_; // the sequence is handed from the UI thread to the write thread
     std::function<ThreadedWriteEnd(const WriteThreadSteps &)> pendingWrite_;
@@ -309,7 +318,6 @@ private:
     ChangeTracker changes_;
     QTimer *modifiedCheck_ = nullptr;   // one comparison for a burst of edits
     QString documentName_;              // empty until the main window names it
-    QString configTabCaption_;          // the caption without name and mark
     std::optional<QByteArray> imageBeingWritten_;
 };
 

@@ -1,5 +1,6 @@
 #include "FixedTableModel.h"
 
+#include "CaptionRoles.h"
 #include "EventCode.h"
 
 #include <QFont>
@@ -76,14 +77,18 @@ QVariant FixedTableModel::data(const QModelIndex &index, int role) const
         if (role == Qt::EditRole)
             return v;
         if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
-            return v.toBool() ? column.onCaption : column.offCaption;
+            return shownText(index.column(), v.toBool() ? column.onCaption : column.offCaption);
         return {};
     }
     switch (role) {
     case Qt::DisplayRole:
         if (column.masked)
             return QString(v.toString().size(), u'*');
-        return column.suffix.isEmpty() ? v : QVariant(v.toString() + column.suffix);
+        if (!column.suffix.isEmpty())
+            return v.toString() + column.suffix;
+        if (v.typeId() == QMetaType::QString)
+            return shownText(index.column(), v.toString());
+        return v;
     case Qt::EditRole:
         return v;
     case Qt::TextAlignmentRole:
@@ -153,21 +158,64 @@ Qt::ItemFlags FixedTableModel::flags(const QModelIndex &index) const
 
 QVariant FixedTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && (section < 0 || section >= columns_.size()))
+        return {};
+    if (orientation == Qt::Horizontal && role >= CaptionRoles::PickList && role <= CaptionRoles::CheckCaptions) {
+        const TableColumn &column = columns_[section];
+        if (role == CaptionRoles::PickList)
+            return column.kind == TableColumn::Kind::PickList && !column.itemsAreValues ? column.items : QStringList();
+        if (role == CaptionRoles::CheckCaptions)
+            return column.kind == TableColumn::Kind::Boolean && !column.onCaption.isEmpty()
+                       ? QStringList{column.onCaption, column.offCaption}
+                       : QStringList();
+        QStringList captions;
+        if (column.rowCaptions)
+            for (const QVariantMap &row : defaults_)
+                captions.append(row.value(column.field).toString());
+        return captions;
+    }
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
-        return section >= 0 && section < columns_.size() ? QVariant(columns_[section].title) : QVariant();
+        return columns_[section].title;
     return section + 1;
 }
 
 bool FixedTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size() ||
-        (role != Qt::EditRole && role != Qt::DisplayRole))
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size())
+        return false;
+    if (role == CaptionRoles::ShownText) {
+        const QStringList pair = value.toStringList();
+        if (pair.size() != 2 || pair[0].isEmpty())
+            return false;
+        shownTexts_[section].insert(pair[0], pair[1]);
+        emit headerDataChanged(orientation, section, section); // new widths
+        emit dataChanged(index(0, section), index(rows_.size() - 1, section));
+        return true;
+    }
+    if (role != Qt::EditRole && role != Qt::DisplayRole)
         return false;
     columns_[section].title = value.toString();
     emit headerDataChanged(orientation, section, section);
     return true;
+}
+
+QString FixedTableModel::shownText(int c, const QString &text) const
+{
+    const auto column = shownTexts_.constFind(c);
+    return column == shownTexts_.cend() ? text : column->value(text, text);
+}
+
+QString FixedTableModel::heldText(int c, const QString &shown) const
+{
+    const auto column = shownTexts_.constFind(c);
+    if (column == shownTexts_.cend())
+        return shown;
+    for (auto it = column->cbegin(); it != column->cend(); ++it)
+        if (it.value() == shown)
+            return it.key();
+    return shown;
 }
 
 QVariant FixedTableModel::value(int row, const QString &field) const
@@ -213,7 +261,8 @@ QStringList FixedTableModel::sizingTexts(int c) const
         case TableColumn::Kind::Digits:
             return {QString(column.size, u'0')};
         case TableColumn::Kind::PickList:
-            texts = column.items;
+            for (const QString &item : column.items)
+                texts.append(shownText(c, item));
             break;
         case TableColumn::Kind::Text: // free text: as wide as what it holds
             break;

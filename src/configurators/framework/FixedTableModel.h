@@ -4,6 +4,7 @@
 #include "TableColumn.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QVariant>
 #include <QVariantMap>
@@ -61,6 +62,12 @@ public:
     // A pick list that follows the configuration (Osprey module inputs).
     void setItems(const QString &field, const QStringList &items);
 
+    // What column c shows for a text it holds or says (a pick-list item, a
+    // row caption, a check box's caption): its translation, else the text.
+    QString shownText(int c, const QString &text) const;
+    // The text a shown one stands for in column c (the inverse of shownText).
+    QString heldText(int c, const QString &shown) const;
+
 private:
     // A value of the column's type, as it is; and within its editing limits.
     static QVariant converted(const TableColumn &column, const QVariant &value);
@@ -70,6 +77,7 @@ private:
     QList<QVariantMap> rows_;
     QList<QVariantMap> defaults_;
     QMap<QString, SetTextHandler> setTextHandlers_;
+    QHash<int, QHash<QString, QString>> shownTexts_; // column -> held text -> shown text
 };
 
 } // namespace aviary

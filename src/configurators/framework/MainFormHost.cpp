@@ -67,8 +67,16 @@ void MainFormHost::showProgress(int maximum)
 
 void MainFormHost::closeProgress()
 {
-    if (TMainForm *main = MainForm(); main && main->Form1)
+    if (TMainForm *main = MainForm(); main && main->Form1) {
         main->Form1->hide();
+        main->showReadProgress(0, 0);
+    }
+}
+
+void MainFormHost::showReadProgress(int received, int total)
+{
+    if (TMainForm *main = MainForm())
+        main->showReadProgress(received, total);
 }
 
 void MainFormHost::portOn() { form().PortOn(); }

@@ -18,6 +18,7 @@ public:
     void showStatusMessage(const QString &text, int ms) override;
     void showProgress(int maximum) override;
     void closeProgress() override;
+    void showReadProgress(int received, int total) override;
     void portOn() override;
     void portOff() override;
     bool tryPortOn() override;

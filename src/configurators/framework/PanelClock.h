@@ -4,11 +4,12 @@
 // value label after "Panel Time:" and the reply timer Timer2. The byte
 // machine sends the commands and captures the reply; this is the window's
 // side of it, the same for every model with a clock.
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <functional>
 
-class QDateTime;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -40,7 +41,9 @@ public:
 
     // Button1Click: the device clock set from the computer's local time.
     void Button1Click();
-    // The same for a given time; a year outside 2000..2099 is refused with a message.
+    // The same for a given time; a year outside 2000..2099 is refused with a
+    // message. The clock is then read back: the log and the status bar say
+    // whether the device took the time, or that it did not answer.
     void setClock(const QDateTime &time);
     // Button2Click: "\rGetTimer", then Timer2 waits for the reply.
     void Button2Click();
@@ -64,6 +67,10 @@ private:
     QLabel *value_ = nullptr;
     bool readOpenedPort_ = false; // the port was closed until Read Panel Timer opened it
     std::function<bool()> otherExchangeRunning_;
+    QElapsedTimer settingSince_; // valid while a set waits for its read back
+    QDateTime setTo_;
+
+    void report(const QString &text);
 };
 
 } // namespace aviary

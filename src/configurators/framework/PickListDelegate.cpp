@@ -18,7 +18,8 @@ QWidget *PickListDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     editor->setFont(option.font);
     if (const auto *model = qobject_cast<const FixedTableModel *>(index.model())) {
         const TableColumn &column = model->column(index.column());
-        editor->addItems(column.items);
+        for (const QString &item : column.items)
+            editor->addItem(model->shownText(index.column(), item)); // in the language in use
         if (column.dropDownRows > 0)
             editor->setMaxVisibleItems(column.dropDownRows);
         if (column.size > 0)
@@ -32,7 +33,9 @@ void PickListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
     auto *combo = qobject_cast<QComboBox *>(editor);
     if (!combo)
         return;
-    const QString text = index.data(Qt::EditRole).toString();
+    QString text = index.data(Qt::EditRole).toString();
+    if (const auto *model = qobject_cast<const FixedTableModel *>(index.model()))
+        text = model->shownText(index.column(), text);
     const int item = combo->findText(text, Qt::MatchFixedString);
     combo->setCurrentIndex(item);
     showWhole(combo->lineEdit(), text);
@@ -40,8 +43,15 @@ void PickListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
 
 void PickListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->currentText() != index.data(Qt::EditRole).toString())
-        model->setData(index, combo->currentText(), Qt::EditRole);
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (!combo)
+        return;
+    // An item chosen or typed as shown stands for the item it translates.
+    QString text = combo->currentText();
+    if (const auto *table = qobject_cast<const FixedTableModel *>(model))
+        text = table->heldText(index.column(), text);
+    if (text != index.data(Qt::EditRole).toString())
+        model->setData(index, text, Qt::EditRole);
 }
 
 } // namespace aviary

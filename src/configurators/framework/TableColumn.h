@@ -40,6 +40,12 @@ struct TableColumn {
     bool backspace = false;
     // Text, Digits: a secret (a user code), shown and edited as one "*" per character.
     bool masked = false;
+    // Text, read-only: the cells are captions of their rows (the name of a
+    // status event, the type of a user), shown in the language in use.
+    bool rowCaptions = false;
+    // PickList: the items are values of the configuration (module inputs),
+    // not captions, and are shown as they are.
+    bool itemsAreValues = false;
 };
 
 } // namespace aviary

@@ -2,12 +2,17 @@
 
 #include "Codec.h"
 #include "OspreyLayout.h"
+#include "ProgramText.h"
 
 #include <algorithm>
 
 namespace aviary::osprey {
 
 namespace {
+
+const ProgramText kInputUsed("ZoneInputAlreadyUsed", "%1 Input Already Used On Zn%2");
+const ProgramText kUnknownModule("ZoneUnknownModule", "Zn%1: module %2 input %3 is not a module of this panel; "
+                                                      "the zone shows N/A and is written as no module");
 
 QString textOf(const TableRow &row, const QString &column)
 {
@@ -161,8 +166,7 @@ QStringList unknownModuleNotes(const QByteArray &image)
     for (int i = 0; i < kZoneRows && kZoneInputOffset + i < image.size(); ++i) {
         const int module = uint8_t(image[kZoneModuleOffset + i]);
         if (module > kModuleRows)
-            notes << QStringLiteral("Zn%1: module %2 input %3 is not a module of this panel; the zone shows N/A "
-                                    "and is written as no module")
+            notes << kUnknownModule.text()
                          .arg(i + 1)
                          .arg(module)
                          .arg(uint8_t(image[kZoneInputOffset + i]));
@@ -194,7 +198,7 @@ ZoneAssignment assignZoneModule(const QVector<TableRow> &zones, int zoneRow, con
             continue;
         const FieldValue id = zone.value(kZoneId);
         const int *n = std::get_if<int>(&id);
-        return {false, old, text + QStringLiteral(" Input Already Used On Zn") + QString::number(n ? *n : 0)};
+        return {false, old, kInputUsed.arg(text).arg(n ? *n : 0)};
     }
     return {true, text, {}};
 }

@@ -2,7 +2,9 @@
 
 #include "EditBoxWidth.h"
 #include "FixedTableModel.h"
+#include "ProgramText.h"
 #include "TypingLimit.h"
+#include "WidgetWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 namespace aviary {
 
 namespace {
+const ProgramText kZoneSettings("ZoneSettingsCaption", "Zone %1 Settings");
 // The dialog's controls and the zones-table fields they show.
 const char *const kLists[][2] = {
     {"ZnDefList", "Zn_Def"}, {"ZnTypeList", "Zone_Type"}, {"ZnPartList", "Partition"}, {"ZnModList", "Zn_Module"}};
@@ -105,7 +108,10 @@ QComboBox *TOsprey_Zones::list(const QString &name, const QString &field)
     auto *combo = new QComboBox(this);
     combo->setObjectName(name);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    connect(combo, &QComboBox::activated, this, [this, combo, field](int item) { setField(field, combo->itemText(item)); });
+    // Its items are the grid's pick list, shown as the grid shows them; each holds the text it stands for.
+    combo->setProperty(kItemsAreValuesProperty, true);
+    connect(combo, &QComboBox::activated, this,
+            [this, combo, field](int item) { setField(field, combo->itemData(item).toString()); });
     return combo;
 }
 
@@ -143,13 +149,14 @@ void TOsprey_Zones::setField(const QString &field, const QVariant &value)
 void TOsprey_Zones::follow(int row)
 {
     row_ = std::clamp(row, 0, zones_->rowCount() - 1);
-    setWindowTitle(QStringLiteral("Zone %1 Settings").arg(row_ + 1));
+    setWindowTitle(kZoneSettings.arg(row_ + 1));
     for (const auto &entry : kLists) {
         auto *combo = findChild<QComboBox *>(QLatin1String(entry[0]));
-        const QStringList items = zones_->column(zones_->columnOf(QLatin1String(entry[1]))).items;
+        const int column = zones_->columnOf(QLatin1String(entry[1]));
         QSignalBlocker block(combo);
         combo->clear();
-        combo->addItems(items);
+        for (const QString &item : zones_->column(column).items)
+            combo->addItem(zones_->shownText(column, item), item);
         combo->setMaxVisibleItems(20);
     }
     refresh();
@@ -162,8 +169,8 @@ void TOsprey_Zones::refresh()
         const QString text = zones_->value(row_, QLatin1String(entry[1])).toString();
         QSignalBlocker block(combo);
         // A text that is not an item (a placeholder, "ERROR") is shown as it is.
-        combo->setCurrentIndex(combo->findText(text, Qt::MatchFixedString));
-        combo->setPlaceholderText(text);
+        combo->setCurrentIndex(combo->findData(text, Qt::UserRole, Qt::MatchFixedString));
+        combo->setPlaceholderText(zones_->shownText(zones_->columnOf(QLatin1String(entry[1])), text));
     }
     for (const auto &entry : kBoxes) {
         auto *edit = findChild<QLineEdit *>(QLatin1String(entry[0]));

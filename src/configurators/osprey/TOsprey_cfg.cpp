@@ -32,6 +32,9 @@ namespace {
 
 using Kind = TableColumn::Kind;
 
+// The zone dialog's texts, beside Osprey.lng.
+const QString kZonesLanguageFile = QStringLiteral("OspreyZones.lng");
+
 // Which check each edit box gets, and how many characters it takes.
 const std::initializer_list<FormControls::EditRule> kBoxRules = {
     {2, 2, ChangeCheck::Hex, ExitCheck::Account, 4},          // account number
@@ -528,6 +531,7 @@ void TOsprey_cfg::buildInputsPage()
     TableColumn code = column("Code", "CID", Kind::Code, 3);
     code.backspace = true;
     TableColumn module = pick("Zn_Module", "Module", {osprey::kNoModule}, 0, 20);
+    module.itemsAreValues = true; // the inputs of the modules found: serial numbers and hardware names
     module.widest = osprey::widestModuleInput();
     ConfigGrid *grid = addTable(QStringLiteral("ClientDataSet1"), QStringLiteral("DBGrid1"),
                                 {
@@ -670,7 +674,7 @@ void TOsprey_cfg::ClientDataSet1Zn_ModuleSetText(int row, const QString &text)
     const osprey::ZoneAssignment assignment = osprey::assignZoneModule(collectValue().rows(osprey::kZones), row, text);
     table(QStringLiteral("ClientDataSet1"))->setValue(row, QStringLiteral("Zn_Module"), assignment.text);
     if (!assignment.accepted)
-        modalUi().showMessage(this, assignment.message);
+        modalUi().showWarning(this, assignment.message);
 }
 
 void TOsprey_cfg::moduleSerialSetText(int row, const QString &text)
@@ -714,6 +718,7 @@ void TOsprey_cfg::openZoneDialog()
     auto *grid = findChild<ConfigGrid *>(QStringLiteral("DBGrid1"));
     if (!zones_) {
         zones_ = new TOsprey_Zones(table(QStringLiteral("ClientDataSet1")), this);
+        host().translateWindow(zones_, kZonesLanguageFile);
         // The dialog follows the zone the grid is on.
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, zones_,
                 [this](const QModelIndex &current) {
@@ -729,6 +734,15 @@ void TOsprey_cfg::openZoneDialog()
 }
 
 TOsprey_Zones *TOsprey_cfg::zoneDialog() const { return zones_.data(); }
+
+void TOsprey_cfg::languageChanged()
+{
+    ConfiguratorWindow::languageChanged();
+    if (!zones_)
+        return;
+    host().translateWindow(zones_, kZonesLanguageFile);
+    zones_->follow(zones_->row()); // its lists as the grid now shows them
+}
 
 void TOsprey_cfg::FormClose()
 {

@@ -29,6 +29,7 @@ public:
     // click on a zone's "Zn" cell or a double click in the grid).
     void openZoneDialog();
     TOsprey_Zones *zoneDialog() const;
+    void languageChanged() override;
 
     // The set-text rules of the zones and bus-module tables.
     void ClientDataSet1Zn_DefSetText(int row, const QString &text);

@@ -8,6 +8,10 @@
 //       are appended with "?key?" in the other languages, keys the window no
 //       longer has are listed. Value keys (".Text)") get empty texts, which
 //       leave the control's value as it is.
+//   aviary-lngtool check FILE...              what is left untranslated in text
+//       sources or binary files: a "?key?" still waiting for its text, a text
+//       in one language where another has none, a "%1" that a translation
+//       lacks or adds. One line each; exit status 1 when there is any.
 #include "LanguageFile.h"
 #include "LanguageSource.h"
 
@@ -17,6 +21,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 
 using namespace aviary;
@@ -69,6 +74,50 @@ int text(const QString &file)
     return 0;
 }
 
+// Every %1 .. %9 a text holds.
+QList<QChar> placeholders(const QString &text)
+{
+    QList<QChar> found;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == u'%' && text[i + 1].isDigit() && !found.contains(text[i + 1]))
+            found.append(text[i + 1]);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+int check(const QStringList &files)
+{
+    int problems = 0;
+    const auto report = [&problems](const QString &file, const QString &key, const QString &what) {
+        std::printf("%s: %s: %s\n", qPrintable(file), qPrintable(key), qPrintable(what));
+        ++problems;
+    };
+    for (const QString &file : files) {
+        LanguageTable table;
+        QString error;
+        const bool read = file.endsWith(QStringLiteral(".tsv")) ? readSource(file, &table, &error)
+                                                                 : LanguageFile::read(file, &table, &error);
+        if (!read)
+            return fail(error);
+        for (const LanguageEntry &entry : std::as_const(table.entries)) {
+            const QString &first = entry.texts.value(0);
+            for (qsizetype i = 0; i < entry.texts.size(); ++i) {
+                const QString &text = entry.texts[i];
+                const QString &language = table.languages.value(i);
+                if (text.startsWith(u'?') && text.endsWith(u'?') && text.size() > 1)
+                    report(file, entry.key, language + QStringLiteral(" still waits for its text"));
+                else if (text.isEmpty() != first.isEmpty())
+                    report(file, entry.key, language + (text.isEmpty() ? QStringLiteral(" has no text")
+                                                                       : QStringLiteral(" has a text for a value")));
+                else if (placeholders(text) != placeholders(first))
+                    report(file, entry.key, language + QStringLiteral(" does not hold the same %1, %2 ... as ") +
+                                                table.languages.value(0));
+            }
+        }
+    }
+    return problems == 0 ? 0 : 1;
+}
+
 int sync(const QString &source, const QString &dumpFile)
 {
     LanguageTable table, dump;
@@ -117,7 +166,8 @@ int sync(const QString &source, const QString &dumpFile)
 
 const char kUsage[] = "usage: aviary-lngtool build SOURCE.tsv OUT.lng\n"
                       "       aviary-lngtool text FILE.lng\n"
-                      "       aviary-lngtool sync SOURCE.tsv DUMP.lng\n";
+                      "       aviary-lngtool sync SOURCE.tsv DUMP.lng\n"
+                      "       aviary-lngtool check FILE...\n";
 
 const char kHelp[] = "\n"
                      "Converts between the text sources of Aviary's language files and the binary\n"
@@ -128,6 +178,10 @@ const char kHelp[] = "\n"
                      "  sync    bring SOURCE.tsv up to a window's dump (X_Default.lng): the English\n"
                      "          column takes the window's texts, new keys are added, keys the\n"
                      "          window no longer has are listed on standard error\n"
+                     "  check   list what is left untranslated in text sources or binary files: a\n"
+                     "          \"?key?\" waiting for its text, a language without a text where\n"
+                     "          another has one, a %1 that a translation lacks or adds (exit\n"
+                     "          status 1 when there is any)\n"
                      "\n"
                      "Options:\n"
                      "  -h, --help  Show this help.\n"
@@ -148,6 +202,12 @@ int main(int argc, char **argv)
         return text(arg(2));
     if (command == u"sync" && argc == 4)
         return sync(arg(2), arg(3));
+    if (command == u"check" && argc >= 3) {
+        QStringList files;
+        for (int i = 2; i < argc; ++i)
+            files.append(arg(i));
+        return check(files);
+    }
     if ((command == u"--help" || command == u"-h") && argc == 2) {
         QString error;
         return writeStandardOutput(QByteArray(kUsage) + kHelp, &error) ? 0 : fail(error);

@@ -1,5 +1,7 @@
 #include "WidgetWindow.h"
 
+#include "CaptionRoles.h"
+#include "LanguageKeys.h"
 #include "VclClass.h"
 
 #include <QAbstractButton>
@@ -16,6 +18,7 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -27,6 +30,7 @@ using Property = TranslatableComponent::Property;
 
 const QString kCaption = QStringLiteral("Caption");
 const QString kText = QStringLiteral("Text");
+const QString kHint = QStringLiteral("Hint");
 
 bool isNamed(const QObject *object)
 {
@@ -55,12 +59,30 @@ Property property(T *object, const QString &name, Get get, Set set)
             }};
 }
 
+// A menu entry's hint is what the status bar shows while it is pointed at
+// (and its tool tip, where that was the same text).
+Property actionHint(QAction *action)
+{
+    QPointer<QAction> guard(action);
+    return {kHint, action->statusTip(), [guard](const QString &text) {
+                if (!guard)
+                    return;
+                if (guard->toolTip() == guard->statusTip())
+                    guard->setToolTip(text);
+                guard->setStatusTip(text);
+            }};
+}
+
 // The texts the object shows, under the property name its original class
 // publishes them with.
-QList<Property> propertiesOf(QObject *object)
+QList<Property> ownPropertiesOf(QObject *object)
 {
-    if (auto *action = qobject_cast<QAction *>(object))
-        return {property(action, kCaption, &QAction::text, &QAction::setText)};
+    if (auto *action = qobject_cast<QAction *>(object)) {
+        QList<Property> result{property(action, kCaption, &QAction::text, &QAction::setText)};
+        if (!action->statusTip().isEmpty())
+            result.append(actionHint(action));
+        return result;
+    }
     if (auto *menu = qobject_cast<QMenu *>(object))
         return {property(menu, kCaption, &QMenu::title, &QMenu::setTitle)};
     auto *widget = qobject_cast<QWidget *>(object);
@@ -68,6 +90,15 @@ QList<Property> propertiesOf(QObject *object)
         return {};
     if (auto *stack = qobject_cast<QStackedWidget *>(widget->parentWidget())) {
         if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()); tabs && tabs->indexOf(widget) >= 0) {
+            // A tab whose caption the program decorates (a file name after
+            // it) keeps its own caption in kTabCaptionProperty.
+            if (widget->property(kTabCaptionProperty).isValid()) {
+                QPointer<QWidget> page(widget);
+                return {{kCaption, widget->property(kTabCaptionProperty).toString(), [page](const QString &text) {
+                             if (page)
+                                 page->setProperty(kTabCaptionProperty, text);
+                         }}};
+            }
             QPointer<QTabWidget> guard(tabs);
             QPointer<QWidget> page(widget);
             return {{kCaption, tabs->tabText(tabs->indexOf(widget)), [guard, page](const QString &text) {
@@ -99,6 +130,74 @@ QList<Property> propertiesOf(QObject *object)
     if (auto *button = qobject_cast<QAbstractButton *>(widget))
         return {property(button, kCaption, &QAbstractButton::text, &QAbstractButton::setText)};
     return {};
+}
+
+QList<Property> propertiesOf(QObject *object)
+{
+    QList<Property> result = ownPropertiesOf(object);
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!result.isEmpty() && widget && !widget->toolTip().isEmpty())
+        result.append(property(widget, kHint, &QWidget::toolTip, &QWidget::setToolTip));
+    return result;
+}
+
+// A text without a letter (a number, a sign) reads the same in every language.
+bool hasWords(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+}
+
+// A model's texts of one column that are captions, with their keys.
+void addColumnCaptions(QAbstractItemModel *model, const QString &grid, int column, QList<Property> *parts)
+{
+    QPointer<QAbstractItemModel> guard(model);
+    const auto part = [&](const QString &key, const QString &english) {
+        if (!hasWords(english))
+            return;
+        parts->append({kCaption, english,
+                       [guard, column, english](const QString &shown) {
+                           if (guard)
+                               guard->setHeaderData(column, Qt::Horizontal, QStringList{english, shown},
+                                                    CaptionRoles::ShownText);
+                       },
+                       key});
+    };
+    const QStringList items = model->headerData(column, Qt::Horizontal, CaptionRoles::PickList).toStringList();
+    for (int i = 0; i < items.size(); ++i)
+        part(LanguageKeys::pickListItem(grid, column, i), items[i]);
+    const QStringList rows = model->headerData(column, Qt::Horizontal, CaptionRoles::RowCaptions).toStringList();
+    for (int r = 0; r < rows.size(); ++r)
+        part(LanguageKeys::rowCaption(grid, column, r), rows[r]);
+    const QStringList checks = model->headerData(column, Qt::Horizontal, CaptionRoles::CheckCaptions).toStringList();
+    for (int i = 0; i < checks.size() && i < 2; ++i)
+        part(LanguageKeys::checkCaption(grid, column, i == 0), checks[i]);
+}
+
+// Texts inside the object besides its properties: the items of a list
+// (unless they are values, such as port names), the captions within a
+// grid's columns.
+QList<Property> partsOf(QObject *object, const QString &className)
+{
+    QList<Property> parts;
+    if (auto *combo = qobject_cast<QComboBox *>(object); combo && !combo->property(kItemsAreValuesProperty).toBool()) {
+        QPointer<QComboBox> guard(combo);
+        for (int i = 0; i < combo->count(); ++i)
+            if (hasWords(combo->itemText(i)))
+                parts.append({kCaption, combo->itemText(i),
+                          [guard, i](const QString &text) {
+                              if (!guard || i >= guard->count())
+                                  return;
+                              // Shown while no item is chosen: an item's text, which follows it.
+                              if (guard->placeholderText() == guard->itemText(i))
+                                  guard->setPlaceholderText(text);
+                              guard->setItemText(i, text);
+                          },
+                          LanguageKeys::listItem(className, combo->objectName(), i)});
+    } else if (auto *table = qobject_cast<QTableView *>(object); table && table->model()) {
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            addColumnCaptions(table->model(), table->objectName(), c, &parts);
+    }
+    return parts;
 }
 
 // Column titles of a table, or every node of a tree, depth first.
@@ -140,7 +239,8 @@ void collect(QObject *parent, QList<TranslatableComponent> *out)
         if (isNamed(child)) {
             const QString className = vclClassName(child);
             if (!className.isEmpty()) {
-                TranslatableComponent component{className, child->objectName(), propertiesOf(child), {}, {}};
+                TranslatableComponent component{className, child->objectName(), propertiesOf(child), {}, {},
+                                                partsOf(child, className)};
                 addItems(child, &component);
                 out->append(std::move(component));
             }

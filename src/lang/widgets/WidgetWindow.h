@@ -12,6 +12,14 @@
 
 namespace aviary {
 
+// A tab page whose caption the program decorates (a file name appended)
+// holds its own caption in this property: the translator reads and sets
+// that, and the owner shows it with the decoration.
+inline constexpr char kTabCaptionProperty[] = "tabCaption";
+// A combo box whose items are values (port names, language names, a list
+// that mirrors another control's) sets this property: they are not translated.
+inline constexpr char kItemsAreValuesProperty[] = "itemsAreValues";
+
 class WidgetWindow : public TranslatableWindow
 {
 public:
