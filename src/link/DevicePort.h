@@ -33,6 +33,9 @@ public:
     // How long, past its line time, a serial server is given to pass the
     // last bytes on before the connection ends.
     static constexpr int kServerPassOnMs = 20;
+    // What a network port allows for the way to the device and back: the
+    // network, and the server's turns on a busy computer.
+    static constexpr int kServerRoundTripMs = 500;
 
     explicit DevicePort(QObject *parent = nullptr);
     ~DevicePort() override;
@@ -57,6 +60,7 @@ public:
     void setWriteTimeoutMs(int ms);
 
     std::optional<uint32_t> lostAtMs() const override;
+    int roundTripMs() const override { return isNetwork() ? kServerRoundTripMs : 0; }
 
     SerialPort &serial() { return serial_; }
     NetworkPort &network() { return network_; }
