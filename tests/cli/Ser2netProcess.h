@@ -2,6 +2,8 @@
 // ser2net serving a device path (aviary-devsim's pseudo-terminal) on the
 // loopback, with the configuration docs/network.md gives: its two
 // connections, an RFC 2217 and a raw one, each moved to a free loopback port.
+// Its pseudo-terminal keeps the last bytes at a close, as a serial port's
+// drained output does (AVIARY_SER2NET_PRELOAD).
 // Stopped when the object goes; ends with the test process.
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,6 +73,12 @@ public:
 
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        // The pseudo-terminal stands in for a serial port: what ser2net wrote
+        // to it reaches the simulator even when the connection ends at once
+        // (tests/cli/ser2net_drained_close.cpp).
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(AVIARY_SER2NET_PRELOAD));
+        process_.setProcessEnvironment(environment);
         // -d: in the foreground, its log on standard output; -u: no UUCP lock files.
         process_.start(program(), {QStringLiteral("-d"), QStringLiteral("-u"), QStringLiteral("-c"), file,
                                    QStringLiteral("-P"), dir_.filePath(QStringLiteral("ser2net.pid"))});

@@ -347,7 +347,9 @@ TEST_P(NetworkFault, EndsAsTheSerialFaultItStandsFor)
     EXPECT_TRUE(serial.err.join('\n').contains("PORT") || f.kind == Fault::SilentServer)
         << "the serial run ended for the fault: " << serial.err.join('\n').toStdString();
     EXPECT_EQ(network.exitCode, serial.exitCode);
-    EXPECT_EQ(network.err, serial.err);
+    EXPECT_EQ(network.err, serial.err) << "through the server:\n"
+                                       << network.err.join('\n').toStdString() << "\nover the serial line:\n"
+                                       << serial.err.join('\n').toStdString();
     EXPECT_EQ(network.out, serial.out);
     EXPECT_TRUE(serial.filesUntouched);
     EXPECT_TRUE(network.filesUntouched);
