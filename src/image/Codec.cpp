@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace aviary {
 namespace {
@@ -40,8 +42,6 @@ struct Blowfish {
         l ^= p[0];
     }
 
-    // The state is rebuilt on every call: the devices do the same and an
-    // image is at most 12288 bytes, so caching would buy nothing.
     Blowfish(const char *key, int keyLength)
     {
         std::memcpy(p, blowfish::kInitialP, sizeof p);
@@ -69,6 +69,20 @@ struct Blowfish {
             }
     }
 };
+
+// Making the state costs as much as scrambling 4 KiB, a third of an image,
+// and every image of a model has the same key: each thread keeps the state
+// of the key it used last.
+const Blowfish &blowfishFor(const char *key, int keyLength)
+{
+    thread_local std::string lastKey;
+    thread_local std::unique_ptr<Blowfish> state;
+    if (!state || lastKey.size() != size_t(keyLength) || std::memcmp(lastKey.data(), key, size_t(keyLength)) != 0) {
+        state = std::make_unique<Blowfish>(key, keyLength);
+        lastKey.assign(key, size_t(keyLength));
+    }
+    return *state;
+}
 
 // The halves of a block are little-endian on the wire and in files.
 uint32_t load32(const uint8_t *b) { return b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24; }
@@ -127,13 +141,13 @@ constexpr char kHex[] = "0123456789ABCDEF";
 
 int ScrambleImage(uint8_t *data, int count, const char *key, int keyLength)
 {
-    const Blowfish bf(key, keyLength);
+    const Blowfish &bf = blowfishFor(key, keyLength);
     return eachBlock(data, count, [&](uint32_t &l, uint32_t &r) { bf.encipher(l, r); });
 }
 
 int DescrambleImage(uint8_t *data, int count, const char *key, int keyLength)
 {
-    const Blowfish bf(key, keyLength);
+    const Blowfish &bf = blowfishFor(key, keyLength);
     return eachBlock(data, count, [&](uint32_t &l, uint32_t &r) { bf.decipher(l, r); });
 }
 

@@ -26,14 +26,19 @@ public:
     // (bad JSON, unknown keys, wrong types, a "model" of another model) name
     // the key; the result is then not to be used. Limits are not checked
     // here: see Layout::validate.
+    //
+    // The JSON this class writes, and JSON like it, is read in one pass
+    // over the text; anything else (other spellings of numbers and texts,
+    // a key given twice, anything refused) is read through QJsonDocument
+    // as fromJsonDocument does, which gives the same value and errors.
     static ConfigValue fromJson(const Layout &layout, const QByteArray &json, QVector<FieldError> *errors,
                                 const ConfigValue *start = nullptr);
+    // The same, always read through QJsonDocument.
+    static ConfigValue fromJsonDocument(const Layout &layout, const QByteArray &json, QVector<FieldError> *errors,
+                                        const ConfigValue *start = nullptr);
 
     // One field's or cell's value as it appears in the JSON.
     static QJsonValue toJsonValue(const FieldDescriptor &spec, const FieldValue &value);
-
-private:
-    static std::optional<FieldValue> fromJsonValue(const FieldDescriptor &spec, const QJsonValue &json, QString *error);
 };
 
 } // namespace aviary

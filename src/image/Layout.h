@@ -55,8 +55,20 @@ public:
     const TableDescriptor *table(const QString &key) const;
     const TableDescriptor *tableByControl(const QString &objectName) const;
 
+    // Descriptor indexes by key, -1 for none: fields()[i], tables()[t],
+    // tables()[t].columns[c] are the places of a value of this layout.
+    int fieldIndex(const QString &key) const { return shape_->fieldIndex(key); }
+    int tableIndex(const QString &key) const { return shape_->tableIndex(key); }
+    int columnIndex(int table, const QString &key) const { return shape_->columnIndex(table, key); }
+
     // The form defaults: every field's initial value and the tables' rows.
-    ConfigValue defaults() const;
+    // Made once; copies share it until they are changed.
+    ConfigValue defaults() const { return defaults_; }
+    // A value of this layout with nothing set yet.
+    ConfigValue emptyValue() const { return ConfigValue(shape_); }
+    // The value in this layout's places (the same value when it has them
+    // already), to be read by descriptor index.
+    ConfigValue bound(const ConfigValue &value) const;
 
     // What the window shows for an image: the defaults, every stored field
     // and cell read from the image, then the model's rules. A short image
@@ -82,7 +94,8 @@ public:
     // beyond their list, extra rows) and unknown keys: empty when the value
     // can be written as it stands. Everything decode() gives passes; the
     // limits of typing are the window's alone. Callers taking values from outside (files of
-    // settings, command lines) check this before encode().
+    // settings, command lines) check this before encode(). Errors come
+    // fields first, then tables, each by key.
     QVector<FieldError> validate(const ConfigValue &value) const;
 
     // The value with the model's rules applied, and fields whose check box
@@ -90,9 +103,13 @@ public:
     ConfigValue normalized(const ConfigValue &value) const;
 
 private:
-    // Whether the check box that f depends on is clear in value.
-    bool switchedOff(const FieldDescriptor &f, const ConfigValue &value) const;
+    // Whether the check box that field i depends on is clear in value (a
+    // value in this layout's places).
+    bool switchedOff(int i, const ConfigValue &value) const;
     void applySwitches(ConfigValue &value) const;
+    // The value in this layout's places with every field and the rows up to
+    // the row count there, what it lacks taken from the defaults.
+    ConfigValue completed(const ConfigValue &value) const;
 
     Model model_;
     int imageSize_;
@@ -100,6 +117,9 @@ private:
     QVector<FieldDescriptor> fields_;
     QVector<TableDescriptor> tables_;
     Quirks quirks_;
+    std::shared_ptr<const ConfigValue::Shape> shape_;
+    QVector<int> switchIndex_; // per field: the place of its check box, -1 for none
+    ConfigValue defaults_;
 };
 
 } // namespace aviary

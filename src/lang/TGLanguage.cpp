@@ -4,6 +4,7 @@
 #include "LanguageKeys.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
@@ -19,6 +20,21 @@ const QString kDumpLanguage = QStringLiteral("English");
 QString folded(const QString &key)
 {
     return key.toCaseFolded();
+}
+
+// The translator files are written at every translation of a window, and
+// mostly with the bytes they already hold: those are left alone, which
+// spares the program's start a replacement and a flush to disk per file.
+bool writeTranslatorFile(const QString &path, const LanguageTable &table, QString *error)
+{
+    QByteArray bytes;
+    QString reason;
+    if (LanguageFile::serialize(table, &bytes, &reason)) {
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() && existing.readAll() == bytes)
+            return true;
+    }
+    return LanguageFile::write(path, table, error);
 }
 
 QString keyOf(const TranslatableComponent &component, const TranslatableComponent::Property &property)
@@ -205,7 +221,7 @@ bool TGLanguage::DumpDefaults(const TranslatableWindow &window, const QString &d
     }
 
     QString error;
-    if (!LanguageFile::write(path, dump, &error)) {
+    if (!writeTranslatorFile(path, dump, &error)) {
         report(error);
         return false;
     }
@@ -243,7 +259,7 @@ bool TGLanguage::MergeLanguageFile(const QString &fileName, const QString &merge
         }
     }
 
-    if (!LanguageFile::write(translatorPathOf(mergedFileName), merged, &error)) {
+    if (!writeTranslatorFile(translatorPathOf(mergedFileName), merged, &error)) {
         report(error);
         return false;
     }

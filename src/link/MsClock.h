@@ -11,9 +11,10 @@ class MsClock
 public:
     virtual ~MsClock() = default;
     virtual uint32_t now() = 0;
-    // Called between two readings while waiting; the system clock sleeps a
-    // little instead of spinning. The calling thread does not process events.
-    virtual void idle() {}
+    // Called between two readings while waiting for the clock to read end:
+    // the system clock sleeps until then. The calling thread does not
+    // process events.
+    virtual void idleUntil(uint32_t end) { (void)end; }
 
     // Milliseconds of the steady clock, truncated to 32 bits.
     static MsClock &system();

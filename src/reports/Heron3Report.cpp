@@ -77,7 +77,7 @@ Heron3Report::Heron3Report(const ConfigValue &v, const QDateTime &printed) : pri
                    {"Zn", "Zn Name", "Alarm", "Restore", "Definition", "Type", "Alarm Code", "Alarm Text",
                     "Restore Code", "Restore Text", "Speed", "Repeat"},
                    {}};
-    for (int r = 0; r < v.rows("zones").size(); ++r) {
+    for (int r = 0; r < v.rowCount("zones"); ++r) {
         const auto c = [&](const char *key) { return v.cell("zones", r, key); };
         // A zone has one event code: it is both its alarm and its restore code.
         inputs.rows.append({cellText(c("id")), cellText(c("name")), mark(cellOn(c("alarm"))),
@@ -89,7 +89,7 @@ Heron3Report::Heron3Report(const ConfigValue &v, const QDateTime &printed) : pri
     sections_.append(inputs);
 
     Section outputs{QStringLiteral("Outputs"), {"ID", "Name", "Out Definition"}, {}};
-    for (int r = 0; r < v.rows("outputs").size(); ++r)
+    for (int r = 0; r < v.rowCount("outputs"); ++r)
         outputs.rows.append({cellText(v.cell("outputs", r, "id")), cellText(v.cell("outputs", r, "name")),
                              cellText(v.cell("outputs", r, "definition"))});
     sections_.append(outputs);
@@ -134,7 +134,7 @@ Heron3Report::Heron3Report(const ConfigValue &v, const QDateTime &printed) : pri
                        Line{QStringLiteral("Max number of dialing:"), v.text("maxDialAttempts")}}});
 
     Section events{QStringLiteral("Status Events"), {"ID", "Name", "Enable", "Event Code", "Event Text"}, {}};
-    for (int r = 0; r < v.rows("statusEvents").size(); ++r) {
+    for (int r = 0; r < v.rowCount("statusEvents"); ++r) {
         const auto c = [&](const char *key) { return v.cell("statusEvents", r, key); };
         events.rows.append({cellText(c("id")), cellText(c("name")), mark(cellOn(c("enable"))), cellText(c("code")),
                             cellText(c("text"))});
@@ -146,7 +146,7 @@ Heron3Report::Heron3Report(const ConfigValue &v, const QDateTime &printed) : pri
     // not by the row number the image uses.
     const TableDescriptor *userTable = heron3Layout().table(QStringLiteral("users"));
     Section users{QStringLiteral("Users"), {"ID", "USER TEL.", "Active"}, {}};
-    for (int r = 0; r < v.rows("users").size(); ++r) {
+    for (int r = 0; r < v.rowCount("users"); ++r) {
         QString name = cellText(v.cell("users", r, "type"));
         if (name.isEmpty() && userTable && userTable->defaultRows.value(r).contains(QStringLiteral("type")))
             name = cellText(userTable->defaultRows.value(r).value(QStringLiteral("type")));

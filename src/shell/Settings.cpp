@@ -23,10 +23,16 @@ QString readScope(QSettings::Scope scope, const QString &name)
 
 QString ReadSetting(const QString &name)
 {
-    QString value = readScope(QSettings::UserScope, name);
+    QSettings user(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
+    user.setFallbacksEnabled(false);
+    user.beginGroup(kGroup);
+    QString value = user.value(name).toString();
     if (value.isEmpty()) {
         value = readScope(QSettings::SystemScope, name);
-        WriteSetting(name, value);
+        // Copied only when that changes the user's store: every write
+        // replaces the whole file, and most values are read at start.
+        if (!value.isEmpty() || !user.contains(name))
+            user.setValue(name, value);
     }
     return value;
 }

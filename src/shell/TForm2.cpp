@@ -1,9 +1,7 @@
 #include "TForm2.h"
 
 #include "AccessPoint.h"
-#include "DevicePort.h"
 #include "PortComboBox.h"
-#include "ProgramText.h"
 #include "RecentNetworkPorts.h"
 #include "Settings.h"
 #include "TMainForm.h"
@@ -20,7 +18,6 @@
 namespace aviary {
 
 namespace {
-const ProgramText kPortIsClosed("PortIsClosed", "%1 is closed");
 constexpr int kApnLength = 49; // what the Stork's APN box takes
 } // namespace
 
@@ -111,18 +108,8 @@ TForm2::TForm2(TMainForm &mainForm, QWidget *parent)
     // The list changes between runs; show the port that will really be used.
     if (!com.isEmpty() && ComboBox1->portName() != com)
         ComboBox1->showPort(com);
-}
-
-QString TForm2::comPortName() const
-{
-    return portOverride_.isEmpty() ? ReadSetting(setting::Com) : portOverride_;
-}
-
-void TForm2::setPortOverride(const QString &path)
-{
-    portOverride_ = path;
-    if (!path.isEmpty())
-        ComboBox1->showPort(path);
+    if (!main_.portOverride().isEmpty())
+        ComboBox1->showPort(main_.portOverride());
 }
 
 void TForm2::ListSerialPorts()
@@ -169,11 +156,11 @@ void TForm2::Button1Click()
 {
     const QString name = ComboBox1->portName();
     // Another port is another device: the version shown is no longer its own.
-    if (name != comPortName())
+    if (name != main_.comPortName())
         main_.setStatusText(3, QString());
-    if (portOverride_.isEmpty() || name != portOverride_) {
+    if (main_.portOverride().isEmpty() || name != main_.portOverride()) {
         // A port chosen here replaces the one given on the command line.
-        portOverride_.clear();
+        main_.setPortOverride(QString());
         WriteSetting(setting::ComIndex, QString::number(ComboBox1->findText(ComboBox1->currentText())));
         WriteSetting(setting::Com, name);
     }
@@ -181,45 +168,8 @@ void TForm2::Button1Click()
     // placeholder in it again.
     if (!Edit1->text().isEmpty())
         WriteSetting(setting::Heron3Apn, Edit1->text());
-    applyPortState(name);
+    main_.applyPortState(CheckBox1->isChecked(), name);
     accept();
-}
-
-bool TForm2::PortOn()
-{
-    CheckBox1->setChecked(true);
-    return ApplyPortState();
-}
-
-void TForm2::PortOff()
-{
-    CheckBox1->setChecked(false);
-    ApplyPortState();
-}
-
-bool TForm2::ApplyPortState()
-{
-    return applyPortState(comPortName());
-}
-
-bool TForm2::applyPortState(const QString &name)
-{
-    DevicePort &port = main_.ComPort1();
-    if (CheckBox1->isChecked()) {
-        WriteSetting(setting::ComEnable, QStringLiteral("1"));
-        if (!main_.OpenComPort(name))
-            return false;
-    } else {
-        WriteSetting(setting::ComEnable, QStringLiteral("0"));
-        // Said of a port that was open, not of every switch-off.
-        if (port.isOpen()) {
-            const QString closed = port.portName();
-            port.close();
-            main_.addLogLine(kPortIsClosed.arg(closed));
-        }
-    }
-    main_.showPortState();
-    return true;
 }
 
 } // namespace aviary

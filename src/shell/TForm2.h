@@ -1,9 +1,7 @@
 #pragma once
 // The "Settings" dialog: the serial port, the language, verifying writes and
-// the APN a new Stork configuration starts with. It also carries
-// the hidden "COM enable" switch through which the whole program opens and
-// closes the serial port, so that the stored "COM enable" value always
-// follows the port.
+// the APN a new Stork configuration starts with. Its hidden "COM enable"
+// box shows the main window's port switch; OK applies it to the port chosen.
 #include <QDialog>
 
 class QCheckBox;
@@ -40,18 +38,7 @@ public:
     QLineEdit *Edit1 = nullptr;
     QLabel *Label4 = nullptr;
 
-    // Tick or untick "COM enable", then ApplyPortState. PortOn is false when
-    // the port could not be opened (the error has been shown).
-    bool PortOn();
-    void PortOff();
-    bool ApplyPortState();
     void ListSerialPorts();
-
-    // The port to use for this run instead of the stored "COM" (--port).
-    void setPortOverride(const QString &path);
-    QString portOverride() const { return portOverride_; }
-    // The stored "COM", or the override.
-    QString comPortName() const;
 
 public slots:
     void ComboBox1DropDown();
@@ -64,10 +51,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    bool applyPortState(const QString &name);
-
     TMainForm &main_;
-    QString portOverride_;
 };
 
 } // namespace aviary

@@ -11,6 +11,7 @@
 #include "HidLink.h"
 #include "LogPane.h"
 #include "ModalUi.h"
+#include "PortComboBox.h"
 #include "ProgramText.h"
 #include "QtModalUi.h"
 #include "RecentFiles.h"
@@ -22,6 +23,7 @@
 #include "UiHandOver.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
@@ -162,7 +164,6 @@ TMainForm::TMainForm(QWidget *parent)
     TranslateMainWindow(QStringLiteral("Main.lng"));
 
     AboutBox = new TAboutBox(this);
-    Form2 = new TForm2(*this, this);
     Form1 = new TForm1(this);
     translateDialogs();
 }
@@ -664,20 +665,57 @@ bool TMainForm::OpenComPort(const QString &name)
 
 bool TMainForm::PortOn()
 {
-    return Form2->PortOn();
+    return applyPortState(true, comPortName());
 }
 
 void TMainForm::PortOff()
 {
-    Form2->PortOff();
+    applyPortState(false, comPortName());
+}
+
+bool TMainForm::applyPortState(bool enabled, const QString &name)
+{
+    if (settingsDialog_)
+        settingsDialog_->CheckBox1->setChecked(enabled);
+    if (enabled) {
+        WriteSetting(setting::ComEnable, QStringLiteral("1"));
+        if (!OpenComPort(name))
+            return false;
+    } else {
+        WriteSetting(setting::ComEnable, QStringLiteral("0"));
+        // Said of a port that was open, not of every switch-off.
+        if (comPort_->isOpen()) {
+            const QString closed = comPort_->portName();
+            comPort_->close();
+            addLogLine(kPortIsClosed.arg(closed));
+        }
+    }
+    showPortState();
+    return true;
 }
 
 void TMainForm::setPortOverride(const QString &path)
 {
-    Form2->setPortOverride(path);
+    portOverride_ = path;
+    if (settingsDialog_ && !path.isEmpty())
+        settingsDialog_->ComboBox1->showPort(path);
     // The port the next command opens, before it is opened.
     if (!path.isEmpty())
         setStatusText(1, path);
+}
+
+QString TMainForm::comPortName() const
+{
+    return portOverride_.isEmpty() ? ReadSetting(setting::Com) : portOverride_;
+}
+
+TForm2 *TMainForm::settingsDialog()
+{
+    if (!settingsDialog_) {
+        settingsDialog_ = new TForm2(*this, this);
+        TranslateWindow(settingsDialog_, QStringLiteral("Settings.lng"));
+    }
+    return settingsDialog_;
 }
 
 void TMainForm::deviceRemovalPending()
@@ -965,7 +1003,7 @@ void TMainForm::ToolButton14Click()
 
 void TMainForm::Setup1Click()
 {
-    Form2->exec();
+    settingsDialog()->exec();
     QtModalUi::returnFocus(this);
 }
 

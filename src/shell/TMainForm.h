@@ -49,15 +49,17 @@ class TMainForm : public QMainWindow, public TransferHost
     Q_OBJECT
 
 public:
-    // Builds the window and its companions (about box, settings dialog,
-    // progress window). The serial port stays closed.
+    // Builds the window and its companions (about box, progress window); the
+    // settings dialog waits until it is first wanted. The serial port stays closed.
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // ---- Companion windows, created with the main window, kept until the end.
+    // ---- Companion windows, kept until the end.
     TAboutBox *AboutBox = nullptr;
-    TForm2 *Form2 = nullptr;
     TForm1 *Form1 = nullptr;
+    // The "Settings" dialog, built (listing the serial ports) and translated
+    // the first time it is asked for.
+    TForm2 *settingsDialog();
 
     // ---- Controls (object names as the language files know them).
     QMdiArea *mdiArea() const { return mdiArea_; }
@@ -142,11 +144,18 @@ public:
     // Opens name and reports it in the log and status bar; false (after a
     // message box with the system's text) when it cannot be opened.
     bool OpenComPort(const QString &name);
-    // The settings dialog's port switch: tick or untick "COM enable" and apply.
+    // The port switch, stored as "COM enable": on opens the port in use
+    // (false, after a message box, when it cannot be opened), off closes it.
     bool PortOn();
     void PortOff();
-    // Use path as the serial port for this run (--port), without storing it.
+    // Switches as the settings dialog's OK does, with the port it shows.
+    bool applyPortState(bool enabled, const QString &name);
+    // Use path as the serial port for this run (--port), without storing it;
+    // an empty path goes back to the stored "COM".
     void setPortOverride(const QString &path);
+    QString portOverride() const { return portOverride_; }
+    // The port in use: the override, or the stored "COM".
+    QString comPortName() const;
 
     // Send primitives; callable on the UI thread and on the CfgThread.
     void SendByte(uint8_t byte);
@@ -282,6 +291,8 @@ private:
     QString fileDialogFolder() const;
 
     QMdiArea *mdiArea_ = nullptr;
+    TForm2 *settingsDialog_ = nullptr;
+    QString portOverride_;
     QSplitter *splitter_ = nullptr;
     std::array<QLabel *, 4> panels_{};
     std::array<QPointer<QWidget>, 7> configurators_{};

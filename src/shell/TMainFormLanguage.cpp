@@ -45,7 +45,9 @@ void TMainForm::TranslateWindow(QWidget *window, const QString &fileName)
 
 void TMainForm::translateDialogs()
 {
-    TranslateWindow(Form2, QStringLiteral("Settings.lng"));
+    // The Settings dialog is translated when it is first made.
+    if (settingsDialog_)
+        TranslateWindow(settingsDialog_, QStringLiteral("Settings.lng"));
     TranslateWindow(AboutBox, QStringLiteral("About.lng"));
     TranslateWindow(Form1, QStringLiteral("Progress.lng"));
 }

@@ -182,14 +182,14 @@ TEST_F(StorkAnswers, ThePortIsSaidClosedOnlyWhenItWasOpen)
     // switches the port off: it was never open.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->panelClock()->timer()->isActive(); }, 3000));
     // Settings → OK with the port closed.
-    main->Form2->Button1Click();
+    main->settingsDialog()->Button1Click();
     EXPECT_FALSE(log().contains("is closed")) << log().toStdString();
 
     main->ReadDevice1Click();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !main->ComPort1().isOpen(); }, 2000));
     EXPECT_EQ(log().count(device.port() + " is closed"), 1) << log().toStdString();
-    main->Form2->Button1Click();
+    main->settingsDialog()->Button1Click();
     main->PortOff();
     EXPECT_EQ(log().count(device.port() + " is closed"), 1) << log().toStdString();
 }

@@ -30,9 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // A default configuration of the Finch family is checked by its trailing
-    // checksum instead; the layout sees each image that opens once.
+    // checksum instead (the purpose changes nothing for the other models);
+    // the layout sees each image that opens once.
+    const std::optional<FileForm> form = ConfigFile::formFor(m.model);
+    const bool twoChecksums = form && form->innerChecksum && form->trailingChecksum;
     QByteArray shown;
     for (FilePurpose purpose : {FilePurpose::Open, FilePurpose::Default}) {
+        if (purpose == FilePurpose::Default && !twoChecksums)
+            break;
         const ConfigFile::Decoded decoded = ConfigFile::decode(m.model, file, key, purpose);
         if (!decoded.ok() || decoded.image == shown)
             continue;

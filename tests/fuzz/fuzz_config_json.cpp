@@ -1,6 +1,7 @@
 // A configuration as JSON text, taken as aviary-cli encode takes it: JSON ->
 // value -> image -> file. A value that passes the checks and encodes must
-// give a file that opens again and shows the same configuration.
+// give a file that opens again and shows the same configuration. Any text
+// reads as QJsonDocument reads it: the same value and the same errors.
 //
 // Input: a selector byte picking the model, then the JSON text.
 #include "ConfigFile.h"
@@ -16,8 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const LayoutModel &m = layoutModel(data[0]);
     const Layout &layout = m.layout();
+    const QByteArray text = bytesOf(data + 1, size - 1);
     QVector<FieldError> errors;
-    const ConfigValue value = ConfigJson::fromJson(layout, bytesOf(data + 1, size - 1), &errors);
+    const ConfigValue value = ConfigJson::fromJson(layout, text, &errors);
+    QVector<FieldError> documentErrors;
+    const ConfigValue document = ConfigJson::fromJsonDocument(layout, text, &documentErrors);
+    check(errors.size() == documentErrors.size(), "JSON gives the errors QJsonDocument gives");
+    for (int i = 0; i < errors.size(); ++i)
+        check(errors[i].text() == documentErrors[i].text(), "JSON gives the errors QJsonDocument gives");
+    check(!errors.isEmpty() || value == document, "JSON gives the value QJsonDocument gives");
     if (!errors.isEmpty() || !layout.validate(value).isEmpty())
         return 0;
     const Layout::Encoded encoded = layout.encode(value);

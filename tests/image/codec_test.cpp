@@ -10,6 +10,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 using namespace aviary;
@@ -69,6 +70,41 @@ TEST(Scrambler, MatchesReferenceVectors)
         DescrambleImage(bytes(data), int(data.size()), key.constData(), int(key.size()));
         EXPECT_EQ(data.toHex(), hex(c[QStringLiteral("plain")]).toHex());
     }
+}
+
+// The scrambler keeps the state of the last key per thread: keys taken in
+// turn, keys that differ in one byte or in length only, and two threads at
+// once each still give the reference bytes.
+TEST(Scrambler, KeysTakenInTurnAndOnTwoThreadsEachGiveTheirOwnBytes)
+{
+    const QJsonArray cases = vectors()[QStringLiteral("scramble")].toArray();
+    ASSERT_EQ(cases.size(), 4);
+    const auto scrambled = [](QByteArray key, QByteArray data) {
+        ScrambleImage(bytes(data), int(data.size()), key.constData(), int(key.size()));
+        return data;
+    };
+    const auto checkAll = [&] {
+        for (int round = 0; round < 3; ++round)
+            for (const auto &c : cases)
+                if (scrambled(hex(c[QStringLiteral("key")]), hex(c[QStringLiteral("plain")]))
+                    != hex(c[QStringLiteral("scrambled")]))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(checkAll());
+    std::thread other([&] { EXPECT_TRUE(checkAll()); });
+    EXPECT_TRUE(checkAll());
+    other.join();
+
+    const QByteArray plain(64, 'x');
+    const QByteArray key("Lk7pQ2v9Xr");
+    QByteArray oneByteOff = key;
+    oneByteOff[oneByteOff.size() - 1] = char(oneByteOff.back() ^ 1);
+    const QByteArray longer = key + "Z";
+    const QByteArray first = scrambled(key, plain);
+    EXPECT_NE(scrambled(oneByteOff, plain), first);
+    EXPECT_NE(scrambled(longer, plain), first);
+    EXPECT_EQ(scrambled(key, plain), first);
 }
 
 TEST(Scrambler, ZeroKeyBlockInDeviceByteLayout)

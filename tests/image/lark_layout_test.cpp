@@ -275,7 +275,9 @@ TEST(LarkLayout, ValidateRefusesOnlyWhatTheImageCannotStore)
     ConfigValue longCode = L().defaults();
     longCode.setCell("inputs", 3, "restoreCode", QStringLiteral("12345678901"));
     ConfigValue fiveRows = L().defaults();
-    fiveRows.rows("inputs").append(fiveRows.rows("inputs").last());
+    QVector<TableRow> inputs = fiveRows.rows("inputs");
+    inputs.append(inputs.last());
+    fiveRows.setRows("inputs", inputs);
     ConfigValue unknownCell = L().defaults();
     unknownCell.setCell("inputs", 0, "colour", QStringLiteral("red"));
     const Case cases[] = {

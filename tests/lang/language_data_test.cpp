@@ -150,8 +150,8 @@ TEST_F(MainWindowLanguage, EveryKeyOfTheWindowIsInMainLng)
 TEST_F(MainWindowLanguage, SettingsSwitchTheMainWindowAtOnceAndTheChoiceIsKept)
 {
     TMainForm window;
-    window.Form2->show();
-    QComboBox *languages = window.Form2->ComboBox2;
+    window.settingsDialog()->show();
+    QComboBox *languages = window.settingsDialog()->ComboBox2;
     ASSERT_EQ(languages->count(), 2);
     EXPECT_EQ(languages->currentText(), kEnglish);
 
@@ -163,7 +163,7 @@ TEST_F(MainWindowLanguage, SettingsSwitchTheMainWindowAtOnceAndTheChoiceIsKept)
     EXPECT_EQ(menuTitle(window, "Devices1"), QStringLiteral("Įrenginiai"));
     EXPECT_EQ(window.Setup1->text(), QStringLiteral("Nustatymai"));
     EXPECT_EQ(qtYes(), QStringLiteral("&Taip")) << "Qt's own texts follow";
-    window.Form2->hide();
+    window.settingsDialog()->hide();
 
     QtTranslation::use(QLocale::English);
     {
@@ -173,7 +173,7 @@ TEST_F(MainWindowLanguage, SettingsSwitchTheMainWindowAtOnceAndTheChoiceIsKept)
         EXPECT_EQ(qtYes(), QStringLiteral("&Taip"));
     }
 
-    window.Form2->show();
+    window.settingsDialog()->show();
     EXPECT_EQ(languages->currentText(), kLithuanian);
     languages->setCurrentIndex(0);
     emit languages->activated(0);
@@ -186,6 +186,17 @@ TEST_F(MainWindowLanguage, SettingsSwitchTheMainWindowAtOnceAndTheChoiceIsKept)
                             [](const LanguageEntry &e) { return e.texts[0] == QStringLiteral("&Failas"); }));
 }
 
+// The settings dialog is built when first opened, in the language the
+// main window started in.
+TEST_F(MainWindowLanguage, ASettingsDialogBuiltLaterSpeaksTheStoredLanguage)
+{
+    ASSERT_TRUE(QFile::copy(suppliedFile(QStringLiteral("Settings.lng")), languageDir() + QStringLiteral("/Settings.lng")));
+    WriteSetting(setting::Language, kLithuanian);
+    TMainForm window;
+    EXPECT_EQ(window.findChild<TForm2 *>(), nullptr);
+    EXPECT_EQ(window.settingsDialog()->Label3->text(), QStringLiteral("Naujos Stork konfigūracijos APN:"));
+}
+
 // The settings dialog shows and stores the APN a new Stork configuration
 // takes, and says what it does, in the language chosen.
 TEST_F(MainWindowLanguage, TheSettingsDialogHoldsTheStorkApnAndSaysWhatItDoes)
@@ -193,7 +204,7 @@ TEST_F(MainWindowLanguage, TheSettingsDialogHoldsTheStorkApnAndSaysWhatItDoes)
     ASSERT_TRUE(QFile::copy(suppliedFile(QStringLiteral("Settings.lng")), languageDir() + QStringLiteral("/Settings.lng")));
     test::IsolatedSettings::setValue(QSettings::UserScope, setting::Heron3Apn, QStringLiteral("apn.one"));
     TMainForm window;
-    TForm2 &dialog = *window.Form2;
+    TForm2 &dialog = *window.settingsDialog();
     dialog.show();
     EXPECT_EQ(dialog.Edit1->text(), "apn.one");
     EXPECT_EQ(dialog.Label3->text(), "APN of a new Stork configuration:");
@@ -236,13 +247,13 @@ TEST_F(MainWindowLanguage, OpeningLarkFromTheDevicesMenuTranslatesItInTheStoredL
     EXPECT_EQ(window.CurrentLanguage, kLithuanian);
 
     // Another language chosen: the open window follows at once.
-    window.Form2->show();
-    window.Form2->ComboBox2->setCurrentIndex(0);
-    emit window.Form2->ComboBox2->activated(0);
-    window.Form2->hide();
+    window.settingsDialog()->show();
+    window.settingsDialog()->ComboBox2->setCurrentIndex(0);
+    emit window.settingsDialog()->ComboBox2->activated(0);
+    window.settingsDialog()->hide();
     EXPECT_EQ(lark->windowTitle(), QStringLiteral("Lark cconfiguration"));
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Lark Configuration - untitled"));
-    EXPECT_EQ(window.Form2->windowTitle(), QStringLiteral("Settings"));
+    EXPECT_EQ(window.settingsDialog()->windowTitle(), QStringLiteral("Settings"));
     ConfiguratorRegistry::remove(Model::Lark);
 }
 

@@ -324,7 +324,7 @@ protected:
         ui.compared.clear();
         TextWalk walk;
         walk.window(QStringLiteral("main"), main.get());
-        walk.window(QStringLiteral("settings"), main->Form2);
+        walk.window(QStringLiteral("settings"), main->settingsDialog());
         walk.window(QStringLiteral("about"), main->AboutBox);
         walk.window(QStringLiteral("progress"), main->Form1);
         ConfiguratorWindow *window = configurator();
@@ -377,13 +377,13 @@ protected:
     }
     void chooseLanguage(const QString &name)
     {
-        main->Form2->show();
-        QComboBox *languages = main->Form2->ComboBox2;
+        main->settingsDialog()->show();
+        QComboBox *languages = main->settingsDialog()->ComboBox2;
         const int item = languages->findText(name);
         ASSERT_GE(item, 0) << name.toStdString();
         languages->setCurrentIndex(item);
         emit languages->activated(item);
-        main->Form2->hide();
+        main->settingsDialog()->hide();
     }
 
     test::IsolatedSettings settings;

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace aviary {
 namespace {
 
@@ -285,6 +287,35 @@ TEST_F(Translation, MergedFileIsTheLanguageFileFollowedByTheKeysItLacks)
     EXPECT_EQ(tail[0].texts, (QStringList{QStringLiteral("Alarm"), QStringLiteral("Alarm")}));
     EXPECT_EQ(tail[1].key, QStringLiteral("TTreeView(TreeView1.Item[0])"));
     EXPECT_EQ(tail[1].texts, (QStringList{QStringLiteral("Main window"), QStringLiteral("Main window")}));
+}
+
+// Every start translates the main window: translator files that already
+// hold what would be written stay the same files; a changed one is replaced.
+TEST_F(Translation, TranslatorFilesAreReplacedOnlyWhenTheirTextsChange)
+{
+    writeLanguageFile(QStringLiteral("Lark.lng"), larkFile());
+    const auto inode = [this](const char *name) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(QDir(dir()).filePath(QLatin1String(name))).constData(), &st), 0) << name;
+        return st.st_ino;
+    };
+    FakeWindow first = sampleWindow();
+    translateWindow(first, QStringLiteral("Lark.lng"), setup());
+    const ino_t dump = inode("Lark_Default.lng");
+    const ino_t merged = inode("Lark_Checked.lng");
+
+    FakeWindow same = sampleWindow();
+    EXPECT_TRUE(translateWindow(same, QStringLiteral("Lark.lng"), setup()).problems.isEmpty());
+    EXPECT_EQ(inode("Lark_Default.lng"), dump);
+    EXPECT_EQ(inode("Lark_Checked.lng"), merged);
+
+    FakeWindow changed = sampleWindow();
+    changed.setCaption(QStringLiteral("Lark configuration"));
+    translateWindow(changed, QStringLiteral("Lark.lng"), setup());
+    EXPECT_NE(inode("Lark_Default.lng"), dump);
+    EXPECT_EQ(readLanguageFile(QStringLiteral("Lark_Default.lng")).entries.value(0).texts,
+              QStringList{QStringLiteral("Lark configuration")});
+    EXPECT_EQ(inode("Lark_Checked.lng"), merged) << "the file's own keys hold the caption: nothing new to merge";
 }
 
 TEST_F(Translation, MissingFolderIsCreatedAndAnUnwritableOneOnlySkipsTheTranslatorFiles)

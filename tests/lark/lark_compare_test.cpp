@@ -142,7 +142,7 @@ TEST_F(LarkCompare, CompareWithDeviceReadsWithoutChangingTheWindow)
 
 TEST_F(LarkCompare, VerifyAfterWritingIsOffUntilTicked)
 {
-    EXPECT_FALSE(main->Form2->VerifyAfterWriting->isChecked());
+    EXPECT_FALSE(main->settingsDialog()->VerifyAfterWriting->isChecked());
     DevsimProcess device({"--model", "lark", "--blank"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
     TLark_cfg *window = openedWith(changed(), device.port());
@@ -152,7 +152,7 @@ TEST_F(LarkCompare, VerifyAfterWritingIsOffUntilTicked)
     QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
     EXPECT_FALSE(main->RichEdit1->toPlainText().contains("Verif"));
 
-    main->Form2->VerifyAfterWriting->setChecked(true);
+    main->settingsDialog()->VerifyAfterWriting->setChecked(true);
     EXPECT_EQ(ReadSetting(setting::VerifyAfterWriting), "1");
     ui.calls.clear();
     main->ToolButton13Click();

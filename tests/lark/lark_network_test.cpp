@@ -102,9 +102,9 @@ TEST_F(LarkOverNetwork, ReadWriteVerifyCompareAndUpdateThroughTheServer)
 
     // The port box offers both, the last one used first.
     EXPECT_EQ(RecentNetworkPorts::list(), (QStringList{server.rawUrl(), server.rfc2217Url()}));
-    main->Form2->ListSerialPorts();
-    EXPECT_GE(main->Form2->ComboBox1->findData(server.rawUrl()), 0);
-    EXPECT_GE(main->Form2->ComboBox1->findData(server.rfc2217Url()), 0);
+    main->settingsDialog()->ListSerialPorts();
+    EXPECT_GE(main->settingsDialog()->ComboBox1->findData(server.rawUrl()), 0);
+    EXPECT_GE(main->settingsDialog()->ComboBox1->findData(server.rfc2217Url()), 0);
 
     // A firmware update through the Firmware tab, over RFC 2217.
     const test::FirmwareFile fw = test::buildFirmware({0xFF, 400, 0x1FF, 3}, LengthOrder::HighFirst, 5);

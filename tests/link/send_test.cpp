@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace aviary;
@@ -118,10 +119,19 @@ TEST(Clock, WaitMsWaitsTheFullTimeWhenTheClockWraps)
     EXPECT_EQ(none.time, 5u);
 }
 
-TEST(Clock, SystemWaitTakesAtLeastTheTime)
+// The wait sleeps until its end: a thread that kept waking to read the clock
+// would give the cores away hundreds of times in a wait this long.
+TEST(Clock, SystemWaitTakesAtLeastTheTimeAndSleepsThrough)
 {
     MsClock &clock = MsClock::system();
-    const uint32_t start = clock.now();
-    WaitMs(clock, 20);
-    EXPECT_GE(ElapsedMs(start, clock.now()), 20u);
+    for (int ms : {1, 20, 100}) {
+        rusage before {}, after {};
+        getrusage(RUSAGE_THREAD, &before);
+        const uint32_t start = clock.now();
+        WaitMs(clock, ms);
+        const uint32_t elapsed = ElapsedMs(start, clock.now());
+        getrusage(RUSAGE_THREAD, &after);
+        EXPECT_GE(elapsed, uint32_t(ms));
+        EXPECT_LE(after.ru_nvcsw - before.ru_nvcsw, 3) << ms << " ms";
+    }
 }

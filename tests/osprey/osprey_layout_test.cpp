@@ -101,7 +101,7 @@ ConfigValue everythingChanged()
         {"dialTel2OpenClose", true}, {"dialTel2TestsMisc", true},
     });
 
-    QVector<TableRow> &modules = v.rows("modules");
+    QVector<TableRow> modules = v.rows("modules");
     for (int m = 0; m < osprey::kModuleRows; ++m) {
         const osprey::ModuleType type = osprey::moduleTypeFor(uint8_t(QByteArray::fromHex(kSerials[m])[0]));
         modules[m].insert("serial", QString::fromLatin1(kSerials[m]));
@@ -109,6 +109,7 @@ ConfigValue everythingChanged()
         modules[m].insert("inputs", QString::number(m == 0 ? 6 : type.inputs));
         modules[m].insert("outputs", QString::number(m == 0 ? 6 : type.outputs.value_or(0)));
     }
+    v.setRows("modules", modules);
     const QStringList list = osprey::moduleInputList(modules);
     for (int i = 0; i < osprey::kZoneRows; ++i)
         v = withCells(v, "zones", i,

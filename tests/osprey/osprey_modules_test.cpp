@@ -207,8 +207,11 @@ TEST(OspreyModules, ConversionsBetweenListPositionsAndModuleInputs)
 TEST(OspreyModules, ATypedSerialNumberKeepsTheZonesOnThatModule)
 {
     ConfigValue v = shown(imageWith({"34001A2B", "11000002"}, {{0, 2, 3}, {1, 2, 8}, {2, 3, 1}, {3, 1, 6}}));
-    QVector<TableRow> &modules = v.rows(kModules);
-    setModuleSerial(modules, v.rows(kZones), 1, QStringLiteral("34FFFF01"));
+    QVector<TableRow> modules = v.rows(kModules);
+    QVector<TableRow> zones = v.rows(kZones);
+    setModuleSerial(modules, zones, 1, QStringLiteral("34FFFF01"));
+    v.setRows(kModules, modules);
+    v.setRows(kZones, zones);
     EXPECT_EQ(zoneText(v, 0), "34FFFF01 ,Elm 8-Zone Expansion ,Zn-3");
     EXPECT_EQ(zoneText(v, 1), "34FFFF01 ,Elm 8-Zone Expansion ,Zn-8");
     EXPECT_EQ(zoneText(v, 2), "11000002 ,Keypad Alder ,Zn-1");

@@ -213,7 +213,9 @@ TEST(PloverLayout, ValidateRefusesOnlyWhatTheImageCannotStore)
     ConfigValue emptyUserTel = L().defaults();
     emptyUserTel.setCell("users", 3, "tel", QString());
     ConfigValue extraUser = L().defaults();
-    extraUser.rows("users").append(extraUser.rows("users").last());
+    QVector<TableRow> users = extraUser.rows("users");
+    users.append(users.last());
+    extraUser.setRows("users", users);
     ConfigValue fullText = withZone(L().defaults(), {{"alarmText", "ABCDEFGHIJKLMNOPQRSTU"}});
     ConfigValue longText = withZone(L().defaults(), {{"alarmText", "ABCDEFGHIJKLMNOPQRSTUV"}});
     ConfigValue slowZone = withZone(L().defaults(), {{"speed", 65536}});

@@ -527,11 +527,11 @@ TEST_F(MainWindowTest, SettingsDialogShowsLanguagesAndOkWithThePortClosedLogsIt)
     WriteSetting(setting::Com, QStringLiteral("ttyUSB7"));
     window->setStatusText(3, QStringLiteral("2.07"));
     QTimer::singleShot(0, [&] {
-        EXPECT_EQ(window->Form2->ComboBox2->count(), 2);
-        EXPECT_EQ(window->Form2->ComboBox2->currentText(), QStringLiteral("Lietuviu"));
-        EXPECT_FALSE(window->Form2->CheckBox1->isVisible());
-        window->Form2->ComboBox1->setEditText(QStringLiteral("/dev/pts/99"));
-        window->Form2->Button1->click();
+        EXPECT_EQ(window->settingsDialog()->ComboBox2->count(), 2);
+        EXPECT_EQ(window->settingsDialog()->ComboBox2->currentText(), QStringLiteral("Lietuviu"));
+        EXPECT_FALSE(window->settingsDialog()->CheckBox1->isVisible());
+        window->settingsDialog()->ComboBox1->setEditText(QStringLiteral("/dev/pts/99"));
+        window->settingsDialog()->Button1->click();
     });
     window->Setup1->trigger();
     EXPECT_EQ(ReadSetting(setting::Com), QStringLiteral("/dev/pts/99"));
@@ -543,9 +543,36 @@ TEST_F(MainWindowTest, SettingsDialogShowsLanguagesAndOkWithThePortClosedLogsIt)
 
     // The same port again: the same device, its version stays.
     window->setStatusText(3, QStringLiteral("2.08"));
-    QTimer::singleShot(0, [&] { window->Form2->Button1->click(); });
+    QTimer::singleShot(0, [&] { window->settingsDialog()->Button1->click(); });
     window->Setup1->trigger();
     EXPECT_EQ(window->statusText(3), QStringLiteral("2.08"));
+}
+
+// Start-up builds no settings dialog (nor lists the serial ports): the port
+// switch works without it, and the dialog, built when first wanted, shows
+// the port in use and the switch as it stands.
+TEST_F(MainWindowTest, TheSettingsDialogIsBuiltWhenFirstWantedAndShowsThePortInUse)
+{
+    EXPECT_EQ(window->findChild<TForm2 *>(), nullptr);
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    window->setPortOverride(pty.slavePath());
+    ASSERT_TRUE(window->PortOn());
+    EXPECT_TRUE(window->ComPort1().isOpen());
+    EXPECT_EQ(ReadSetting(setting::ComEnable), QStringLiteral("1"));
+    EXPECT_EQ(window->findChild<TForm2 *>(), nullptr);
+
+    TForm2 *dialog = window->settingsDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(window->findChild<TForm2 *>(), dialog);
+    EXPECT_EQ(window->settingsDialog(), dialog) << "built once";
+    EXPECT_EQ(dialog->ComboBox1->portName(), pty.slavePath());
+    EXPECT_TRUE(dialog->CheckBox1->isChecked());
+
+    window->PortOff();
+    EXPECT_FALSE(window->ComPort1().isOpen());
+    EXPECT_FALSE(dialog->CheckBox1->isChecked());
+    EXPECT_EQ(logLines().last(), pty.slavePath() + QStringLiteral(" is closed"));
 }
 
 TEST(PortComboBox, NamesThePortOfAListedEntryOrTheTypedPath)

@@ -100,14 +100,14 @@ protected:
 TEST_F(PortHelpWindowTest, AnAdapterPluggedInWhileSettingsIsOpenCanBeChosen)
 {
     QList<PortListing> ports{kPlain};
-    window.Form2->ComboBox1->setPortSource([&] { return ports; });
-    window.Form2->ListSerialPorts();
+    window.settingsDialog()->ComboBox1->setPortSource([&] { return ports; });
+    window.settingsDialog()->ListSerialPorts();
     bool appeared = false;
     QTimer::singleShot(0, [&] {
         ports = {kPlain, kFtdi};
-        appeared = QTest::qWaitFor([&] { return window.Form2->ComboBox1->count() == 2; }, 10000);
-        window.Form2->ComboBox1->setCurrentIndex(1);
-        window.Form2->Button1->click();
+        appeared = QTest::qWaitFor([&] { return window.settingsDialog()->ComboBox1->count() == 2; }, 10000);
+        window.settingsDialog()->ComboBox1->setCurrentIndex(1);
+        window.settingsDialog()->Button1->click();
     });
     window.Setup1->trigger();
     EXPECT_TRUE(appeared);

@@ -4,7 +4,10 @@
 #include "RecentFiles.h"
 #include "Settings.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace aviary;
 using aviary::test::IsolatedSettings;
@@ -30,6 +33,29 @@ TEST(Settings, AnAbsentValueReadsEmptyAndIsRecordedEmpty)
     EXPECT_EQ(ReadSetting(setting::Language), QString());
     EXPECT_EQ(IsolatedSettings::value(QSettings::UserScope, setting::Language).toString(), QString());
     EXPECT_TRUE(IsolatedSettings::value(QSettings::UserScope, setting::Language).isValid());
+}
+
+// Values are read at every start: one the user's store already holds empty,
+// with nothing in the system scope either, leaves the file as it is.
+TEST(Settings, AValueRecordedEmptyIsNotWrittenAgain)
+{
+    IsolatedSettings isolated;
+    const QString file =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Norvane"), QStringLiteral("Configuration"))
+            .fileName();
+    const auto inode = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        return st.st_ino;
+    };
+    EXPECT_EQ(ReadSetting(setting::Language), QString());
+    const ino_t recorded = inode();
+    EXPECT_EQ(ReadSetting(setting::Language), QString());
+    EXPECT_EQ(inode(), recorded);
+
+    IsolatedSettings::setValue(QSettings::SystemScope, setting::Language, QStringLiteral("Lietuvių"));
+    EXPECT_EQ(ReadSetting(setting::Language), QStringLiteral("Lietuvių"));
+    EXPECT_EQ(IsolatedSettings::value(QSettings::UserScope, setting::Language).toString(), QStringLiteral("Lietuvių"));
 }
 
 TEST(Settings, AnEmptyUserValueStillFallsThroughToTheSystemScope)

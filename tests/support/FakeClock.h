@@ -21,8 +21,8 @@ public:
         ++reads;
         return t;
     }
-    // A wait that idles moves time on by one millisecond.
-    void idle() override { time += 1; }
+    // A wait that idles moves time on by one millisecond, whatever is left.
+    void idleUntil(uint32_t) override { time += 1; }
 
     uint32_t time;
     uint32_t step;

@@ -398,7 +398,7 @@ void ConfiguratorWindow::TreeView1Click()
 
 ConfigValue ConfiguratorWindow::collectValue() const
 {
-    ConfigValue value;
+    ConfigValue value = layout_.emptyValue();
     for (const FieldDescriptor &spec : layout_.fields()) {
         if (spec.control.isEmpty())
             continue;
@@ -415,7 +415,7 @@ ConfigValue ConfiguratorWindow::collectValue() const
         const FixedTableModel *model = table(spec.control);
         if (!model)
             continue;
-        QVector<TableRow> &rows = value.rows(spec.key);
+        QVector<TableRow> rows;
         for (int r = 0; r < model->rowCount(); ++r) {
             TableRow row;
             for (const FieldDescriptor &column : spec.columns)
@@ -424,6 +424,7 @@ ConfigValue ConfiguratorWindow::collectValue() const
                         row.insert(column.key, *cell);
             rows.append(row);
         }
+        value.setRows(spec.key, rows);
     }
     return value;
 }

@@ -426,25 +426,29 @@ void applyProtocolRule(ConfigValue &value)
 
 void readModulesAndZones(const QByteArray &image, ConfigValue &value)
 {
-    QVector<TableRow> &modules = value.rows(kModules);
-    readModuleRows(image, modules);
-    const QStringList list = moduleInputList(modules);
-    QVector<TableRow> &zones = value.rows(kZones);
-    zones.resize(kZoneRows);
+    readModuleRows(image, value);
+    const ValueModules modules(value);
+    const QStringList list = modules.inputList();
+    QStringList texts;
     for (int i = 0; i < kZoneRows; ++i)
-        zones[i].insert(kZoneModule, zoneModuleText(modules, list, uint8_t(image[kZoneModuleOffset + i]),
-                                                    uint8_t(image[kZoneInputOffset + i])));
+        texts << modules.zoneText(list, uint8_t(image[kZoneModuleOffset + i]), uint8_t(image[kZoneInputOffset + i]));
+    const int zones = value.shape()->tableIndex(kZones);
+    const int column = value.shape()->columnIndex(zones, kZoneModule);
+    value.setRowCountAt(zones, kZoneRows);
+    for (int i = 0; i < kZoneRows; ++i)
+        value.setCellAt(zones, i, column, texts[i]);
 }
 
 void writeZoneModules(const ConfigValue &value, QByteArray &image)
 {
-    const QVector<TableRow> modules = value.rows(kModules);
-    const QStringList list = moduleInputList(modules);
-    const QVector<TableRow> zones = value.rows(kZones);
-    for (int i = 0; i < kZoneRows && i < zones.size(); ++i) {
-        const FieldValue text = zones[i].value(kZoneModule);
-        const QString *s = std::get_if<QString>(&text);
-        const auto [module, input] = IndexToModuleInput(modules, s ? modulePosition(list, *s) : -1);
+    const ValueModules modules(value);
+    const QStringList list = modules.inputList();
+    const int zones = value.shape()->tableIndex(kZones);
+    const int column = value.shape()->columnIndex(zones, kZoneModule);
+    for (int i = 0; i < kZoneRows && i < value.rowCountAt(zones); ++i) {
+        const FieldValue *text = value.cellAt(zones, i, column);
+        const QString *s = text ? std::get_if<QString>(text) : nullptr;
+        const auto [module, input] = modules.moduleInput(s ? modulePosition(list, *s) : -1);
         image[kZoneModuleOffset + i] = char(module);
         image[kZoneInputOffset + i] = char(input);
     }

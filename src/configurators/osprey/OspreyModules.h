@@ -3,7 +3,7 @@
 // type code says about a module, the list of module inputs a zone is bound
 // to, the two conversions between a list position and (module, input), and
 // the rule that no input serves two zones. No widgets here.
-#include "TableDescriptor.h"
+#include "ConfigValue.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -31,6 +31,7 @@ ModuleType moduleTypeFor(uint8_t typeCode);
 // number and hardware name are not the image's and stay as they are), rows
 // 1 .. 15 take their serial number's hardware, inputs and outputs.
 void readModuleRows(const QByteArray &image, QVector<TableRow> &modules);
+void readModuleRows(const QByteArray &image, ConfigValue &value);
 
 // "N/A", then for every row in order one entry per input:
 // "<serial> ,<hardware> ,Zn-<input>".
@@ -57,6 +58,37 @@ int modulePosition(const QStringList &list, const QString &text);
 // A module number that no row has shows "N/A"; *unknownModule is set then.
 QString zoneModuleText(const QVector<TableRow> &modules, const QStringList &list, int module, int input,
                        bool *unknownModule = nullptr);
+
+// The bus-module table of a configuration value, walked where the value
+// keeps it (the layout reads a value so), as the functions above walk the
+// rows they are given.
+class ValueModules
+{
+public:
+    explicit ValueModules(const ConfigValue &value);
+
+    QStringList inputList() const;
+    std::pair<uint8_t, uint8_t> moduleInput(int position) const;
+    QString zoneText(const QStringList &list, int module, int input) const;
+
+    // Rows walked (at most 16), and of row m its number, serial number,
+    // hardware name and count of inputs.
+    int size() const;
+    int id(int m) const;
+    QString serial(int m) const;
+    QString hardware(int m) const;
+    int inputs(int m) const;
+
+private:
+    QString text(int m, int column) const;
+
+    const ConfigValue &value_;
+    int table_ = -1;
+    int idColumn_ = -1;
+    int serialColumn_ = -1;
+    int hardwareColumn_ = -1;
+    int inputsColumn_ = -1;
+};
 
 // Log lines for the zones of an image whose module number names no module.
 QStringList unknownModuleNotes(const QByteArray &image);

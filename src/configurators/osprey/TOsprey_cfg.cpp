@@ -680,9 +680,10 @@ void TOsprey_cfg::ClientDataSet1Zn_ModuleSetText(int row, const QString &text)
 void TOsprey_cfg::moduleSerialSetText(int row, const QString &text)
 {
     // Zones bound to the module's inputs keep their (module, input).
-    ConfigValue value = collectValue();
-    QVector<TableRow> &zones = value.rows(osprey::kZones);
-    osprey::setModuleSerial(value.rows(osprey::kModules), zones, row, text.left(8));
+    const ConfigValue value = collectValue();
+    QVector<TableRow> zones = value.rows(osprey::kZones);
+    QVector<TableRow> modules = value.rows(osprey::kModules);
+    osprey::setModuleSerial(modules, zones, row, text.left(8));
     table(QStringLiteral("ClientDataSet5"))->setValue(row, QStringLiteral("Module_SN"), text.left(8));
     FixedTableModel *zoneTable = table(QStringLiteral("ClientDataSet1"));
     for (int z = 0; z < zones.size(); ++z)
