@@ -256,7 +256,7 @@ protected:
         switch (f.op) {
         case Op::Read: args = {"read", "-o", output, "--timeout", "20"}; break;
         case Op::Write: args = {"write", config, "--timeout", "20"}; break;
-        case Op::Update: args = {"update", "--timeout", "1", fw}; break;
+        case Op::Update: args = {"update", "--timeout", "3", fw}; break;
         }
         args << "--model" << modelId(f.model) << "--port" << port;
         const QMap<QString, QByteArray> before = filesBelow(work.path());
