@@ -21,7 +21,8 @@ const QString kVersion = QStringLiteral("110509");
 
 struct Options
 {
-    QCommandLineOption port{QStringLiteral("port"), QStringLiteral("Use <path> as the serial port for this run (not stored)."),
+    QCommandLineOption port{QStringLiteral("port"), QStringLiteral("Use <path> as the serial port for this run (not stored); a serial server "
+                                           "on the network is tcp://HOST:PORT or rfc2217://HOST:PORT."),
                             QStringLiteral("path")};
     QCommandLineOption firstPaint{QStringLiteral("quit-after-first-paint"),
                                   QStringLiteral("Print the time to the main window's first paint and quit.")};

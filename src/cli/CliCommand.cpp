@@ -1,6 +1,8 @@
 #include "CliCommand.h"
 
 #include "AtomicFile.h"
+#include "DevicePort.h"
+#include "NetworkAddress.h"
 
 #include <QTextStream>
 
@@ -142,7 +144,9 @@ int usageError(const QString &command, const QString &text)
 
 QCommandLineOption portOption()
 {
-    return QCommandLineOption(QStringLiteral("port"), QStringLiteral("Serial port (ttyUSB0, /dev/ttyUSB0, /dev/pts/3)."),
+    return QCommandLineOption(QStringLiteral("port"),
+                              QStringLiteral("Serial port (ttyUSB0, /dev/ttyUSB0, /dev/pts/3) or serial server "
+                                             "(tcp://HOST:PORT, rfc2217://HOST:PORT)."),
                               QStringLiteral("PORT"));
 }
 
@@ -153,7 +157,21 @@ std::optional<QString> requiredPort(const QCommandLineParser &parser, const QStr
         usageError(command, QStringLiteral("--port is required ('aviary-cli ports' lists them)"));
         return std::nullopt;
     }
+    QString error;
+    if (isNetworkPortName(port) && !parseNetworkAddress(port, &error)) {
+        usageError(command, QStringLiteral("--port %1: %2").arg(port, error));
+        return std::nullopt;
+    }
     return port;
+}
+
+QString cannotOpen(const DevicePort &port)
+{
+    // The window's sentence, begun in lower case as every error here is.
+    QString text = port.openFailureMessage();
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
 }
 
 std::optional<int> secondsOption(const QCommandLineParser &parser, const QString &name, const QString &command,

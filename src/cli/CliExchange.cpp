@@ -31,8 +31,8 @@ CliExchange::CliExchange(Model model, const QByteArray &key, Options options)
         failure_ = QStringLiteral("no clock reply within %1 ms").arg(ConfigExchange::kClockReplyTimeoutMs);
         finish();
     });
-    connect(&port_, &SerialPort::readyRead, this, &CliExchange::onReadyRead);
-    connect(&port_, &SerialPort::vanished, this, [this] {
+    connect(&port_, &DevicePort::readyRead, this, &CliExchange::onReadyRead);
+    connect(&port_, &DevicePort::vanished, this, [this] {
         failure_ = QStringLiteral("the port %1 went away").arg(port_.portName());
         finish();
     });
@@ -51,7 +51,7 @@ bool CliExchange::openPort(const QString &portName)
         deadlineTimer_.start(options_.deadlineMs);
         return true;
     }
-    printError(QStringLiteral("cannot open %1: %2").arg(portName, port_.openFailureText()));
+    printError(cannotOpen(port_));
     return false;
 }
 

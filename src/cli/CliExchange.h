@@ -5,7 +5,7 @@
 #include "ConfigExchange.h"
 #include "ExchangeState.h"
 #include "ProgressBar.h"
-#include "SerialPort.h"
+#include "DevicePort.h"
 #include "WriteWaiting.h"
 
 #include <QElapsedTimer>
@@ -78,7 +78,7 @@ private:
 
     Options options_;
     QByteArray key_;
-    SerialPort port_;
+    DevicePort port_;
     ExchangeState state_;
     ConfigExchange exchange_;
     ProgressBar progress_;

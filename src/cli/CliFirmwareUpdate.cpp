@@ -26,7 +26,7 @@ CliFirmwareUpdate::CliFirmwareUpdate(Model model, Options options)
         abort(QStringLiteral("the update did not end within its deadline (%1 s, --deadline)")
                   .arg(options_.deadlineMs / 1000.0));
     });
-    connect(&port_, &SerialPort::vanished, this,
+    connect(&port_, &DevicePort::vanished, this,
             [this] { abort(QStringLiteral("the port %1 went away").arg(port_.portName())); });
     port_.setErrorCallback([this](const QString &text) {
         // Raised inside a send of the firmware step; end the update after it.
@@ -45,7 +45,7 @@ CliFirmwareUpdate::~CliFirmwareUpdate()
 int CliFirmwareUpdate::run(const QString &portName, const QByteArray &file)
 {
     if (!port_.open(portName)) {
-        printError(QStringLiteral("cannot open %1: %2").arg(portName, port_.openFailureText()));
+        printError(cannotOpen(port_));
         return kFailure;
     }
     return transfer(file);

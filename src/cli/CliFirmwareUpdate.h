@@ -7,7 +7,7 @@
 #include "ConfigExchange.h"
 #include "ExchangeState.h"
 #include "ProgressBar.h"
-#include "SerialPort.h"
+#include "DevicePort.h"
 #include "TransferHost.h"
 
 #include <QElapsedTimer>
@@ -69,7 +69,7 @@ private:
     int report();
 
     Options options_;
-    SerialPort port_;
+    DevicePort port_;
     HidLink *usb_ = nullptr;
     QByteArray usbReceived_; // input report payloads not yet handed to the byte machine
     ExchangeState state_;

@@ -1,25 +1,14 @@
 #include "SerialPort.h"
 
+#include "DescriptorWrite.h"
 #include "PortOpenHelp.h"
 
 #include <QMetaObject>
 
-#include <cerrno>
-#include <cstring>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace aviary {
-
-namespace {
-
-bool isGoneError(int err)
-{
-    return err == EIO || err == ENXIO || err == ENODEV || err == EBADF;
-}
-
-} // namespace
 
 SerialPort::SerialPort(QObject *parent)
     : QObject(parent)
@@ -133,39 +122,17 @@ bool SerialPort::writeRaw(const uint8_t *data, int count, QString &errorText)
         errorText = tr("Serial port %1 is not open").arg(name_.isEmpty() ? tr("(none)") : name_);
         return false;
     }
-    int done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(fd_, data + done, size_t(count - done));
-        if (n > 0) {
-            done += int(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd pfd{fd_, POLLOUT, 0};
-            const int ready = ::poll(&pfd, 1, writeTimeoutMs_);
-            if (ready > 0 && !(pfd.revents & (POLLERR | POLLNVAL)))
-                continue;
-            if (ready == 0) {
-                errorText = tr("Write timed out on %1").arg(name_);
-                return false;
-            }
-            if (ready < 0 && errno == EINTR)
-                continue;
-            errno = EIO;
-        }
-        const int err = errno;
-        errorText = QString::fromLocal8Bit(std::strerror(err));
-        if (isGoneError(err)) {
-            if (!lostAt_)
-                lostAt_ = now();
-            // Close on the owner's thread, outside this lock.
-            QMetaObject::invokeMethod(this, &SerialPort::closeVanished, Qt::QueuedConnection);
-        }
-        return false;
+    const DescriptorWrite result = writeAll(fd_, reinterpret_cast<const char *>(data), size_t(count), writeTimeoutMs_, false);
+    if (result.ok)
+        return true;
+    errorText = result.text(name_);
+    if (result.gone()) {
+        if (!lostAt_)
+            lostAt_ = now();
+        // Close on the owner's thread, outside this lock.
+        QMetaObject::invokeMethod(this, &SerialPort::closeVanished, Qt::QueuedConnection);
     }
-    return true;
+    return false;
 }
 
 std::optional<uint32_t> SerialPort::lostAtMs() const

@@ -60,6 +60,8 @@ protected:
     int queuedBytes() const override;
 
 private:
+    friend class DevicePort;
+
     void onError(QSerialPort::SerialPortError error);
     void closeVanished();
 

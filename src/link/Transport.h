@@ -25,6 +25,10 @@ public:
     // the line, not only its queue: a line sends no faster than its rate. A
     // line without a rate has sent a byte once it has been handed over.
     virtual uint32_t sentByMs() { return nowMs(); }
+    // How long, besides the line time, bytes take to reach the device and
+    // its answer to come back: nothing on a serial line; a serial server on
+    // the network adds the network and its own turns on both ways.
+    virtual int roundTripMs() const { return 0; }
     // Writes that failed so far (a line that went away, a full buffer).
     virtual unsigned sendFailures() const { return 0; }
     // When the line last went away under the program, if it has since it

@@ -95,7 +95,7 @@ void FirmwareSender::identified(const QByteArray &token)
         return;
     const uint32_t heardFrom = state_.HeardNotBeforeMs.value_or(transport_.nowMs());
     if (!token.isEmpty() && token == answeredToken_ && answeredAt_
-        && !AtOrAfter(heardFrom, *answeredAt_ + kRepeatHoldoffMs))
+        && !AtOrAfter(heardFrom, *answeredAt_ + kRepeatHoldoffMs + transport_.roundTripMs()))
         return;
     transport_.SendByte('A');
     answeredToken_ = token;

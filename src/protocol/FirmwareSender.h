@@ -66,7 +66,9 @@ public:
     // the line; answering it too would reach the device after its "BOOT", as
     // the first length byte of the file. Measured from when its bytes can
     // first have arrived (ExchangeState::HeardNotBeforeMs), not from when a
-    // stalled program gets round to them.
+    // stalled program gets round to them. A line through a server on the
+    // network holds the answer and the announcement longer on their way:
+    // its Transport::roundTripMs() is added.
     static constexpr int kRepeatHoldoffMs = 150;
 
     // Bootloader tokens (from the byte handler).

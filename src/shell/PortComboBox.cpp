@@ -5,7 +5,6 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QSerialPortInfo>
-#include <QStringList>
 #include <QTimer>
 
 namespace aviary {
@@ -77,7 +76,7 @@ void PortComboBox::listPorts()
 {
     const QList<PortListing> ports = source_();
     // An unchanged list is left alone, so a refresh never disturbs typing.
-    if (ports == listed_ && count() == ports.size())
+    if (ports == listed_ && networkPorts_ == listedNetworkPorts_ && count() == ports.size() + networkPorts_.size())
         return;
     const QString text = currentText();
     const QString chosen = currentIndex() >= 0 && text == itemText(currentIndex()) ? itemData(currentIndex()).toString()
@@ -86,7 +85,10 @@ void PortComboBox::listPorts()
     clear();
     for (const PortListing &port : ports)
         addItem(port.label(), port.portName);
+    for (const QString &port : networkPorts_)
+        addItem(port, port);
     listed_ = ports;
+    listedNetworkPorts_ = networkPorts_;
     const int index = chosen.isEmpty() ? findText(text) : findData(chosen);
     setCurrentIndex(index);
     if (index < 0)

@@ -3,9 +3,11 @@
 // "ttyUSB0 — description (manufacturer, USB vid:pid, serial …)", refreshes
 // the list whenever it drops down and every second while it is shown (an
 // adapter plugged in meanwhile appears), and accepts a typed device path
-// such as /dev/pts/3.
+// such as /dev/pts/3 or a network port (tcp://HOST:PORT, rfc2217://HOST:PORT).
+// The network ports used last follow the system's ports in the list.
 #include <QComboBox>
 #include <QList>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -46,6 +48,9 @@ public:
     // Shows name, selecting its list entry when it has one.
     void showPort(const QString &name);
 
+    // The network ports to offer after the system's, most recent first.
+    void setNetworkPorts(const QStringList &ports) { networkPorts_ = ports; }
+
     // Where the ports come from (QSerialPortInfo unless a test says otherwise).
     void setPortSource(PortSource source) { source_ = std::move(source); }
     void setRefreshIntervalMs(int ms);
@@ -64,6 +69,8 @@ private:
 
     PortSource source_;
     QList<PortListing> listed_;
+    QStringList networkPorts_;
+    QStringList listedNetworkPorts_;
     QTimer *refreshTimer_;
 };
 

@@ -28,6 +28,8 @@ inline const QString ComEnable = QStringLiteral("COM enable");
 inline const QString Language = QStringLiteral("Language");
 inline const QString FileName = QStringLiteral("FFileName");
 inline const QString RecentFiles = QStringLiteral("Recent Files");
+// The network ports last opened (tcp://…, rfc2217://…), most recent first.
+inline const QString NetworkPorts = QStringLiteral("Network Ports");
 inline const QString VerifyAfterWriting = QStringLiteral("Verify after writing");
 inline const QString WindowGeometry = QStringLiteral("Window geometry");
 inline const QString LogSplitter = QStringLiteral("Log pane splitter");

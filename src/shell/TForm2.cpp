@@ -2,6 +2,7 @@
 
 #include "AccessPoint.h"
 #include "PortComboBox.h"
+#include "RecentNetworkPorts.h"
 #include "Settings.h"
 #include "TMainForm.h"
 #include "WidgetWindow.h"
@@ -35,6 +36,10 @@ TForm2::TForm2(TMainForm &mainForm, QWidget *parent)
     ComboBox1->setProperty(kItemsAreValuesProperty, true); // port names
     Label1->setBuddy(ComboBox1);
     connect(ComboBox1, &PortComboBox::dropDown, this, &TForm2::ComboBox1DropDown);
+    Label5 = new QLabel(QStringLiteral("or a serial server on the network: tcp://HOST:PORT or rfc2217://HOST:PORT"),
+                        this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setWordWrap(true);
 
     Label2 = new QLabel(QStringLiteral("Language:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -77,6 +82,7 @@ TForm2::TForm2(TMainForm &mainForm, QWidget *parent)
 
     auto *form = new QFormLayout;
     form->addRow(Label1, ComboBox1);
+    form->addRow(static_cast<QWidget *>(nullptr), Label5);
     form->addRow(Label2, ComboBox2);
     form->addRow(Label3, Edit1);
     auto *layout = new QVBoxLayout(this);
@@ -108,6 +114,7 @@ TForm2::TForm2(TMainForm &mainForm, QWidget *parent)
 
 void TForm2::ListSerialPorts()
 {
+    ComboBox1->setNetworkPorts(RecentNetworkPorts::list());
     ComboBox1->listPorts();
 }
 

@@ -24,6 +24,8 @@ public:
 
     QLabel *Label1 = nullptr;
     PortComboBox *ComboBox1 = nullptr; // serial ports
+    // Under the port box: a serial server on the network may be typed there too.
+    QLabel *Label5 = nullptr;
     QLabel *Label2 = nullptr;
     QComboBox *ComboBox2 = nullptr; // languages
     QCheckBox *CheckBox1 = nullptr; // "COM enable", never shown

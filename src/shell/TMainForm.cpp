@@ -7,6 +7,7 @@
 #include "BootThread.h"
 #include "CfgThread.h"
 #include "ConfiguratorRegistry.h"
+#include "DevicePort.h"
 #include "HidLink.h"
 #include "LogPane.h"
 #include "ModalUi.h"
@@ -14,7 +15,7 @@
 #include "ProgramText.h"
 #include "QtModalUi.h"
 #include "RecentFiles.h"
-#include "SerialPort.h"
+#include "RecentNetworkPorts.h"
 #include "Settings.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
@@ -149,10 +150,10 @@ TMainForm::TMainForm(QWidget *parent)
 
     pipeline_.setFlags(&Exchange.FirmwareLoaded, &Exchange.ReceivingImage);
 
-    comPort_ = new SerialPort(this);
+    comPort_ = new DevicePort(this);
     comPort_->setObjectName(QStringLiteral("ComPort1"));
-    connect(comPort_, &SerialPort::readyRead, this, [this] { ComPort1RxChar(int(comPort_->bytesAvailable())); });
-    connect(comPort_, &SerialPort::vanished, this, &TMainForm::deviceRemovalPending);
+    connect(comPort_, &DevicePort::readyRead, this, [this] { ComPort1RxChar(int(comPort_->bytesAvailable())); });
+    connect(comPort_, &DevicePort::vanished, this, &TMainForm::deviceRemovalPending);
     attachPort();
 
     // Construction in the order the rest of the program relies on.
@@ -642,18 +643,19 @@ bool TMainForm::OpenComPort(const QString &name)
             addLogLine(kPortIsClosed.arg(old));
         }
         bool opened = false;
-        QString error;
+        QString message;
         if (name.trimmed().isEmpty()) {
-            error = kNoPortChosen;
-        } else {
-            opened = comPort_->open(name);
-            error = comPort_->openFailureText();
+            message = kCannotOpen.arg(name, kNoPortChosen.text());
+        } else if (!(opened = comPort_->open(name))) {
+            message = comPort_->openFailureMessage();
         }
         if (!opened) {
-            modalUi().message(this, QString(), kCannotOpen.arg(name, error), ModalUi::Icon::Error, ModalUi::Ok);
+            modalUi().message(this, QString(), message, ModalUi::Icon::Error, ModalUi::Ok);
             return false;
         }
         sendErrorShown_ = false;
+        if (comPort_->isNetwork())
+            RecentNetworkPorts::add(name);
         addLogLine(kPortIsOpened.arg(name));
     }
     WriteSetting(setting::ComEnable, QStringLiteral("1"));

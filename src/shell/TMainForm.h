@@ -39,7 +39,7 @@ class HidBackend;
 class HidLink;
 class LineTransport;
 class LogPane;
-class SerialPort;
+class DevicePort;
 class TAboutBox;
 class TForm1;
 class TForm2;
@@ -137,7 +137,7 @@ public:
     int LogLength() const { return pipeline_.mirror.LogLength(); }
 
     // ---- Serial line.
-    SerialPort &ComPort1() { return *comPort_; }
+    DevicePort &ComPort1() { return *comPort_; }
     // Where the send primitives write: the serial port, unless a test installs another.
     LineTransport &transport();
     void setTransport(LineTransport *transport);
@@ -298,7 +298,7 @@ private:
     std::array<QPointer<QWidget>, 7> configurators_{};
     std::array<QAction *, 7> deviceActions_{};
     ReceivePipeline pipeline_;
-    SerialPort *comPort_ = nullptr;
+    DevicePort *comPort_ = nullptr;
     LineTransport *transportOverride_ = nullptr;
     bool transferCommandsEnabled_ = true;
     bool sendErrorShown_ = false; // one box per closed-port episode, not one per byte

@@ -1,11 +1,11 @@
 // The program against a simulated Finch on a pseudo-terminal: the main
 // window with the Wren window, aviary-devsim on the other side. The write
 // runs on the write thread while the window stays free.
+#include "DevicePort.h"
 #include "DevsimProcess.h"
 #include "FinchLayout.h"
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
-#include "SerialPort.h"
 #include "Settings.h"
 #include "TFinch_cfg.h"
 #include "TestPrinters.h"

@@ -74,6 +74,29 @@ TEST(BootloaderAnswer, TheHoldoffCountsFromWhenTheRepeatArrived)
     EXPECT_EQ(lost.transport.sent(), "AA");
 }
 
+// Through a server on the network the answer reaches the device, and its
+// announcements reach the program, a round trip later: a repeat that came
+// 300 ms after the answer may still have crossed it (seen under load with
+// ser2net: the second "A" became the first length byte).
+TEST(BootloaderAnswer, ANetworkLinesHoldoffCoversTheRoundTrip)
+{
+    const FirmwareFile fw = buildFirmware({3}, lengthOrderOf(Model::Lark));
+    for (const int roundTrip : {0, 500}) {
+        SCOPED_TRACE(roundTrip);
+        Rig rig(Model::Lark);
+        rig.transport.roundTrip = roundTrip;
+        rig.exchange.firmware().load(fw.file);
+        rig.feed("\r\nLark_070125\r\n");
+        rig.transport.now += 300;
+        rig.feed("Lark_070125\r\n");
+        EXPECT_EQ(rig.transport.sent(), roundTrip == 0 ? "AA" : "A");
+        // Past the hold-off and the round trip, the answer was lost: answered again.
+        rig.transport.now += FirmwareSender::kRepeatHoldoffMs + roundTrip;
+        rig.feed("Lark_070125\r\n");
+        EXPECT_EQ(rig.transport.sent(), roundTrip == 0 ? "AAA" : "AA");
+    }
+}
+
 TEST(BootloaderAnswer, EachArmedUpdateAnswersAfresh)
 {
     Rig rig(Model::Lark);

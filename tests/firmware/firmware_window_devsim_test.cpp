@@ -3,12 +3,12 @@
 // the installer's choices answered by a recording dialog stand-in.
 #include "BootThread.h"
 #include "ConfiguratorRegistry.h"
+#include "DevicePort.h"
 #include "DevsimProcess.h"
 #include "FirmwareFile.h"
 #include "IsolatedSettings.h"
 #include "LogPane.h"
 #include "RecordingModalUi.h"
-#include "SerialPort.h"
 #include "TLark_cfg.h"
 #include "TMainForm.h"
 #include "TPuffin_cfg.h"

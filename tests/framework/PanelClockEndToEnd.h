@@ -2,10 +2,10 @@
 // The panel clock of a window against the simulated device: set to a fixed
 // time, then read back into the window's value label. Needs Qt6::Test.
 #include "ConfiguratorWindow.h"
+#include "DevicePort.h"
 #include "LogPane.h"
 #include "PanelClock.h"
 #include "RecordingModalUi.h"
-#include "SerialPort.h"
 #include "TMainForm.h"
 
 #include <QDateTime>

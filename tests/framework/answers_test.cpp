@@ -12,7 +12,7 @@
 #include "OspreyLayout.h"
 #include "PanelClock.h"
 #include "QtModalUi.h"
-#include "SerialPort.h"
+#include "DevicePort.h"
 #include "TForm2.h"
 #include "THeron3_cfg.h"
 #include "TLark_cfg.h"

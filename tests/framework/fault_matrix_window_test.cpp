@@ -4,6 +4,7 @@
 // goes to a different model, so that between them they cover the six
 // configurators with a serial exchange.
 #include "BootThread.h"
+#include "DevicePort.h"
 #include "DevsimProcess.h"
 #include "FinchLayout.h"
 #include "FirmwareFile.h"
@@ -13,7 +14,6 @@
 #include "MainWindowTestFixture.h"
 #include "OspreyLayout.h"
 #include "PloverLayout.h"
-#include "SerialPort.h"
 #include "TFinch_cfg.h"
 #include "THeron3_cfg.h"
 #include "TLark_cfg.h"

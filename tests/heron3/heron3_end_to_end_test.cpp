@@ -2,6 +2,7 @@
 // window with the Stork window, aviary-devsim on the other side.
 #include "ConfigFile.h"
 #include "ConfigGrid.h"
+#include "DevicePort.h"
 #include "DevsimProcess.h"
 #include "FixedTableModel.h"
 #include "Heron3Layout.h"
@@ -11,7 +12,6 @@
 #include "PanelClockEndToEnd.h"
 #include "ReportPreview.h"
 #include "TLark_cfg.h"
-#include "SerialPort.h"
 #include "THeron3_cfg.h"
 #include "TestPrinters.h"
 #include "WindowTranslation.h"

@@ -1,11 +1,11 @@
 // Compare with File, Compare with Device and Verify after writing, through
 // the main window with the Lark window, against the simulated Lark.
 #include "CompareDialog.h"
+#include "DevicePort.h"
 #include "DevsimProcess.h"
 #include "LarkLayout.h"
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
-#include "SerialPort.h"
 #include "Settings.h"
 #include "TForm2.h"
 #include "TLark_cfg.h"

@@ -1,11 +1,11 @@
 // The program against a simulated Lark on a pseudo-terminal: the main
 // window with the Lark window, aviary-devsim on the other side.
+#include "DevicePort.h"
 #include "DevsimProcess.h"
 #include "FirmwareFile.h"
 #include "LarkLayout.h"
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
-#include "SerialPort.h"
 #include "TestPrinters.h"
 #include "TLark_cfg.h"
 

@@ -1,12 +1,12 @@
 // The Lark window inside the real main window: the Devices menu, closing,
 // and the file commands.
 #include "ConfigFile.h"
+#include "DevicePort.h"
 #include "ImageKeys.h"
 #include "LarkLayout.h"
 #include "TLark_cfg.h"
 #include "TPlover_cfg.h"
 #include "LogPane.h"
-#include "SerialPort.h"
 #include "TForm1.h"
 #include "TMainForm.h"
 #include "PtyPair.h"

@@ -2,12 +2,12 @@
 // window with the Osprey window, aviary-devsim on the other side.
 #include "ConfigFile.h"
 #include "ConfigGrid.h"
+#include "DevicePort.h"
 #include "DevsimProcess.h"
 #include "FixedTableModel.h"
 #include "MainWindowTestFixture.h"
 #include "OspreyLayout.h"
 #include "PanelClockEndToEnd.h"
-#include "SerialPort.h"
 #include "TOsprey_cfg.h"
 
 #include <QAction>

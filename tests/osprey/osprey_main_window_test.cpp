@@ -1,11 +1,11 @@
 // The Osprey window inside the real main window: the Devices menu, the file
 // commands, Read Device, and closing the window during a write.
 #include "CfgThread.h"
+#include "DevicePort.h"
 #include "OspreyLayout.h"
 #include "TOsprey_cfg.h"
 #include "MainWindowTestFixture.h"
 #include "PtyPair.h"
-#include "SerialPort.h"
 #include "ImageFrame.h"
 #include "ImageKeys.h"
 #include "ExchangeProfile.h"

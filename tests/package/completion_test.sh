@@ -11,7 +11,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C PATH="$bin:$PATH" HOME=$work XDG_CONFIG_HOME=$work/config AVIARY_DATA_DIR=$bin
 mkdir -p "$XDG_CONFIG_HOME/Norvane"
-printf '[General]\nCOM=/dev/ttyWRONG\n\n[1.0]\nCOM=/dev/ttyUSB7\nLanguage=English\n' \
+# Network ports as Aviary remembers them (QSettings' list form).
+printf '[General]\nCOM=/dev/ttyWRONG\n\n[1.0]\nCOM=/dev/ttyUSB7\nLanguage=English\nNetwork%%20Ports=rfc2217://127.0.0.1:4001, tcp://[::1]:4002\n' \
     >"$XDG_CONFIG_HOME/Norvane/Configuration.conf"
 touch "$work/lark.ncfg" "$work/lark.json"
 
@@ -51,7 +52,10 @@ run_checks() {
     expect "$work/lark.json $work/lark.ncfg" aviary-cli decode --model lark "$work/lark."
     expect "$work/lark.json $work/lark.ncfg" aviary-cli read -o "$work/lar"
     expect "" aviary-cli read --timeout ""
-    # The hook for network ports.
+    # The network ports Aviary remembers.
+    expect "rfc2217://127.0.0.1:4001" aviary-cli read --port rfc
+    expect "tcp://[::1]:4002" aviary-cli update --port tcp
+    # The hook, defined by the user, offers others.
     _aviary_cli_recent_network_ports() { echo "tcp://192.0.2.5:4001"; }
     expect "tcp://192.0.2.5:4001" aviary-cli write --port tcp
     return "$failures"

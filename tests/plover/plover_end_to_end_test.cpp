@@ -1,12 +1,12 @@
 // The program against a simulated Plover on a pseudo-terminal: the main
 // window with the Plover window, aviary-devsim on the other side.
 #include "ConfigGrid.h"
+#include "DevicePort.h"
 #include "DevsimProcess.h"
 #include "FixedTableModel.h"
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
 #include "PloverLayout.h"
-#include "SerialPort.h"
 #include "TPlover_cfg.h"
 
 #include <QElapsedTimer>

@@ -28,6 +28,7 @@ public:
     uint32_t nowMs() override { return now; }
     // As a line with a rate: the last byte handed over leaves it this long after now.
     uint32_t sentByMs() override { return now + lineDelayMs; }
+    int roundTripMs() const override { return roundTrip; }
 
     // Everything sent, in order, waits left out.
     QByteArray sent() const;
@@ -37,6 +38,7 @@ public:
     // Called after every SendByte/SendBytes with the bytes just sent.
     std::function<void(const QByteArray &)> onSend;
     uint32_t now = 0;
+    int roundTrip = 0; // a line through a server on the network
     uint32_t lineDelayMs = 0;
 
     static Entry bytes(const QByteArray &b) { return {Entry::Bytes, b, 0}; }

@@ -1,10 +1,10 @@
 // The aviary window against the simulated device on a pseudo-terminal: the
 // read command with no configurator open reaches the device and its answer
 // is echoed to the log; the device hanging up closes the port quietly.
+#include "DevicePort.h"
 #include "IsolatedSettings.h"
 #include "LogPane.h"
 #include "RecordingModalUi.h"
-#include "SerialPort.h"
 #include "TMainForm.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // port-closing timer, transfer threads and the file commands.
 #include "CfgThread.h"
 #include "BootThread.h"
+#include "DevicePort.h"
 #include "HidLink.h"
 #include "FakeConfigurator.h"
 #include "FakeHid.h"
@@ -12,7 +13,6 @@
 #include "PortComboBox.h"
 #include "PtyPair.h"
 #include "RecordingModalUi.h"
-#include "SerialPort.h"
 #include "Settings.h"
 #include "SmallFilesystem.h"
 #include "TAboutBox.h"

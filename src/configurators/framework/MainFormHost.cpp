@@ -1,7 +1,7 @@
 #include "MainFormHost.h"
 
 #include "TForm1.h"
-#include "SerialPort.h"
+#include "DevicePort.h"
 #include "TMainForm.h"
 #include "BootThread.h"
 #include "CfgThread.h"
