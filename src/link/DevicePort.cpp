@@ -3,7 +3,6 @@
 #include "NetworkAddress.h"
 #include "ProgramText.h"
 
-#include <QThread>
 
 namespace aviary {
 
@@ -47,9 +46,8 @@ void DevicePort::close()
     // what it still holds once the connection ends: let the last of them
     // leave its line first, as a serial port's close lets its output go.
     if (isNetwork() && network_.isOpen()) {
-        const uint32_t until = sentByMs() + kServerPassOnMs;
-        while (!AtOrAfter(nowMs(), until))
-            QThread::msleep(1);
+        const int32_t rest = int32_t(sentByMs() + kServerPassOnMs - nowMs());
+        WaitMs(rest);
     }
     serial_.close();
     network_.close();
