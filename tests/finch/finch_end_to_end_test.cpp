@@ -30,8 +30,8 @@ protected:
 
     bool transferCommandsEnabled() const
     {
-        return main->WriteDevice1->isEnabled() && main->ReadDevice1->isEnabled() && main->Update1->isEnabled()
-               && main->ToolButton13->isEnabled();
+        return main->writeDeviceAction()->isEnabled() && main->readDeviceAction()->isEnabled() && main->updateFirmwareAction()->isEnabled()
+               && main->writeDeviceButton()->isEnabled();
     }
 };
 
@@ -48,12 +48,12 @@ TEST_F(FinchEndToEnd, ReadEditWriteAndTheDeviceHoldsTheEdits)
 
     TFinch_cfg *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(window->collectValue(), shownFor(readAll(stored)));
     EXPECT_EQ(window->findChild<QComboBox *>("ComboBox3")->currentText(), "Unknown panel (0x5A)");
     EXPECT_FALSE(window->isModified()) << "what was read is what the device holds";
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
 
     window->findChild<QLineEdit *>("Edit2")->setText("ABCD");
     window->findChild<QLineEdit *>("Edit20")->setText("250");
@@ -67,7 +67,7 @@ TEST_F(FinchEndToEnd, ReadEditWriteAndTheDeviceHoldsTheEdits)
     EXPECT_TRUE(window->isModified());
 
     ui.calls.clear();
-    main->ToolButton13Click();
+    main->writeDevice();
     // The window is free while the write waits for the device's answer.
     EXPECT_TRUE(ui.messages().isEmpty());
     EXPECT_FALSE(transferCommandsEnabled());
@@ -76,13 +76,13 @@ TEST_F(FinchEndToEnd, ReadEditWriteAndTheDeviceHoldsTheEdits)
     EXPECT_FALSE(window->isModified()) << "the device holds the edits";
     // The thread's end gives the commands back and closes the port.
     QTRY_VERIFY_WITH_TIMEOUT(transferCommandsEnabled(), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 3000);
     EXPECT_EQ(main->statusText(2), "Disconnected");
 
     // Reading it back shows the edits.
     window->showValue(finchLayout().defaults());
     ui.calls.clear();
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(window->FormToImage()->toHex(), shown->toHex());
     const ConfigValue back = window->collectValue();
@@ -101,12 +101,12 @@ TEST_F(FinchEndToEnd, SilentDeviceAfterAWrite)
     ASSERT_NE(window, nullptr);
     window->findChild<QLineEdit *>("Edit20")->setText("1");
 
-    main->ToolButton13Click();
+    main->writeDevice();
     EXPECT_FALSE(transferCommandsEnabled());
     ASSERT_TRUE(waitForMessage("Device Not Responding", 10000)) << ui.messages().join('|').toStdString();
     EXPECT_TRUE(window->isModified()) << "nothing was written";
     QTRY_VERIFY_WITH_TIMEOUT(transferCommandsEnabled(), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 3000);
 }
 
 TEST_F(FinchEndToEnd, ReportedMacFromTheDevice)
@@ -115,7 +115,7 @@ TEST_F(FinchEndToEnd, ReportedMacFromTheDevice)
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
     TFinch_cfg *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
     QTRY_COMPARE_WITH_TIMEOUT(window->findChild<QLineEdit *>("Edit19")->text(), QStringLiteral("00:1B:2C:3D:4E:5F"),
                               3000);
@@ -128,9 +128,9 @@ TEST_F(FinchEndToEnd, ClosingTheWindowDuringAWriteEndsIt)
     TFinch_cfg *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     window->findChild<QLineEdit *>("Edit20")->setText("1");
-    main->ToolButton13Click();
+    main->writeDevice();
     QTest::qWait(200);
-    main->CloseAllConfigurators();
+    main->closeAllConfigurators();
     QTRY_VERIFY_WITH_TIMEOUT(transferCommandsEnabled(), 3000);
     // Only the question about the edits, which the device never took.
     EXPECT_EQ(ui.messages(), QStringList{"Save changes to untitled?"});
@@ -149,7 +149,7 @@ TEST_F(FinchEndToEnd, VerifyAfterTheWriteThreadNamesTheFieldStoredOtherwise)
     const std::optional<QByteArray> sent = window->FormToImage();
     ASSERT_TRUE(sent);
 
-    main->ToolButton13Click();
+    main->writeDevice();
     // The read back waits for the write thread's end, which closes the port.
     QTRY_COMPARE_WITH_TIMEOUT(ui.differences.size(), 1, 10000);
     const auto &rows = ui.differences.first().rows;
@@ -162,7 +162,7 @@ TEST_F(FinchEndToEnd, VerifyAfterTheWriteThreadNamesTheFieldStoredOtherwise)
     EXPECT_TRUE(ui.differences.first().summary.startsWith("Verify failed"));
     EXPECT_EQ(main->statusText(0), "Verify failed");
     QTRY_VERIFY_WITH_TIMEOUT(transferCommandsEnabled(), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 3000);
 }
 
 } // namespace

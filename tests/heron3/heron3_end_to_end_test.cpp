@@ -102,11 +102,11 @@ TEST_F(Heron3EndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     THeron3_cfg *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!window->panelClock()->timer()->isActive(), 3000); // its first expiry is over
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(window->collectValue(), shownFor(readAll(stored)));
     EXPECT_EQ(window->findChild<QComboBox *>("ComboBox9")->currentText(), "AKC");
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
 
     // The installer changes the account, a zone definition and a user code.
     window->findChild<QLineEdit *>("Edit2")->setText("BEEF");
@@ -116,7 +116,7 @@ TEST_F(Heron3EndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     ASSERT_TRUE(users->setData(users->index(39, users->columnOf("User_Code")), QStringLiteral("8642")));
     QFile::remove(dump);
 
-    main->ToolButton13Click();
+    main->writeDevice();
     ASSERT_TRUE(waitForMessage("Configuration was sent", 5000))
         << ui.messages().join('|').toStdString() << device.log().toStdString();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 2000);
@@ -126,7 +126,7 @@ TEST_F(Heron3EndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     EXPECT_EQ(held.cell("users", 39, "code"), std::optional<FieldValue>(QStringLiteral("8642")));
     EXPECT_EQ(held.cell("users", 9, "code"), std::optional<FieldValue>(QStringLiteral("1234")));
     EXPECT_EQ(held, window->collectValue());
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
 }
 
 // The clock's reply timer runs for the first second after the window opens;
@@ -141,7 +141,7 @@ TEST_F(Heron3EndToEnd, AWriteStartedAsTheWindowOpensKeepsItsPort)
     ASSERT_TRUE(window->panelClock()->timer()->isActive());
     QTest::qWait(500);
     window->findChild<QLineEdit *>("Edit2")->setText("C0DE");
-    main->ToolButton13Click();
+    main->writeDevice();
     ASSERT_TRUE(waitForMessage("Configuration was sent", 5000))
         << ui.messages().join('|').toStdString() << device.log().toStdString();
     EXPECT_EQ(ui.messages(), QStringList{"Configuration was sent"});
@@ -164,16 +164,16 @@ TEST_F(Heron3EndToEnd, ReportButtonOpensThePreviewOnlyForStork)
     int opened = 0;
     ReportPreview::setOpener([&](QWidget *, const Heron3Report &) { ++opened; });
     registerLark();
-    main->ToolButton14Click();
+    main->printReport();
     EXPECT_EQ(opened, 0) << "no configurator";
     ASSERT_NE(dynamic_cast<TLark_cfg *>(main->openConfigurator(Model::Lark)), nullptr);
-    main->ToolButton14Click();
+    main->printReport();
     EXPECT_EQ(opened, 0) << "Lark";
 
     THeron3_cfg *window = openWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Stork configuration");
-    main->ToolButton14Click();
+    main->printReport();
     EXPECT_EQ(opened, 1);
     ReportPreview::setOpener({});
     ConfiguratorRegistry::remove(Model::Lark);

@@ -56,7 +56,7 @@ TEST_F(OspreyEndToEnd, AReadStartedAsTheWindowOpensKeepsItsPort)
     TOsprey_cfg *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->panelClock()->timer()->isActive());
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 8000))
         << ui.messages().join('|').toStdString() << device.log().toStdString();
     EXPECT_EQ(ui.messages(), QStringList{"Configuration was received"});
@@ -86,10 +86,10 @@ TEST_F(OspreyEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     TOsprey_cfg *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!window->panelClock()->timer()->isActive(), 3000); // its first expiry is over
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 8000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(window->findChild<QLineEdit *>("Edit2")->text(), "12F0");
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
 
     // Zone 1 moves to the expansion's input 5; partition 3 gets a name and an entry time.
     FixedTableModel *zones = window->findChild<ConfigGrid *>("DBGrid1")->tableModel();
@@ -108,12 +108,12 @@ TEST_F(OspreyEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     EXPECT_TRUE(window->isModified());
     QFile::remove(dump);
 
-    main->ToolButton13Click();
+    main->writeDevice();
     ASSERT_TRUE(waitForMessage("Configuration was sent", 10000))
         << ui.messages().join('|').toStdString() << device.log().toStdString();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
-    EXPECT_TRUE(main->WriteDevice1->isEnabled()) << "the thread's end gives the commands back";
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 3000);
+    EXPECT_TRUE(main->writeDeviceAction()->isEnabled()) << "the thread's end gives the commands back";
     EXPECT_FALSE(window->isModified()) << "the device holds the edits";
 
     const QByteArray held = imageIn(dump);

@@ -3,7 +3,7 @@
 #include "ConfiguratorRegistry.h"
 #include "ConfiguratorWindow.h"
 #include "PageTree.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 #include "TOsprey_Zones.h"
 #include "TOsprey_cfg.h"
 
@@ -42,7 +42,7 @@ void settle()
     }
 }
 
-void walkPages(TMainForm &main, const std::function<void(const ShownPage &)> &visit)
+void walkPages(MainWindow &main, const std::function<void(const ShownPage &)> &visit)
 {
     main.show();
     if (!QTest::qWaitForWindowExposed(&main))
@@ -80,7 +80,7 @@ void walkPages(TMainForm &main, const std::function<void(const ShownPage &)> &vi
             zones->close();
         }
     }
-    main.CloseAllConfigurators();
+    main.closeAllConfigurators();
     settle();
 }
 

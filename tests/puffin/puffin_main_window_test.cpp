@@ -3,7 +3,7 @@
 #include "ConfiguratorRegistry.h"
 #include "IsolatedSettings.h"
 #include "RecordingModalUi.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 #include "TPuffin_cfg.h"
 
 #include <QAction>
@@ -26,7 +26,7 @@ TEST(PuffinMainWindow, DevicesMenuOpensAndClosesTheWindow)
     IsolatedSettings settings;
     RecordingModalUi ui;
     registerPuffin();
-    auto main = std::make_unique<TMainForm>();
+    auto main = std::make_unique<MainWindow>();
     main->show();
 
     QAction *item = main->deviceAction(Model::Puffin);

@@ -3,7 +3,7 @@
 // forwarding table for its model and records what the main window asks.
 #include "ConfiguratorInterface.h"
 #include "ConfiguratorRegistry.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 
 #include <QByteArray>
 #include <QCloseEvent>
@@ -71,13 +71,13 @@ public:
     void LoadFromFileBuffer() override
     {
         calls << QStringLiteral("Load");
-        loaded = MainForm()->FileBuffer;
+        loaded = mainWindow()->fileBuffer();
     }
     bool StoreToFileBuffer() override
     {
         calls << QStringLiteral("Store");
-        for (int i = 0; i < MainForm()->FileBuffer.size(); ++i)
-            MainForm()->FileBuffer[i] = char(i * 3 + 1);
+        for (int i = 0; i < mainWindow()->fileBuffer().size(); ++i)
+            mainWindow()->fileBuffer()[i] = char(i * 3 + 1);
         return storeResult;
     }
     void startResponseTimer() override { calls << QStringLiteral("Timer"); }
@@ -85,7 +85,7 @@ public:
     void UpdateFirmware() override
     {
         calls << QStringLiteral("Update");
-        MainForm()->RunBootThread();
+        mainWindow()->runBootThread();
     }
     bool SendFirmwareBlock() override
     {
@@ -105,7 +105,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override
     {
-        MainForm()->ResetDevicesMenu();
+        mainWindow()->resetDevicesMenu();
         event->accept();
     }
 

@@ -125,7 +125,7 @@ public:
     bool isModified() override;
     void markUnmodified() override;
     // The window's start-up, once the main window has translated it: the
-    // default configuration is loaded and CurrentFileName becomes "1"
+    // default configuration is loaded and the current file name becomes "1"
     // (windows with a configuration only). Runs once.
     void startUp() override;
     // The file name beside the configuration tab's caption, with "*" while modified.

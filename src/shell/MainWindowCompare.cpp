@@ -4,7 +4,7 @@
 #include "ConfigFile.h"
 #include "ModalUi.h"
 #include "ProgramText.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -17,23 +17,23 @@ const ProgramText kCompareWithFileCaption("CompareWithFileCaption", "Compare wit
 const ProgramText kConfigFilter("ConfigurationFilesFilter", "Configuration files (*.ncfg)");
 } // namespace
 
-void TMainForm::buildCompareActions(QMenu *file)
+void MainWindow::buildCompareActions(QMenu *file)
 {
-    CompareWithFile1 = new QAction(QStringLiteral("Compare with File…"), this);
-    CompareWithFile1->setObjectName(QStringLiteral("CompareWithFile1"));
-    CompareWithFile1->setStatusTip(QStringLiteral("List the fields a configuration file holds otherwise"));
-    connect(CompareWithFile1, &QAction::triggered, this, &TMainForm::CompareWithFile1Execute);
+    compareWithFileAction_ = new QAction(QStringLiteral("Compare with File…"), this);
+    compareWithFileAction_->setObjectName(QStringLiteral("CompareWithFile1"));
+    compareWithFileAction_->setStatusTip(QStringLiteral("List the fields a configuration file holds otherwise"));
+    connect(compareWithFileAction_, &QAction::triggered, this, &MainWindow::compareWithFile);
 
-    CompareWithDevice1 = new QAction(QStringLiteral("Compare with Device"), this);
-    CompareWithDevice1->setObjectName(QStringLiteral("CompareWithDevice1"));
-    CompareWithDevice1->setStatusTip(QStringLiteral("Read the device and list the fields it holds otherwise"));
-    connect(CompareWithDevice1, &QAction::triggered, this, &TMainForm::CompareWithDevice1Click);
+    compareWithDeviceAction_ = new QAction(QStringLiteral("Compare with Device"), this);
+    compareWithDeviceAction_->setObjectName(QStringLiteral("CompareWithDevice1"));
+    compareWithDeviceAction_->setStatusTip(QStringLiteral("Read the device and list the fields it holds otherwise"));
+    connect(compareWithDeviceAction_, &QAction::triggered, this, &MainWindow::compareWithDevice);
 
-    file->addAction(CompareWithFile1);
-    file->addAction(CompareWithDevice1);
+    file->addAction(compareWithFileAction_);
+    file->addAction(compareWithDeviceAction_);
 }
 
-void TMainForm::CompareWithFile1Execute()
+void MainWindow::compareWithFile()
 {
     ConfiguratorInterface *c = activeConfigurator();
     if (!c || !c->offers(ConfiguratorInterface::Operation::Compare))
@@ -53,11 +53,11 @@ void TMainForm::CompareWithFile1Execute()
         c->CompareWithFile(data, name);
 }
 
-void TMainForm::CompareWithDevice1Click()
+void MainWindow::compareWithDevice()
 {
     ConfiguratorInterface *c = activeConfigurator();
     if (c && c->offers(ConfiguratorInterface::Operation::Compare))
-        readDevice(ConfiguratorInterface::ReadTarget::Comparison);
+        startRead(ConfiguratorInterface::ReadTarget::Comparison);
 }
 
 } // namespace aviary

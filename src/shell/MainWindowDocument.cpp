@@ -5,7 +5,7 @@
 #include "ModalUi.h"
 #include "ProgramText.h"
 #include "RecentFiles.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,14 +31,14 @@ bool savesFiles(ConfiguratorInterface *c)
 
 } // namespace
 
-QString TMainForm::documentName() const
+QString MainWindow::documentName() const
 {
-    if (CurrentFileName == QLatin1String("1"))
+    if (currentFileName_ == QLatin1String("1"))
         return kUntitled;
-    return QFileInfo(CurrentFileName).fileName();
+    return QFileInfo(currentFileName_).fileName();
 }
 
-bool TMainForm::confirmUnsavedChanges(QMdiSubWindow *window)
+bool MainWindow::confirmUnsavedChanges(QMdiSubWindow *window)
 {
     ConfiguratorInterface *c = configuratorOf(window);
     if (!savesFiles(c) || !c->isModified())
@@ -55,7 +55,7 @@ bool TMainForm::confirmUnsavedChanges(QMdiSubWindow *window)
     return false;
 }
 
-bool TMainForm::confirmClosingConfigurators()
+bool MainWindow::confirmClosingConfigurators()
 {
     const auto windows = mdiArea()->subWindowList(QMdiArea::CreationOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
@@ -64,7 +64,7 @@ bool TMainForm::confirmClosingConfigurators()
     return true;
 }
 
-void TMainForm::updateDocumentTitle()
+void MainWindow::updateDocumentTitle()
 {
     QMdiSubWindow *sub = mdiArea()->currentSubWindow();
     ConfiguratorInterface *c = configuratorOf(sub);
@@ -84,20 +84,20 @@ void TMainForm::updateDocumentTitle()
         setWindowModified(modified);
 }
 
-void TMainForm::buildRecentFilesMenu(QMenu *fileMenu)
+void MainWindow::buildRecentFilesMenu(QMenu *fileMenu)
 {
-    RecentFiles1 = fileMenu->addMenu(QStringLiteral("Recent Files")); // translated with the window
-    RecentFiles1->setObjectName(QStringLiteral("RecentFiles1"));
+    recentFilesMenu_ = fileMenu->addMenu(QStringLiteral("Recent Files")); // translated with the window
+    recentFilesMenu_->setObjectName(QStringLiteral("RecentFiles1"));
     // Another instance of the program may have changed the list meanwhile.
-    connect(RecentFiles1, &QMenu::aboutToShow, this, &TMainForm::rebuildRecentFilesMenu);
+    connect(recentFilesMenu_, &QMenu::aboutToShow, this, &MainWindow::rebuildRecentFilesMenu);
     rebuildRecentFilesMenu();
 }
 
-void TMainForm::rebuildRecentFilesMenu()
+void MainWindow::rebuildRecentFilesMenu()
 {
     // Later, not now: this may run inside the triggered signal of an entry.
-    for (QAction *old : RecentFiles1->actions()) {
-        RecentFiles1->removeAction(old);
+    for (QAction *old : recentFilesMenu_->actions()) {
+        recentFilesMenu_->removeAction(old);
         old->deleteLater();
     }
     const QStringList files = RecentFiles::list();
@@ -105,14 +105,14 @@ void TMainForm::rebuildRecentFilesMenu()
         const QString path = files[i];
         QString shown = QDir::toNativeSeparators(path);
         shown.replace(QLatin1Char('&'), QLatin1String("&&"));
-        QAction *entry = RecentFiles1->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        QAction *entry = recentFilesMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
         entry->setData(path);
         connect(entry, &QAction::triggered, this, [this, path] { openRecentFile(path); });
     }
-    RecentFiles1->setEnabled(!files.isEmpty());
+    recentFilesMenu_->setEnabled(!files.isEmpty());
 }
 
-void TMainForm::openRecentFile(const QString &path)
+void MainWindow::openRecentFile(const QString &path)
 {
     if (!QFileInfo(path).isFile()) {
         RecentFiles::remove(path);

@@ -1,14 +1,14 @@
 #pragma once
-// The program's ConfiguratorHost: the one main window (TMainForm).
+// The program's ConfiguratorHost: the one main window (MainWindow).
 #include "ConfiguratorHost.h"
 #include "Transport.h"
 
 namespace aviary {
 
-class MainFormHost : public ConfiguratorHost
+class MainWindowHost : public ConfiguratorHost
 {
 public:
-    static MainFormHost &instance();
+    static MainWindowHost &instance();
 
     ExchangeState &exchangeState() override;
     Transport &transport() override { return transport_; }

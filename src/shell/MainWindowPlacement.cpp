@@ -2,7 +2,7 @@
 // in the empty area.
 #include "LogPane.h"
 #include "Settings.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 #include "WindowPlacement.h"
 
 #include <QEvent>
@@ -34,7 +34,7 @@ QRect firstStartGeometry(const QRect &available)
     return geometry;
 }
 
-void TMainForm::placeWindow()
+void MainWindow::placeWindow()
 {
     const QByteArray geometry = ReadSettingBytes(setting::WindowGeometry);
     if (geometry.isEmpty() || !restoreGeometry(geometry)) {
@@ -46,45 +46,45 @@ void TMainForm::placeWindow()
         splitter_->setSizes({std::max(height() - kLogPaneHeight, 1), kLogPaneHeight});
 }
 
-void TMainForm::storePlacement()
+void MainWindow::storePlacement()
 {
     WriteSettingBytes(setting::WindowGeometry, saveGeometry());
     WriteSettingBytes(setting::LogSplitter, splitter_->saveState());
 }
 
-void TMainForm::buildStartHint()
+void MainWindow::buildStartHint()
 {
-    StartHint = new QLabel(QStringLiteral("Choose your device under Devices, then Read Device"), mdiArea_->viewport());
-    StartHint->setObjectName(QStringLiteral("StartHint"));
-    StartHint->setAlignment(Qt::AlignCenter);
-    StartHint->setWordWrap(true);
-    StartHint->setForegroundRole(QPalette::BrightText);
-    QFont font = StartHint->font();
+    startHint_ = new QLabel(QStringLiteral("Choose your device under Devices, then Read Device"), mdiArea_->viewport());
+    startHint_->setObjectName(QStringLiteral("StartHint"));
+    startHint_->setAlignment(Qt::AlignCenter);
+    startHint_->setWordWrap(true);
+    startHint_->setForegroundRole(QPalette::BrightText);
+    QFont font = startHint_->font();
     font.setPointSizeF(font.pointSizeF() * 1.3);
-    StartHint->setFont(font);
+    startHint_->setFont(font);
     // Kept over the whole empty area as it changes size, and shown while
     // no configurator is open.
     mdiArea_->viewport()->installEventFilter(this);
     updateStartHint();
 }
 
-void TMainForm::updateStartHint()
+void MainWindow::updateStartHint()
 {
-    if (!StartHint)
+    if (!startHint_)
         return;
-    StartHint->setGeometry(mdiArea_->viewport()->rect().adjusted(24, 24, -24, -24));
-    StartHint->setVisible(mdiArea_->subWindowList().isEmpty());
+    startHint_->setGeometry(mdiArea_->viewport()->rect().adjusted(24, 24, -24, -24));
+    startHint_->setVisible(mdiArea_->subWindowList().isEmpty());
 }
 
-void TMainForm::followEmptyArea(QObject *watched, QEvent *event)
+void MainWindow::followEmptyArea(QObject *watched, QEvent *event)
 {
-    if (!StartHint || watched != StartHint->parent())
+    if (!startHint_ || watched != startHint_->parent())
         return;
     const QEvent::Type type = event->type();
     // Queued: a window being added or removed is in the area's list only
     // once the event has been handled.
     if (type == QEvent::Resize || type == QEvent::ChildAdded || type == QEvent::ChildRemoved)
-        QMetaObject::invokeMethod(this, &TMainForm::updateStartHint, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MainWindow::updateStartHint, Qt::QueuedConnection);
 }
 
 } // namespace aviary

@@ -8,10 +8,10 @@
 #include "ConfiguratorRegistry.h"
 #include "ProgramText.h"
 #include "QtTranslation.h"
-#include "TAboutBox.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "TMainForm.h"
+#include "AboutBox.h"
+#include "ProgressWindow.h"
+#include "SettingsDialog.h"
+#include "MainWindow.h"
 #include "WidgetWindow.h"
 #include "WindowWithTexts.h"
 
@@ -20,7 +20,7 @@
 
 namespace aviary {
 
-void TMainForm::TranslateMainWindow(const QString &fileName)
+void MainWindow::translateMainWindow(const QString &fileName)
 {
     // A text the file lacks is the English one, not the last language's.
     ProgramText::useEnglish();
@@ -28,33 +28,33 @@ void TMainForm::TranslateMainWindow(const QString &fileName)
     WidgetWindow window(this);
     WindowWithTexts withTexts(window);
     const TranslationResult result = translateWindow(withTexts, fileName);
-    LanguageNames = result.languages;
-    CurrentLanguage = result.languageName;
+    languageNames_ = result.languages;
+    currentLanguage_ = result.languageName;
     // Qt's own dialogs and buttons in the same language (none: Qt's English).
-    QtTranslation::use(QtTranslation::languageNamed(CurrentLanguage));
+    QtTranslation::use(QtTranslation::languageNamed(currentLanguage_));
     for (const QString &problem : result.problems)
         addLogLine(problem);
     showProgramTexts();
 }
 
-void TMainForm::TranslateWindow(QWidget *window, const QString &fileName)
+void MainWindow::translateWindowFrom(QWidget *window, const QString &fileName)
 {
     for (const QString &problem : translateWidget(window, fileName).problems)
         addLogLine(problem);
 }
 
-void TMainForm::translateDialogs()
+void MainWindow::translateDialogs()
 {
     // The Settings dialog is translated when it is first made.
     if (settingsDialog_)
-        TranslateWindow(settingsDialog_, QStringLiteral("Settings.lng"));
-    TranslateWindow(AboutBox, QStringLiteral("About.lng"));
-    TranslateWindow(Form1, QStringLiteral("Progress.lng"));
+        translateWindowFrom(settingsDialog_, QStringLiteral("Settings.lng"));
+    translateWindowFrom(aboutBox_, QStringLiteral("About.lng"));
+    translateWindowFrom(progressWindow_, QStringLiteral("Progress.lng"));
 }
 
-void TMainForm::translateOpenWindows()
+void MainWindow::translateOpenWindows()
 {
-    TranslateMainWindow(QStringLiteral("Main.lng"));
+    translateMainWindow(QStringLiteral("Main.lng"));
     translateDialogs();
     for (QMdiSubWindow *sub : mdiArea()->subWindowList()) {
         ConfiguratorInterface *c = configuratorOf(sub);
@@ -62,7 +62,7 @@ void TMainForm::translateOpenWindows()
             continue;
         const QString languageFile = QString::fromLatin1(deviceMenuItem(c->model()).languageFile);
         if (!languageFile.isEmpty())
-            TranslateWindow(sub->widget(), languageFile);
+            translateWindowFrom(sub->widget(), languageFile);
         c->languageChanged();
     }
     updateDocumentTitle();

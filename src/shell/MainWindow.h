@@ -3,7 +3,7 @@
 // bar, the serial port, the receive pipeline, the shared exchange state and
 // file buffer, and the forwarding of every command and received byte to the
 // configurator that is the active MDI child. There is one instance, reached
-// through MainForm().
+// through mainWindow().
 #include "ConfiguratorInterface.h"
 #include "ExchangeState.h"
 #include "Model.h"
@@ -40,42 +40,63 @@ class HidLink;
 class LineTransport;
 class LogPane;
 class DevicePort;
-class TAboutBox;
-class TForm1;
-class TForm2;
+class AboutBox;
+class ProgressWindow;
+class SettingsDialog;
 
-class TMainForm : public QMainWindow, public TransferHost
+class MainWindow : public QMainWindow, public TransferHost
 {
     Q_OBJECT
 
 public:
     // Builds the window and its companions (about box, progress window); the
     // settings dialog waits until it is first wanted. The serial port stays closed.
-    explicit TMainForm(QWidget *parent = nullptr);
-    ~TMainForm() override;
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // ---- Companion windows, kept until the end.
-    TAboutBox *AboutBox = nullptr;
-    TForm1 *Form1 = nullptr;
+    AboutBox *aboutBox() const { return aboutBox_; }
+    // Shown (never modally) while a configuration is sent.
+    ProgressWindow *progressWindow() const { return progressWindow_; }
     // The "Settings" dialog, built (listing the serial ports) and translated
     // the first time it is asked for.
-    TForm2 *settingsDialog();
+    SettingsDialog *settingsDialog();
 
     // ---- Controls (object names as the language files know them).
     QMdiArea *mdiArea() const { return mdiArea_; }
-    LogPane *RichEdit1 = nullptr;
-    QToolBar *ToolBar2 = nullptr;
-    QTimer *Timer1 = nullptr; // port closing after an exchange, 100 ms, off at start
-    QMenu *Devices1 = nullptr;
-    QMenu *RecentFiles1 = nullptr; // File → "Recent Files", most recent first
-    QLabel *StartHint = nullptr;   // in the empty MDI area: what to do first
-    QAction *FileNew1 = nullptr, *FileOpen1 = nullptr, *FileClose1 = nullptr, *FileSave1 = nullptr,
-            *FileSaveAs1 = nullptr, *ReadDevice1 = nullptr, *ReadDevice_1 = nullptr, *WriteDevice1 = nullptr,
-            *FileExit1 = nullptr, *Setup1 = nullptr, *Update1 = nullptr, *HelpAbout1 = nullptr, *Clear1 = nullptr;
-    QAction *ToolButton10 = nullptr, *ToolButton11 = nullptr, *ToolButton12 = nullptr, *ToolButton13 = nullptr,
-            *ToolButton14 = nullptr, *ToolButton9 = nullptr;
-    // File → "Compare with File…" and "Compare with Device" (TMainFormCompare.cpp).
-    QAction *CompareWithFile1 = nullptr, *CompareWithDevice1 = nullptr;
+    LogPane *logPane() const { return logPane_; }
+    QToolBar *toolBar() const { return toolBar_; }
+    // Closes the port after an exchange, 100 ms, off at start.
+    QTimer *portCloseTimer() const { return portCloseTimer_; }
+    QMenu *devicesMenu() const { return devicesMenu_; }
+    // File → "Recent Files", most recent first.
+    QMenu *recentFilesMenu() const { return recentFilesMenu_; }
+    // In the empty MDI area: what to do first.
+    QLabel *startHint() const { return startHint_; }
+    // Commands of the menus and the tool bar (their object names are the
+    // language files': FileOpen1, ToolButton13, ...).
+    QAction *newFileAction() const { return newFileAction_; }
+    QAction *openFileAction() const { return openFileAction_; }
+    QAction *closeFileAction() const { return closeFileAction_; }
+    QAction *saveFileAction() const { return saveFileAction_; }
+    QAction *saveFileAsAction() const { return saveFileAsAction_; }
+    QAction *readDeviceAction() const { return readDeviceAction_; }
+    QAction *readDeviceShortcut() const { return readDeviceShortcut_; } // reachable by its shortcut only
+    QAction *writeDeviceAction() const { return writeDeviceAction_; }
+    QAction *exitAction() const { return exitAction_; }
+    QAction *settingsAction() const { return settingsAction_; }
+    QAction *updateFirmwareAction() const { return updateFirmwareAction_; }
+    QAction *aboutAction() const { return aboutAction_; }
+    QAction *clearLogAction() const { return clearLogAction_; }
+    QAction *connectButton() const { return connectButton_; }
+    QAction *disconnectButton() const { return disconnectButton_; }
+    QAction *readDeviceButton() const { return readDeviceButton_; }
+    QAction *writeDeviceButton() const { return writeDeviceButton_; }
+    QAction *reportButton() const { return reportButton_; }
+    QAction *toolBarSeparator() const { return toolBarSeparator_; }
+    // File → "Compare with File…" and "Compare with Device" (MainWindowCompare.cpp).
+    QAction *compareWithFileAction() const { return compareWithFileAction_; }
+    QAction *compareWithDeviceAction() const { return compareWithDeviceAction_; }
     QAction *deviceAction(Model model) const;
 
     // Status bar: panel 0 hints, 1 port name, 2 "Connected"/"Disconnected",
@@ -89,28 +110,35 @@ public:
     void addLogLine(const QString &line);
 
     // ---- Shared state of the exchanges.
-    ExchangeState Exchange;
+    ExchangeState &exchangeState() { return exchangeState_; }
     static constexpr int kFileBufferSize = 16384; // at least the 12292 of the largest file form
-    QByteArray FileBuffer;
-    QString CurrentFileName; // "1" when there is none
-    bool InRxChar = false;
-    // Set while only window-system events run (showProgressWindow): no byte
-    // reaches a handler and no transfer step runs meanwhile.
-    bool PaintOnly = false;
-    QStringList LanguageNames;
-    QString CurrentLanguage;
+    QByteArray &fileBuffer() { return fileBuffer_; }
+    // "1" when there is none.
+    const QString &currentFileName() const { return currentFileName_; }
+    void setCurrentFileName(const QString &name) { currentFileName_ = name; }
+    // Received bytes are being handed on: the port-closing tick waits.
+    bool handlingReceived() const { return handlingReceived_; }
+    void setHandlingReceived(bool handling) { handlingReceived_ = handling; }
+    // The languages of the main window's language file, and the one in use.
+    const QStringList &languageNames() const { return languageNames_; }
+    const QString &currentLanguage() const { return currentLanguage_; }
+    void setLanguages(const QStringList &names, const QString &current)
+    {
+        languageNames_ = names;
+        currentLanguage_ = current;
+    }
 
     // ---- Configurators.
-    // The window last created for a model (LarkCfg, FinchCfg, ...).
+    // The window last created for a model (LarkWindow, FinchWindow, ...).
     QPointer<QWidget> &configuratorRef(Model model);
     // The active MDI child's configurator, or null.
     ConfiguratorInterface *activeConfigurator() const;
     // The Devices item of model: closes every configurator, opens this one.
     // Returns the new window, or null when the model has none registered.
     QWidget *openConfigurator(Model model);
-    void CloseAllConfigurators();
+    void closeAllConfigurators();
     // Every Devices item unticked and enabled (those with a configurator).
-    void ResetDevicesMenu();
+    void resetDevicesMenu();
 
     // ---- Receive pipeline (UI thread).
     void RxWrite(uint8_t byte) { pipeline_.RxWrite(byte); }
@@ -122,32 +150,32 @@ public:
     void LogReceived(const uint8_t *data, int count);
     // The USB link's data callback: one input report's payload and its
     // signed length byte. Lengths outside 0..63 only log "Wrong USB packet".
-    void UsbRxData(const uint8_t *data, int8_t length);
+    void onUsbReceived(const uint8_t *data, int8_t length);
     // The USB link, created and started with the window: its notices go to
-    // the log pane, its input reports to UsbRxData.
-    HidLink *HidDevice = nullptr;
+    // the log pane, its input reports to onUsbReceived.
+    HidLink *usbLink() const { return usbLink_; }
     // Replaces the USB link by one on backend (tests use a fake).
     void useHidBackend(HidBackend &backend);
     // The serial receive notification; count = bytes waiting on the port.
-    void ComPort1RxChar(int count);
-    // The same notification with given bytes (what ComPort1RxChar does after reading).
+    void onSerialReceived(int count);
+    // The same notification with given bytes (what onSerialReceived does after reading).
     void serialNotification(const QByteArray &bytes);
     const ReceivePipeline &pipeline() const { return pipeline_; }
     QString LogText() const { return pipeline_.mirror.LogText; }
     int LogLength() const { return pipeline_.mirror.LogLength(); }
 
     // ---- Serial line.
-    DevicePort &ComPort1() { return *comPort_; }
+    DevicePort &devicePort() { return *comPort_; }
     // Where the send primitives write: the serial port, unless a test installs another.
     LineTransport &transport();
     void setTransport(LineTransport *transport);
     // Opens name and reports it in the log and status bar; false (after a
     // message box with the system's text) when it cannot be opened.
-    bool OpenComPort(const QString &name);
+    bool openPort(const QString &name);
     // The port switch, stored as "COM enable": on opens the port in use
     // (false, after a message box, when it cannot be opened), off closes it.
-    bool PortOn();
-    void PortOff();
+    bool portOn();
+    void portOff();
     // Switches as the settings dialog's OK does, with the port it shows.
     bool applyPortState(bool enabled, const QString &name);
     // Use path as the serial port for this run (--port), without storing it;
@@ -166,11 +194,11 @@ public:
     bool TimeElapsed(uint32_t start, uint32_t ms);
 
     // ---- Transfer threads.
-    int TransferThreads = 0;
-    QPointer<BootThread> BootThreadRef;
-    QPointer<CfgThread> CfgThreadRef;
-    void RunBootThread();
-    void RunCfgThread();
+    int transferThreads() const { return transferThreads_; }
+    QPointer<BootThread> bootThread() const { return bootThread_; }
+    QPointer<CfgThread> cfgThread() const { return cfgThread_; }
+    void runBootThread();
+    void runCfgThread();
     // Shows the progress window at 0 of maximum, painted before the caller
     // goes on: a write that follows keeps the event loop away until it ends.
     void showProgressWindow(int maximum);
@@ -179,11 +207,11 @@ public:
     // is; total reached (or 0) ends it.
     void showReadProgress(int received, int total);
     static constexpr int kReadProgressDelayMs = 500;
-    QProgressBar *ReadProgress = nullptr;
+    QProgressBar *readProgressBar() const { return readProgressBar_; }
     void FirmwareStep() override;
     void ConfigSendStep() override;
     // "Update", "Read Device", "Write Device" and their tool buttons; a
-    // configurator disables them before RunCfgThread, the thread's end enables them.
+    // configurator disables them before runCfgThread, the thread's end enables them.
     void setTransferCommandsEnabled(bool enabled);
 
     // ---- Files.
@@ -192,7 +220,7 @@ public:
     static QString configFolder();
     // Writes the configuration; asks for a name when askName or there is none yet.
     bool saveConfiguration(bool askName);
-    // "&Open" once the file is chosen: read into FileBuffer and handed to
+    // "&Open" once the file is chosen: read into the file buffer and handed to
     // the active configurator, after asking about its unsaved edits.
     void openConfigurationFile(const QString &path);
     // An entry of "Recent Files": opened as "&Open" does; a file that is
@@ -204,10 +232,10 @@ public:
     // model and today's date ("Stork 2026-12-16.ncfg").
     QString proposedFileName() const;
 
-    // ---- Language (TMainFormLanguage.cpp).
+    // ---- Language (MainWindowLanguage.cpp).
     // The main window and the program's own texts.
-    void TranslateMainWindow(const QString &fileName = QStringLiteral("Main.lng"));
-    void TranslateWindow(QWidget *window, const QString &fileName);
+    void translateMainWindow(const QString &fileName = QStringLiteral("Main.lng"));
+    void translateWindowFrom(QWidget *window, const QString &fileName);
     // Settings, About and the progress window, each from its own file.
     void translateDialogs();
     // A language was chosen: every window open now is translated again
@@ -215,23 +243,23 @@ public:
     void translateOpenWindows();
 
 public slots:
-    void ReadDevice1Click();
-    void CompareWithFile1Execute();
-    void CompareWithDevice1Click();
-    void ToolButton13Click(); // write
-    void Update1Click();
-    void ToolButton14Click(); // report
-    void Setup1Click();
-    void ToolButton10Click(); // connect
-    void ToolButton11Click(); // disconnect
-    void Clear1Click();
-    void RichEdit1KeyPress(const QString &text);
-    void Timer1Timer();
-    void FileOpen1Execute();
-    void FileSave1Execute();
-    void FileSaveAs1Execute();
-    void FileExit1Execute();
-    void HelpAbout1Execute();
+    void readDevice();
+    void compareWithFile();
+    void compareWithDevice();
+    void writeDevice(); // write
+    void updateFirmware();
+    void printReport(); // report
+    void openSettings();
+    void connectPort(); // connect
+    void disconnectPort(); // disconnect
+    void clearLog();
+    void sendTypedText(const QString &text);
+    void onPortCloseTick();
+    void openFile();
+    void saveFile();
+    void saveFileAs();
+    void exitProgram();
+    void showAbout();
 
 signals:
     // A configurator window was created (after its start-up routine).
@@ -259,7 +287,7 @@ private:
     void buildDevicesMenu();
     void buildCompareActions(QMenu *file);
     // The window as the user left it (geometry, log pane splitter), or a
-    // large share of the screen the first time (TMainFormPlacement.cpp).
+    // large share of the screen the first time (MainWindowPlacement.cpp).
     void placeWindow();
     void storePlacement();
     // The hint shown while no configurator is open.
@@ -267,7 +295,7 @@ private:
     void updateStartHint();
     void followEmptyArea(QObject *watched, QEvent *event);
     // Read Device, and Compare with Device, which reads without changing the window.
-    void readDevice(ConfiguratorInterface::ReadTarget target);
+    void startRead(ConfiguratorInterface::ReadTarget target);
     void attachPort();
     void deviceRemovalPending();
     void reportSendError(const QString &text);
@@ -291,7 +319,37 @@ private:
     QString fileDialogFolder() const;
 
     QMdiArea *mdiArea_ = nullptr;
-    TForm2 *settingsDialog_ = nullptr;
+    QAction *newFileAction_ = nullptr, *openFileAction_ = nullptr, *closeFileAction_ = nullptr,
+            *saveFileAction_ = nullptr, *saveFileAsAction_ = nullptr, *readDeviceAction_ = nullptr,
+            *readDeviceShortcut_ = nullptr, *writeDeviceAction_ = nullptr, *exitAction_ = nullptr,
+            *settingsAction_ = nullptr, *updateFirmwareAction_ = nullptr, *aboutAction_ = nullptr,
+            *clearLogAction_ = nullptr;
+    QAction *connectButton_ = nullptr, *disconnectButton_ = nullptr, *readDeviceButton_ = nullptr,
+            *writeDeviceButton_ = nullptr, *reportButton_ = nullptr, *toolBarSeparator_ = nullptr;
+    QAction *compareWithFileAction_ = nullptr, *compareWithDeviceAction_ = nullptr;
+    LogPane *logPane_ = nullptr;
+    QToolBar *toolBar_ = nullptr;
+    QTimer *portCloseTimer_ = nullptr;
+    QMenu *devicesMenu_ = nullptr;
+    QMenu *recentFilesMenu_ = nullptr;
+    QLabel *startHint_ = nullptr;
+    QProgressBar *readProgressBar_ = nullptr;
+    ExchangeState exchangeState_;
+    QByteArray fileBuffer_;
+    QString currentFileName_;
+    bool handlingReceived_ = false;
+    // Set while only window-system events run (showProgressWindow): no byte
+    // reaches a handler and no transfer step runs meanwhile.
+    bool paintingOnly_ = false;
+    QStringList languageNames_;
+    QString currentLanguage_;
+    HidLink *usbLink_ = nullptr;
+    int transferThreads_ = 0;
+    QPointer<BootThread> bootThread_;
+    QPointer<CfgThread> cfgThread_;
+    AboutBox *aboutBox_ = nullptr;
+    ProgressWindow *progressWindow_ = nullptr;
+    SettingsDialog *settingsDialog_ = nullptr;
     QString portOverride_;
     QSplitter *splitter_ = nullptr;
     std::array<QLabel *, 4> panels_{};
@@ -315,6 +373,6 @@ private:
 };
 
 // The one main window (null while none exists).
-TMainForm *MainForm();
+MainWindow *mainWindow();
 
 } // namespace aviary

@@ -1,4 +1,4 @@
-#include "TMainForm.h"
+#include "MainWindow.h"
 
 #include "AtomicFile.h"
 #include "ConfigFile.h"
@@ -17,9 +17,9 @@
 #include "RecentFiles.h"
 #include "RecentNetworkPorts.h"
 #include "Settings.h"
-#include "TAboutBox.h"
-#include "TForm1.h"
-#include "TForm2.h"
+#include "AboutBox.h"
+#include "ProgressWindow.h"
+#include "SettingsDialog.h"
 #include "UiHandOver.h"
 
 #include <QApplication>
@@ -46,7 +46,7 @@ namespace aviary {
 
 namespace {
 
-TMainForm *theMainForm = nullptr;
+MainWindow *theMainWindow = nullptr;
 
 const ProgramText kConfigFilter("ConfigurationFilesFilter", "Configuration files (*.ncfg)");
 const QString kConfigSuffix = QStringLiteral("ncfg");
@@ -102,16 +102,16 @@ int modelIndex(Model model)
 
 } // namespace
 
-TMainForm *MainForm()
+MainWindow *mainWindow()
 {
-    return theMainForm;
+    return theMainWindow;
 }
 
-TMainForm::TMainForm(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
-    , FileBuffer(kFileBufferSize, '\0')
+    , fileBuffer_(kFileBufferSize, '\0')
 {
-    theMainForm = this;
+    theMainWindow = this;
     QtModalUi::install();
 
     setObjectName(QStringLiteral("MainForm"));
@@ -121,24 +121,24 @@ TMainForm::TMainForm(QWidget *parent)
     mdiArea_->setObjectName(QStringLiteral("MDIClient"));
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &TMainForm::updateCommandAvailability);
-    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &TMainForm::updateDocumentTitle);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MainWindow::updateCommandAvailability);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MainWindow::updateDocumentTitle);
 
-    RichEdit1 = new LogPane(this);
-    connect(RichEdit1, &LogPane::keyTyped, this, &TMainForm::RichEdit1KeyPress);
+    logPane_ = new LogPane(this);
+    connect(logPane_, &LogPane::keyTyped, this, &MainWindow::sendTypedText);
 
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->addWidget(mdiArea_);
-    splitter_->addWidget(RichEdit1);
+    splitter_->addWidget(logPane_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
     splitter_->setChildrenCollapsible(false);
     setCentralWidget(splitter_);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    portCloseTimer_ = new QTimer(this);
+    portCloseTimer_->setObjectName(QStringLiteral("Timer1"));
+    portCloseTimer_->setInterval(100);
+    connect(portCloseTimer_, &QTimer::timeout, this, &MainWindow::onPortCloseTick);
 
     buildActions();
     buildMenus();
@@ -148,37 +148,37 @@ TMainForm::TMainForm(QWidget *parent)
     buildStartHint();
     placeWindow();
 
-    pipeline_.setFlags(&Exchange.FirmwareLoaded, &Exchange.ReceivingImage);
+    pipeline_.setFlags(&exchangeState_.FirmwareLoaded, &exchangeState_.ReceivingImage);
 
     comPort_ = new DevicePort(this);
     comPort_->setObjectName(QStringLiteral("ComPort1"));
-    connect(comPort_, &DevicePort::readyRead, this, [this] { ComPort1RxChar(int(comPort_->bytesAvailable())); });
-    connect(comPort_, &DevicePort::vanished, this, &TMainForm::deviceRemovalPending);
+    connect(comPort_, &DevicePort::readyRead, this, [this] { onSerialReceived(int(comPort_->bytesAvailable())); });
+    connect(comPort_, &DevicePort::vanished, this, &MainWindow::deviceRemovalPending);
     attachPort();
 
     // Construction in the order the rest of the program relies on.
     setStatusText(2, kDisconnected);
-    CurrentFileName = QStringLiteral("1");
+    currentFileName_ = QStringLiteral("1");
     useHidBackend(HidBackend::system());
-    LanguageNames.clear();
-    TranslateMainWindow(QStringLiteral("Main.lng"));
+    languageNames_.clear();
+    translateMainWindow(QStringLiteral("Main.lng"));
 
-    AboutBox = new TAboutBox(this);
-    Form1 = new TForm1(this);
+    aboutBox_ = new AboutBox(this);
+    progressWindow_ = new ProgressWindow(this);
     translateDialogs();
 }
 
-TMainForm::~TMainForm()
+MainWindow::~MainWindow()
 {
     stopTransferThreads();
     comPort_->close();
-    if (theMainForm == this)
-        theMainForm = nullptr;
+    if (theMainWindow == this)
+        theMainWindow = nullptr;
 }
 
 // ---------------------------------------------------------------- building
 
-void TMainForm::buildActions()
+void MainWindow::buildActions()
 {
     QStyle *st = style();
     auto action = [this](const char *name, const QString &text) {
@@ -190,129 +190,129 @@ void TMainForm::buildActions()
         return QIcon::fromTheme(QString::fromLatin1(theme), st->standardIcon(fallback));
     };
 
-    FileNew1 = action("FileNew1", QStringLiteral("&New"));
-    FileNew1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    newFileAction_ = action("FileNew1", QStringLiteral("&New"));
+    newFileAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
 
-    FileOpen1 = action("FileOpen1", QStringLiteral("&Open"));
-    FileOpen1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    FileOpen1->setIcon(icon("document-open", QStyle::SP_DialogOpenButton));
-    FileOpen1->setStatusTip(QStringLiteral("Open"));
-    connect(FileOpen1, &QAction::triggered, this, &TMainForm::FileOpen1Execute);
+    openFileAction_ = action("FileOpen1", QStringLiteral("&Open"));
+    openFileAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    openFileAction_->setIcon(icon("document-open", QStyle::SP_DialogOpenButton));
+    openFileAction_->setStatusTip(QStringLiteral("Open"));
+    connect(openFileAction_, &QAction::triggered, this, &MainWindow::openFile);
 
-    FileClose1 = action("FileClose1", QStringLiteral("&Close"));
-    FileClose1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    connect(FileClose1, &QAction::triggered, this, [this] {
+    closeFileAction_ = action("FileClose1", QStringLiteral("&Close"));
+    closeFileAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(closeFileAction_, &QAction::triggered, this, [this] {
         if (QMdiSubWindow *sub = mdiArea_->currentSubWindow())
             sub->close();
     });
 
-    FileSave1 = action("FileSave1", QStringLiteral("&Save"));
-    FileSave1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    FileSave1->setIcon(icon("document-save", QStyle::SP_DialogSaveButton));
-    FileSave1->setStatusTip(QStringLiteral("Save"));
-    connect(FileSave1, &QAction::triggered, this, &TMainForm::FileSave1Execute);
+    saveFileAction_ = action("FileSave1", QStringLiteral("&Save"));
+    saveFileAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveFileAction_->setIcon(icon("document-save", QStyle::SP_DialogSaveButton));
+    saveFileAction_->setStatusTip(QStringLiteral("Save"));
+    connect(saveFileAction_, &QAction::triggered, this, &MainWindow::saveFile);
 
-    FileSaveAs1 = action("FileSaveAs1", QStringLiteral("Save &As..."));
-    FileSaveAs1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    connect(FileSaveAs1, &QAction::triggered, this, &TMainForm::FileSaveAs1Execute);
+    saveFileAsAction_ = action("FileSaveAs1", QStringLiteral("Save &As..."));
+    saveFileAsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(saveFileAsAction_, &QAction::triggered, this, &MainWindow::saveFileAs);
 
-    ReadDevice1 = action("ReadDevice1", QStringLiteral("Read Device"));
-    connect(ReadDevice1, &QAction::triggered, this, &TMainForm::ReadDevice1Click);
-    ReadDevice_1 = action("ReadDevice_1", QStringLiteral("Read Device"));
-    connect(ReadDevice_1, &QAction::triggered, this, &TMainForm::ReadDevice1Click);
+    readDeviceAction_ = action("ReadDevice1", QStringLiteral("Read Device"));
+    connect(readDeviceAction_, &QAction::triggered, this, &MainWindow::readDevice);
+    readDeviceShortcut_ = action("ReadDevice_1", QStringLiteral("Read Device"));
+    connect(readDeviceShortcut_, &QAction::triggered, this, &MainWindow::readDevice);
 
-    WriteDevice1 = action("WriteDevice1", QStringLiteral("Write Device"));
-    connect(WriteDevice1, &QAction::triggered, this, &TMainForm::ToolButton13Click);
+    writeDeviceAction_ = action("WriteDevice1", QStringLiteral("Write Device"));
+    connect(writeDeviceAction_, &QAction::triggered, this, &MainWindow::writeDevice);
 
-    FileExit1 = action("FileExit1", QStringLiteral("E&xit"));
-    FileExit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    FileExit1->setMenuRole(QAction::QuitRole);
-    connect(FileExit1, &QAction::triggered, this, &TMainForm::FileExit1Execute);
+    exitAction_ = action("FileExit1", QStringLiteral("E&xit"));
+    exitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    exitAction_->setMenuRole(QAction::QuitRole);
+    connect(exitAction_, &QAction::triggered, this, &MainWindow::exitProgram);
 
-    Setup1 = action("Setup1", QStringLiteral("Settings"));
-    connect(Setup1, &QAction::triggered, this, &TMainForm::Setup1Click);
+    settingsAction_ = action("Setup1", QStringLiteral("Settings"));
+    connect(settingsAction_, &QAction::triggered, this, &MainWindow::openSettings);
 
-    Update1 = action("Update1", QStringLiteral("Update"));
-    connect(Update1, &QAction::triggered, this, &TMainForm::Update1Click);
+    updateFirmwareAction_ = action("Update1", QStringLiteral("Update"));
+    connect(updateFirmwareAction_, &QAction::triggered, this, &MainWindow::updateFirmware);
 
-    HelpAbout1 = action("HelpAbout1", QStringLiteral("&About..."));
-    HelpAbout1->setMenuRole(QAction::AboutRole);
-    connect(HelpAbout1, &QAction::triggered, this, &TMainForm::HelpAbout1Execute);
+    aboutAction_ = action("HelpAbout1", QStringLiteral("&About..."));
+    aboutAction_->setMenuRole(QAction::AboutRole);
+    connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
 
     // Their texts and hints: showProgramTexts().
-    ToolButton10 = action("ToolButton10", QString());
-    ToolButton10->setIcon(icon("network-connect", QStyle::SP_MediaPlay));
-    connect(ToolButton10, &QAction::triggered, this, &TMainForm::ToolButton10Click);
+    connectButton_ = action("ToolButton10", QString());
+    connectButton_->setIcon(icon("network-connect", QStyle::SP_MediaPlay));
+    connect(connectButton_, &QAction::triggered, this, &MainWindow::connectPort);
 
-    ToolButton11 = action("ToolButton11", QString());
-    ToolButton11->setIcon(icon("network-disconnect", QStyle::SP_MediaStop));
-    connect(ToolButton11, &QAction::triggered, this, &TMainForm::ToolButton11Click);
+    disconnectButton_ = action("ToolButton11", QString());
+    disconnectButton_->setIcon(icon("network-disconnect", QStyle::SP_MediaStop));
+    connect(disconnectButton_, &QAction::triggered, this, &MainWindow::disconnectPort);
 
-    ToolButton12 = action("ToolButton12", QString());
-    ToolButton12->setIcon(icon("go-down", QStyle::SP_ArrowDown));
-    connect(ToolButton12, &QAction::triggered, this, &TMainForm::ReadDevice1Click);
+    readDeviceButton_ = action("ToolButton12", QString());
+    readDeviceButton_->setIcon(icon("go-down", QStyle::SP_ArrowDown));
+    connect(readDeviceButton_, &QAction::triggered, this, &MainWindow::readDevice);
 
-    ToolButton13 = action("ToolButton13", QString());
-    ToolButton13->setIcon(icon("go-up", QStyle::SP_ArrowUp));
-    connect(ToolButton13, &QAction::triggered, this, &TMainForm::ToolButton13Click);
+    writeDeviceButton_ = action("ToolButton13", QString());
+    writeDeviceButton_->setIcon(icon("go-up", QStyle::SP_ArrowUp));
+    connect(writeDeviceButton_, &QAction::triggered, this, &MainWindow::writeDevice);
 
-    ToolButton9 = action("ToolButton9", QString());
-    ToolButton9->setSeparator(true);
+    toolBarSeparator_ = action("ToolButton9", QString());
+    toolBarSeparator_->setSeparator(true);
 
-    ToolButton14 = action("ToolButton14", QString());
-    ToolButton14->setIcon(icon("document-print-preview", QStyle::SP_FileDialogDetailedView));
-    connect(ToolButton14, &QAction::triggered, this, &TMainForm::ToolButton14Click);
+    reportButton_ = action("ToolButton14", QString());
+    reportButton_->setIcon(icon("document-print-preview", QStyle::SP_FileDialogDetailedView));
+    connect(reportButton_, &QAction::triggered, this, &MainWindow::printReport);
 
-    Clear1 = action("Clear1", QStringLiteral("Clear"));
-    connect(Clear1, &QAction::triggered, this, &TMainForm::Clear1Click);
+    clearLogAction_ = action("Clear1", QStringLiteral("Clear"));
+    connect(clearLogAction_, &QAction::triggered, this, &MainWindow::clearLog);
 }
 
-void TMainForm::buildMenus()
+void MainWindow::buildMenus()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    file->addAction(FileOpen1);
-    file->addAction(FileClose1);
-    file->addAction(FileSave1);
-    file->addAction(FileSaveAs1);
+    file->addAction(openFileAction_);
+    file->addAction(closeFileAction_);
+    file->addAction(saveFileAction_);
+    file->addAction(saveFileAsAction_);
     buildRecentFilesMenu(file);
     file->addSeparator();
-    file->addAction(ReadDevice1);
-    file->addAction(WriteDevice1);
+    file->addAction(readDeviceAction_);
+    file->addAction(writeDeviceAction_);
     buildCompareActions(file);
     file->addSeparator();
-    file->addAction(FileExit1);
+    file->addAction(exitAction_);
 
-    bar->addAction(Setup1);
+    bar->addAction(settingsAction_);
 
-    Devices1 = bar->addMenu(QStringLiteral("Devices"));
-    Devices1->setObjectName(QStringLiteral("Devices1"));
+    devicesMenu_ = bar->addMenu(QStringLiteral("Devices"));
+    devicesMenu_->setObjectName(QStringLiteral("Devices1"));
     buildDevicesMenu();
 
-    bar->addAction(Update1);
+    bar->addAction(updateFirmwareAction_);
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
-    help->addAction(HelpAbout1);
+    help->addAction(aboutAction_);
 
     // Reachable by its shortcut only, as in the action list.
-    addAction(ReadDevice_1);
+    addAction(readDeviceShortcut_);
 
-    auto *popup = new QMenu(RichEdit1);
+    auto *popup = new QMenu(logPane_);
     popup->setObjectName(QStringLiteral("PopupMenu1"));
-    popup->addAction(Clear1);
+    popup->addAction(clearLogAction_);
     popup->addSeparator();
-    popup->addAction(RichEdit1->CopyLog1);
-    popup->addAction(RichEdit1->SaveLog1);
-    RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RichEdit1, &QWidget::customContextMenuRequested, this,
-            [this, popup](const QPoint &pos) { popup->exec(RichEdit1->mapToGlobal(pos)); });
+    popup->addAction(logPane_->copyLogAction());
+    popup->addAction(logPane_->saveLogAction());
+    logPane_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(logPane_, &QWidget::customContextMenuRequested, this,
+            [this, popup](const QPoint &pos) { popup->exec(logPane_->mapToGlobal(pos)); });
 }
 
-void TMainForm::buildDevicesMenu()
+void MainWindow::buildDevicesMenu()
 {
     int count = 0;
     const DeviceMenuItem *items = deviceMenuItems(&count);
@@ -324,38 +324,38 @@ void TMainForm::buildDevicesMenu()
         a->setVisible(!item.hidden);
         const Model model = item.model;
         connect(a, &QAction::triggered, this, [this, model] { openConfigurator(model); });
-        Devices1->addAction(a);
+        devicesMenu_->addAction(a);
         deviceActions_[modelIndex(model)] = a;
     }
-    ResetDevicesMenu();
+    resetDevicesMenu();
 }
 
-void TMainForm::buildToolBar()
+void MainWindow::buildToolBar()
 {
-    ToolBar2 = addToolBar(kToolBarTitle.text());
-    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    ToolBar2->setMovable(false);
-    ToolBar2->setIconSize(QSize(22, 22));
+    toolBar_ = addToolBar(kToolBarTitle.text());
+    toolBar_->setObjectName(QStringLiteral("ToolBar2"));
+    toolBar_->setMovable(false);
+    toolBar_->setIconSize(QSize(22, 22));
 
     auto add = [this](QAction *a, const char *buttonName) {
-        ToolBar2->addAction(a);
-        if (QWidget *w = ToolBar2->widgetForAction(a))
+        toolBar_->addAction(a);
+        if (QWidget *w = toolBar_->widgetForAction(a))
             w->setObjectName(QString::fromLatin1(buttonName));
     };
-    add(FileOpen1, "ToolButton1");
-    add(FileSave1, "ToolButton2");
-    ToolBar2->addSeparator();
-    ToolBar2->addSeparator();
-    add(ToolButton10, "ToolButton10");
-    add(ToolButton11, "ToolButton11");
-    ToolBar2->addSeparator();
-    add(ToolButton12, "ToolButton12");
-    add(ToolButton13, "ToolButton13");
-    ToolBar2->addAction(ToolButton9);
-    add(ToolButton14, "ToolButton14");
+    add(openFileAction_, "ToolButton1");
+    add(saveFileAction_, "ToolButton2");
+    toolBar_->addSeparator();
+    toolBar_->addSeparator();
+    add(connectButton_, "ToolButton10");
+    add(disconnectButton_, "ToolButton11");
+    toolBar_->addSeparator();
+    add(readDeviceButton_, "ToolButton12");
+    add(writeDeviceButton_, "ToolButton13");
+    toolBar_->addAction(toolBarSeparator_);
+    add(reportButton_, "ToolButton14");
 }
 
-void TMainForm::buildStatusBar()
+void MainWindow::buildStatusBar()
 {
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
@@ -372,19 +372,19 @@ void TMainForm::buildStatusBar()
         bar->addPermanentWidget(label);
         panels_[i] = label;
     }
-    ReadProgress = new QProgressBar(bar);
-    ReadProgress->setObjectName(QStringLiteral("ReadProgress"));
-    ReadProgress->setMaximumWidth(160);
-    ReadProgress->setMaximumHeight(bar->fontMetrics().height() + 4);
-    ReadProgress->hide();
-    bar->insertPermanentWidget(0, ReadProgress); // a hint in the message area would hide a plain widget
+    readProgressBar_ = new QProgressBar(bar);
+    readProgressBar_->setObjectName(QStringLiteral("ReadProgress"));
+    readProgressBar_->setMaximumWidth(160);
+    readProgressBar_->setMaximumHeight(bar->fontMetrics().height() + 4);
+    readProgressBar_->hide();
+    bar->insertPermanentWidget(0, readProgressBar_); // a hint in the message area would hide a plain widget
 }
 
-void TMainForm::attachPort()
+void MainWindow::attachPort()
 {
     LineTransport &t = transport();
     t.setProgressCallback([this](int n) {
-        QPointer<TForm1> form = Form1;
+        QPointer<ProgressWindow> form = progressWindow_;
         if (QThread::currentThread() == thread()) {
             if (form)
                 form->advance(n);
@@ -402,7 +402,7 @@ void TMainForm::attachPort()
 
 // ---------------------------------------------------------------- status and log
 
-void TMainForm::setStatusText(int panel, const QString &text)
+void MainWindow::setStatusText(int panel, const QString &text)
 {
     if (panel == 0)
         statusBar()->showMessage(text);
@@ -410,7 +410,7 @@ void TMainForm::setStatusText(int panel, const QString &text)
         panels_[panel]->setText(text);
 }
 
-QString TMainForm::statusText(int panel) const
+QString MainWindow::statusText(int panel) const
 {
     if (panel == 0)
         return statusBar()->currentMessage();
@@ -419,24 +419,24 @@ QString TMainForm::statusText(int panel) const
     return {};
 }
 
-void TMainForm::addLogLine(const QString &line)
+void MainWindow::addLogLine(const QString &line)
 {
-    RichEdit1->addLine(line);
+    logPane_->addLine(line);
 }
 
 // ---------------------------------------------------------------- configurators
 
-QAction *TMainForm::deviceAction(Model model) const
+QAction *MainWindow::deviceAction(Model model) const
 {
     return deviceActions_[modelIndex(model)];
 }
 
-QPointer<QWidget> &TMainForm::configuratorRef(Model model)
+QPointer<QWidget> &MainWindow::configuratorRef(Model model)
 {
     return configurators_[modelIndex(model)];
 }
 
-ConfiguratorInterface *TMainForm::configuratorOf(QMdiSubWindow *window) const
+ConfiguratorInterface *MainWindow::configuratorOf(QMdiSubWindow *window) const
 {
     if (!window)
         return nullptr;
@@ -445,20 +445,20 @@ ConfiguratorInterface *TMainForm::configuratorOf(QMdiSubWindow *window) const
     return dynamic_cast<ConfiguratorInterface *>(window->widget());
 }
 
-ConfiguratorInterface *TMainForm::activeConfigurator() const
+ConfiguratorInterface *MainWindow::activeConfigurator() const
 {
     // The current child, even while another application has the focus.
     return configuratorOf(mdiArea_->currentSubWindow());
 }
 
-void TMainForm::CloseAllConfigurators()
+void MainWindow::closeAllConfigurators()
 {
     const auto windows = mdiArea_->subWindowList(QMdiArea::CreationOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
         (*it)->close();
 }
 
-void TMainForm::ResetDevicesMenu()
+void MainWindow::resetDevicesMenu()
 {
     for (Model model : kAllModels) {
         QAction *a = deviceAction(model);
@@ -470,20 +470,20 @@ void TMainForm::ResetDevicesMenu()
     }
 }
 
-void TMainForm::tickDevicesItem(Model model)
+void MainWindow::tickDevicesItem(Model model)
 {
-    ResetDevicesMenu();
+    resetDevicesMenu();
     if (QAction *a = deviceAction(model)) {
         a->setChecked(true);
         a->setEnabled(false);
     }
 }
 
-QWidget *TMainForm::openConfigurator(Model model)
+QWidget *MainWindow::openConfigurator(Model model)
 {
     const std::optional<ConfiguratorEntry> entry = ConfiguratorRegistry::find(model);
     if (!entry || !entry->create) {
-        ResetDevicesMenu();
+        resetDevicesMenu();
         return nullptr;
     }
     if (!confirmClosingConfigurators()) {
@@ -494,7 +494,7 @@ QWidget *TMainForm::openConfigurator(Model model)
     }
     {
         const QScopedValueRollback answered(unsavedChangesAnswered_, true);
-        CloseAllConfigurators();
+        closeAllConfigurators();
     }
     setStatusText(3, QString()); // the version of the last configurator's device
 
@@ -520,7 +520,7 @@ QWidget *TMainForm::openConfigurator(Model model)
     // configuration: the translator's files never hold a configuration's values.
     const QString languageFile = QString::fromLatin1(deviceMenuItem(model).languageFile);
     if (!languageFile.isEmpty())
-        TranslateWindow(window, languageFile);
+        translateWindowFrom(window, languageFile);
     if (entry->startUp)
         entry->startUp(window);
     if (ConfiguratorInterface *c = configuratorOf(sub))
@@ -532,24 +532,24 @@ QWidget *TMainForm::openConfigurator(Model model)
 
 // ---------------------------------------------------------------- receive pipeline
 
-void TMainForm::deliverReceived(uint8_t byte)
+void MainWindow::deliverReceived(uint8_t byte)
 {
-    Exchange.HeardNotBeforeMs = queuedHeardNotBefore_;
+    exchangeState_.HeardNotBeforeMs = queuedHeardNotBefore_;
     if (ConfiguratorInterface *c = activeConfigurator())
         c->ReceiveByte(byte);
 }
 
-void TMainForm::receivedDelivered()
+void MainWindow::receivedDelivered()
 {
     if (pipeline_.RxHasData())
         return;
     queuedHeardNotBefore_.reset();
-    Exchange.HeardNotBeforeMs.reset();
+    exchangeState_.HeardNotBeforeMs.reset();
 }
 
-void TMainForm::DispatchReceived()
+void MainWindow::DispatchReceived()
 {
-    if (PaintOnly)
+    if (paintingOnly_)
         return; // the bytes stay queued for the next dispatch
     // A transfer thread's pass looks at the line: nothing waiting means
     // whatever comes next arrives after now.
@@ -559,35 +559,35 @@ void TMainForm::DispatchReceived()
     receivedDelivered();
 }
 
-void TMainForm::serialNotification(const QByteArray &bytes)
+void MainWindow::serialNotification(const QByteArray &bytes)
 {
     // Restored, not cleared: a notification can run inside another one's
     // nested event loop (a message box shown by a byte handler).
-    const bool outer = InRxChar;
-    InRxChar = true;
+    const bool outer = handlingReceived_;
+    handlingReceived_ = true;
     if (!pipeline_.RxHasData())
         queuedHeardNotBefore_ = lineSeenEmptyAt_;
     if (comPort_->bytesWaiting() == 0) // everything waiting has been read
         lineSeenEmptyAt_ = transport().nowMs();
-    pipeline_.serialNotification(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()), *RichEdit1,
+    pipeline_.serialNotification(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()), *logPane_,
                                  [this](uint8_t byte) { deliverReceived(byte); });
     receivedDelivered();
-    InRxChar = outer;
+    handlingReceived_ = outer;
 }
 
-void TMainForm::ComPort1RxChar(int count)
+void MainWindow::onSerialReceived(int count)
 {
     if (count <= 0)
         return;
     serialNotification(comPort_->read(count));
 }
 
-void TMainForm::LogReceived(const uint8_t *data, int count)
+void MainWindow::LogReceived(const uint8_t *data, int count)
 {
-    pipeline_.LogReceived(data, count, *RichEdit1);
+    pipeline_.LogReceived(data, count, *logPane_);
 }
 
-void TMainForm::UsbRxData(const uint8_t *data, int8_t length)
+void MainWindow::onUsbReceived(const uint8_t *data, int8_t length)
 {
     constexpr int kMaxPayload = 63;
     if (length < 0 || length > kMaxPayload) {
@@ -598,29 +598,29 @@ void TMainForm::UsbRxData(const uint8_t *data, int8_t length)
     LogReceived(data, length);
 }
 
-void TMainForm::useHidBackend(HidBackend &backend)
+void MainWindow::useHidBackend(HidBackend &backend)
 {
-    delete HidDevice;
-    HidDevice = new HidLink(backend, this);
-    HidDevice->TextCallback = [this](const QString &text) { addLogLine(text); };
-    HidDevice->DataCallback = [this](const uint8_t *data, int8_t length) { UsbRxData(data, length); };
-    HidDevice->Start();
+    delete usbLink_;
+    usbLink_ = new HidLink(backend, this);
+    usbLink_->TextCallback = [this](const QString &text) { addLogLine(text); };
+    usbLink_->DataCallback = [this](const uint8_t *data, int8_t length) { onUsbReceived(data, length); };
+    usbLink_->Start();
 }
 
 // ---------------------------------------------------------------- serial line
 
-LineTransport &TMainForm::transport()
+LineTransport &MainWindow::transport()
 {
     return transportOverride_ ? *transportOverride_ : static_cast<LineTransport &>(*comPort_);
 }
 
-void TMainForm::setTransport(LineTransport *transport)
+void MainWindow::setTransport(LineTransport *transport)
 {
     transportOverride_ = transport;
     attachPort();
 }
 
-void TMainForm::reportSendError(const QString &text)
+void MainWindow::reportSendError(const QString &text)
 {
     if (sendErrorShown_)
         return;
@@ -628,7 +628,7 @@ void TMainForm::reportSendError(const QString &text)
     modalUi().message(this, QString(), text, ModalUi::Icon::Error, ModalUi::Ok);
 }
 
-bool TMainForm::OpenComPort(const QString &name)
+bool MainWindow::openPort(const QString &name)
 {
     WriteSetting(setting::ComEnable, QStringLiteral("0"));
     setStatusText(1, name);
@@ -663,23 +663,23 @@ bool TMainForm::OpenComPort(const QString &name)
     return true;
 }
 
-bool TMainForm::PortOn()
+bool MainWindow::portOn()
 {
     return applyPortState(true, comPortName());
 }
 
-void TMainForm::PortOff()
+void MainWindow::portOff()
 {
     applyPortState(false, comPortName());
 }
 
-bool TMainForm::applyPortState(bool enabled, const QString &name)
+bool MainWindow::applyPortState(bool enabled, const QString &name)
 {
     if (settingsDialog_)
-        settingsDialog_->CheckBox1->setChecked(enabled);
+        settingsDialog_->portSwitchBox()->setChecked(enabled);
     if (enabled) {
         WriteSetting(setting::ComEnable, QStringLiteral("1"));
-        if (!OpenComPort(name))
+        if (!openPort(name))
             return false;
     } else {
         WriteSetting(setting::ComEnable, QStringLiteral("0"));
@@ -694,99 +694,99 @@ bool TMainForm::applyPortState(bool enabled, const QString &name)
     return true;
 }
 
-void TMainForm::setPortOverride(const QString &path)
+void MainWindow::setPortOverride(const QString &path)
 {
     portOverride_ = path;
     if (settingsDialog_ && !path.isEmpty())
-        settingsDialog_->ComboBox1->showPort(path);
+        settingsDialog_->portBox()->showPort(path);
     // The port the next command opens, before it is opened.
     if (!path.isEmpty())
         setStatusText(1, path);
 }
 
-QString TMainForm::comPortName() const
+QString MainWindow::comPortName() const
 {
     return portOverride_.isEmpty() ? ReadSetting(setting::Com) : portOverride_;
 }
 
-TForm2 *TMainForm::settingsDialog()
+SettingsDialog *MainWindow::settingsDialog()
 {
     if (!settingsDialog_) {
-        settingsDialog_ = new TForm2(*this, this);
-        TranslateWindow(settingsDialog_, QStringLiteral("Settings.lng"));
+        settingsDialog_ = new SettingsDialog(*this, this);
+        translateWindowFrom(settingsDialog_, QStringLiteral("Settings.lng"));
     }
     return settingsDialog_;
 }
 
-void TMainForm::deviceRemovalPending()
+void MainWindow::deviceRemovalPending()
 {
     // As a device removal: the port is closed, without a log line or a
     // status change. The next command opens it again.
     comPort_->close();
 }
 
-void TMainForm::SendByte(uint8_t byte)
+void MainWindow::SendByte(uint8_t byte)
 {
     transport().SendByte(byte);
 }
 
-void TMainForm::SendBytes(const uint8_t *data, int count)
+void MainWindow::SendBytes(const uint8_t *data, int count)
 {
     transport().SendBytes(data, count);
 }
 
-void TMainForm::WaitMs(int ms)
+void MainWindow::WaitMs(int ms)
 {
     transport().WaitMs(ms);
 }
 
-uint32_t TMainForm::TickCount()
+uint32_t MainWindow::TickCount()
 {
     return transport().now();
 }
 
-bool TMainForm::TimeElapsed(uint32_t start, uint32_t ms)
+bool MainWindow::TimeElapsed(uint32_t start, uint32_t ms)
 {
     return transport().TimeElapsed(start, ms);
 }
 
 // ---------------------------------------------------------------- transfer threads
 
-void TMainForm::RunBootThread()
+void MainWindow::runBootThread()
 {
-    if (TransferThreads != 0)
+    if (transferThreads_ != 0)
         return;
-    TransferThreads = 1;
-    BootThreadRef = BootThread::start(*this, this);
-    connect(BootThreadRef.data(), &QThread::finished, this, [this] { transferThreadEnded(false); });
+    transferThreads_ = 1;
+    bootThread_ = BootThread::start(*this, this);
+    connect(bootThread_.data(), &QThread::finished, this, [this] { transferThreadEnded(false); });
 }
 
-void TMainForm::RunCfgThread()
+void MainWindow::runCfgThread()
 {
-    TransferThreads = 1;
-    CfgThreadRef = CfgThread::start(*this, this);
-    connect(CfgThreadRef.data(), &QThread::finished, this, [this] { transferThreadEnded(true); });
+    transferThreads_ = 1;
+    cfgThread_ = CfgThread::start(*this, this);
+    connect(cfgThread_.data(), &QThread::finished, this, [this] { transferThreadEnded(true); });
 }
 
-void TMainForm::transferThreadEnded(bool cfgThread)
+void MainWindow::transferThreadEnded(bool cfgThread)
 {
     // Never below 0, or no firmware update could start again.
-    TransferThreads = std::max(0, TransferThreads - 1);
+    transferThreads_ = std::max(0, transferThreads_ - 1);
     if (cfgThread)
         setTransferCommandsEnabled(true);
-    PortOff();
+    portOff();
 }
 
-void TMainForm::setTransferCommandsEnabled(bool enabled)
+void MainWindow::setTransferCommandsEnabled(bool enabled)
 {
     transferCommandsEnabled_ = enabled;
-    for (QAction *a : {Update1, ReadDevice1, WriteDevice1, ToolButton13, ToolButton12, ToolButton9, CompareWithDevice1})
+    for (QAction *a : {updateFirmwareAction_, readDeviceAction_, writeDeviceAction_, writeDeviceButton_, readDeviceButton_, toolBarSeparator_, compareWithDeviceAction_})
         if (a)
             a->setEnabled(enabled);
     updateCommandAvailability();
 }
 
-void TMainForm::updateCommandAvailability()
+void MainWindow::updateCommandAvailability()
 {
     using Op = ConfiguratorInterface::Operation;
     ConfiguratorInterface *c = activeConfigurator();
@@ -808,20 +808,20 @@ void TMainForm::updateCommandAvailability()
         a->setToolTip(reason.isEmpty() ? a->property(kUsualToolTip).toString() : reason);
         a->setStatusTip(reason.isEmpty() ? a->property(kUsualStatusTip).toString() : reason);
     };
-    apply(WriteDevice1, Op::WriteDevice, transferCommandsEnabled_);
-    apply(ToolButton13, Op::WriteDevice, transferCommandsEnabled_);
-    apply(FileOpen1, Op::LoadFromFileBuffer, true);
-    apply(FileSave1, Op::StoreToFileBuffer, true);
-    apply(FileSaveAs1, Op::StoreToFileBuffer, true);
-    apply(CompareWithFile1, Op::Compare, true);
-    apply(CompareWithDevice1, Op::Compare, transferCommandsEnabled_);
-    apply(ToolButton14, Op::PrintReport, true);
+    apply(writeDeviceAction_, Op::WriteDevice, transferCommandsEnabled_);
+    apply(writeDeviceButton_, Op::WriteDevice, transferCommandsEnabled_);
+    apply(openFileAction_, Op::LoadFromFileBuffer, true);
+    apply(saveFileAction_, Op::StoreToFileBuffer, true);
+    apply(saveFileAsAction_, Op::StoreToFileBuffer, true);
+    apply(compareWithFileAction_, Op::Compare, true);
+    apply(compareWithDeviceAction_, Op::Compare, transferCommandsEnabled_);
+    apply(reportButton_, Op::PrintReport, true);
 }
 
-void TMainForm::restoreUsualTips()
+void MainWindow::restoreUsualTips()
 {
-    for (QAction *a : {WriteDevice1, ToolButton13, FileOpen1, FileSave1, FileSaveAs1, CompareWithFile1,
-                       CompareWithDevice1, ToolButton14}) {
+    for (QAction *a : {writeDeviceAction_, writeDeviceButton_, openFileAction_, saveFileAction_, saveFileAsAction_, compareWithFileAction_,
+                       compareWithDeviceAction_, reportButton_}) {
         if (!a || !a->property(kUsualToolTip).isValid())
             continue;
         a->setToolTip(a->property(kUsualToolTip).toString());
@@ -831,39 +831,39 @@ void TMainForm::restoreUsualTips()
     }
 }
 
-void TMainForm::showProgramTexts()
+void MainWindow::showProgramTexts()
 {
     const auto hint = [](QAction *a, const QString &command, const QString &text) {
         a->setText(command);
         a->setToolTip(text);
         a->setStatusTip(text);
     };
-    hint(ToolButton10, kConnectCommand, kConnectHint);
-    hint(ToolButton11, kDisconnectCommand, kDisconnectHint);
-    hint(ToolButton12, ReadDevice1->text(), kReceiveConfigHint);
-    hint(ToolButton13, WriteDevice1->text(), kSendConfigHint);
-    hint(ToolButton14, kReportCommand, kReportHint);
-    ToolBar2->setWindowTitle(kToolBarTitle);
+    hint(connectButton_, kConnectCommand, kConnectHint);
+    hint(disconnectButton_, kDisconnectCommand, kDisconnectHint);
+    hint(readDeviceButton_, readDeviceAction_->text(), kReceiveConfigHint);
+    hint(writeDeviceButton_, writeDeviceAction_->text(), kSendConfigHint);
+    hint(reportButton_, kReportCommand, kReportHint);
+    toolBar_->setWindowTitle(kToolBarTitle);
     showPortState();
-    if (RecentFiles1)
+    if (recentFilesMenu_)
         rebuildRecentFilesMenu();
 }
 
-void TMainForm::showPortState()
+void MainWindow::showPortState()
 {
     setStatusText(2, comPort_->isOpen() ? kConnected.text() : kDisconnected.text());
 }
 
-void TMainForm::stopTransferThreads()
+void MainWindow::stopTransferThreads()
 {
-    for (TransferThread *t : {static_cast<TransferThread *>(BootThreadRef.data()),
-                              static_cast<TransferThread *>(CfgThreadRef.data())}) {
+    for (TransferThread *t : {static_cast<TransferThread *>(bootThread_.data()),
+                              static_cast<TransferThread *>(cfgThread_.data())}) {
         if (t && t->isRunning())
             t->stopAndWait();
     }
 }
 
-bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     followEmptyArea(watched, event);
     auto *sub = qobject_cast<QMdiSubWindow *>(watched);
@@ -872,8 +872,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             event->ignore();
             return true;
         }
-        if (CfgThreadRef && CfgThreadRef->isRunning())
-            CfgThreadRef->stopAndWait();
+        if (cfgThread_ && cfgThread_->isRunning())
+            cfgThread_->stopAndWait();
     }
     // A configurator's own mark changed (never the frame's, which follows it).
     if (event->type() == QEvent::ModifiedChange && !sub)
@@ -881,18 +881,18 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::FirmwareStep()
+void MainWindow::FirmwareStep()
 {
-    if (PaintOnly)
+    if (paintingOnly_)
         return;
     ConfiguratorInterface *c = activeConfigurator();
     if (c && c->offers(ConfiguratorInterface::Operation::FirmwareStep))
         c->SendFirmwareBlock();
 }
 
-void TMainForm::ConfigSendStep()
+void MainWindow::ConfigSendStep()
 {
-    if (PaintOnly)
+    if (paintingOnly_)
         return;
     // The MDI area belongs to the UI thread: look the configurator up there,
     // run its step here.
@@ -906,34 +906,34 @@ void TMainForm::ConfigSendStep()
         c->ConfigSendStep();
 }
 
-void TMainForm::showTransferMessage(const QString &text)
+void MainWindow::showTransferMessage(const QString &text)
 {
     modalUi().message(this, QString(), text, ModalUi::Icon::Information, ModalUi::Ok);
 }
 
-void TMainForm::showProgressWindow(int maximum)
+void MainWindow::showProgressWindow(int maximum)
 {
-    Form1->ProgressBar1->setRange(0, maximum);
-    Form1->ProgressBar1->setValue(0);
-    Form1->ProgressBar1->setVisible(true);
-    Form1->show();
-    Form1->raise();
+    progressWindow_->bar()->setRange(0, maximum);
+    progressWindow_->bar()->setValue(0);
+    progressWindow_->bar()->setVisible(true);
+    progressWindow_->show();
+    progressWindow_->raise();
     // A window just shown is painted once the window system has exposed it,
     // which needs the event loop; the sends and waits that follow keep it
     // away. Let only window-system and paint events through now: no input,
     // timers or port notifications, and no byte reaches a handler. Later
     // positions paint themselves (the bar repaints at once when shown).
-    const QScopedValueRollback paintOnly(PaintOnly, true);
+    const QScopedValueRollback paintOnly(paintingOnly_, true);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
                                     QEventLoop::X11ExcludeTimers);
-    Form1->repaint();
+    progressWindow_->repaint();
 }
 
-void TMainForm::showReadProgress(int received, int total)
+void MainWindow::showReadProgress(int received, int total)
 {
     if (total <= 0 || received >= total) {
         readSince_.invalidate();
-        ReadProgress->hide();
+        readProgressBar_->hide();
         return;
     }
     if (received == 0 || !readSince_.isValid())
@@ -941,28 +941,28 @@ void TMainForm::showReadProgress(int received, int total)
     // A short read is over before a bar would mean anything.
     if (readSince_.elapsed() < kReadProgressDelayMs)
         return;
-    ReadProgress->setRange(0, total);
-    ReadProgress->setValue(received);
-    ReadProgress->show();
+    readProgressBar_->setRange(0, total);
+    readProgressBar_->setValue(received);
+    readProgressBar_->show();
 }
 
-void TMainForm::advanceTransferProgress(int value)
+void MainWindow::advanceTransferProgress(int value)
 {
-    Form1->advance(value);
+    progressWindow_->advance(value);
 }
 
 // ---------------------------------------------------------------- commands
 
-void TMainForm::ReadDevice1Click()
+void MainWindow::readDevice()
 {
-    readDevice(ConfiguratorInterface::ReadTarget::Window);
+    startRead(ConfiguratorInterface::ReadTarget::Window);
 }
 
-void TMainForm::readDevice(ConfiguratorInterface::ReadTarget target)
+void MainWindow::startRead(ConfiguratorInterface::ReadTarget target)
 {
     if (ConfiguratorInterface *c = activeConfigurator(); c && !c->prepareRead(target))
         return;
-    if (!PortOn())
+    if (!portOn())
         return;
     WaitMs(50);
     SendBytes(QByteArrayLiteral("\n\rReadDevice\n\r"));
@@ -972,13 +972,13 @@ void TMainForm::readDevice(ConfiguratorInterface::ReadTarget target)
         c->startResponseTimer();
 }
 
-void TMainForm::ToolButton13Click()
+void MainWindow::writeDevice()
 {
     // A window without a write of its own opens no port for one.
     if (ConfiguratorInterface *active = activeConfigurator();
         !active || !active->offers(ConfiguratorInterface::Operation::WriteDevice))
         return;
-    if (!PortOn())
+    if (!portOn())
         return;
     WaitMs(100);
     // The configurator may have closed meanwhile; look again.
@@ -987,83 +987,83 @@ void TMainForm::ToolButton13Click()
         c->WriteDevice();
 }
 
-void TMainForm::Update1Click()
+void MainWindow::updateFirmware()
 {
     ConfiguratorInterface *c = activeConfigurator();
     if (c && c->offers(ConfiguratorInterface::Operation::UpdateFirmware))
         c->UpdateFirmware();
 }
 
-void TMainForm::ToolButton14Click()
+void MainWindow::printReport()
 {
     ConfiguratorInterface *c = activeConfigurator();
     if (c && c->offers(ConfiguratorInterface::Operation::PrintReport))
         c->PrintReport();
 }
 
-void TMainForm::Setup1Click()
+void MainWindow::openSettings()
 {
     settingsDialog()->exec();
     QtModalUi::returnFocus(this);
 }
 
-void TMainForm::ToolButton10Click()
+void MainWindow::connectPort()
 {
-    PortOn();
+    portOn();
 }
 
-void TMainForm::ToolButton11Click()
+void MainWindow::disconnectPort()
 {
-    PortOff();
+    portOff();
 }
 
-void TMainForm::Clear1Click()
+void MainWindow::clearLog()
 {
-    RichEdit1->clearPane();
+    logPane_->clearPane();
     pipeline_.clearLog();
 }
 
-void TMainForm::RichEdit1KeyPress(const QString &text)
+void MainWindow::sendTypedText(const QString &text)
 {
     const QByteArray bytes = text.toLatin1();
     for (char ch : bytes)
         SendByte(uint8_t(ch));
 }
 
-void TMainForm::Timer1Timer()
+void MainWindow::onPortCloseTick()
 {
-    if (InRxChar)
+    if (handlingReceived_)
         return;
-    Timer1->stop();
-    PortOff();
+    portCloseTimer_->stop();
+    portOff();
 }
 
-void TMainForm::FileExit1Execute()
+void MainWindow::exitProgram()
 {
     close();
 }
 
-void TMainForm::HelpAbout1Execute()
+void MainWindow::showAbout()
 {
-    AboutBox->exec();
+    aboutBox_->exec();
     QtModalUi::returnFocus(this);
 }
 
 // ---------------------------------------------------------------- files
 
-QString TMainForm::configFolder()
+QString MainWindow::configFolder()
 {
     return userConfigDir();
 }
 
-QString TMainForm::fileDialogFolder() const
+QString MainWindow::fileDialogFolder() const
 {
     if (!lastFileFolder_.isEmpty() && QFileInfo(lastFileFolder_).isDir())
         return lastFileFolder_;
     return configFolder();
 }
 
-void TMainForm::FileOpen1Execute()
+void MainWindow::openFile()
 {
     const QString name = modalUi().openFileName(this, kOpenCaption, fileDialogFolder(), kConfigFilter);
     if (name.isEmpty())
@@ -1072,7 +1072,7 @@ void TMainForm::FileOpen1Execute()
     openConfigurationFile(name);
 }
 
-void TMainForm::openConfigurationFile(const QString &name)
+void MainWindow::openConfigurationFile(const QString &name)
 {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -1080,7 +1080,7 @@ void TMainForm::openConfigurationFile(const QString &name)
         return;
     }
     // One byte more than the buffer holds tells a longer file from one that fits.
-    const QByteArray data = file.read(FileBuffer.size() + 1);
+    const QByteArray data = file.read(fileBuffer_.size() + 1);
     if (file.error() != QFileDevice::NoError) {
         modalUi().message(this, QString(), kCannotRead.arg(name, file.errorString()), ModalUi::Icon::Error, ModalUi::Ok);
         return;
@@ -1099,7 +1099,7 @@ void TMainForm::openConfigurationFile(const QString &name)
     if (takes && !confirmUnsavedChanges(mdiArea_->currentSubWindow()))
         return;
     // Bytes past the file's end keep what the buffer held.
-    std::copy(data.cbegin(), data.cbegin() + std::min(data.size(), FileBuffer.size()), FileBuffer.begin());
+    std::copy(data.cbegin(), data.cbegin() + std::min(data.size(), fileBuffer_.size()), fileBuffer_.begin());
     if (loads)
         c->LoadFromFileBuffer();
     if (takes) {
@@ -1108,7 +1108,7 @@ void TMainForm::openConfigurationFile(const QString &name)
     }
 }
 
-QString TMainForm::proposedFileName() const
+QString MainWindow::proposedFileName() const
 {
     // What the configuration is, and when it was made: "Stork 2026-12-16.ncfg".
     const ConfiguratorInterface *c = activeConfigurator();
@@ -1116,22 +1116,22 @@ QString TMainForm::proposedFileName() const
     return QStringLiteral("%1 %2.%3").arg(what, QDate::currentDate().toString(Qt::ISODate), kConfigSuffix);
 }
 
-void TMainForm::FileSave1Execute()
+void MainWindow::saveFile()
 {
     saveConfiguration(false);
 }
 
-void TMainForm::FileSaveAs1Execute()
+void MainWindow::saveFileAs()
 {
     saveConfiguration(true);
 }
 
-bool TMainForm::saveConfiguration(bool askName)
+bool MainWindow::saveConfiguration(bool askName)
 {
-    const bool named = CurrentFileName != QLatin1String("1");
-    QString name = CurrentFileName;
+    const bool named = currentFileName_ != QLatin1String("1");
+    QString name = currentFileName_;
     if (askName || !named) {
-        const QString proposed = QDir(fileDialogFolder()).filePath(named ? CurrentFileName : proposedFileName());
+        const QString proposed = QDir(fileDialogFolder()).filePath(named ? currentFileName_ : proposedFileName());
         name = modalUi().saveFileName(this, kSaveAsCaption, proposed, kConfigFilter, kConfigSuffix);
         if (name.isEmpty())
             return false;
@@ -1156,12 +1156,12 @@ bool TMainForm::saveConfiguration(bool askName)
     // Written beside the old file and renamed over it, so a failed save
     // (a full disk too) leaves the old file as it was.
     QString error, reason;
-    if (!writeFileAtomically(name, FileBuffer.left(size), &error, &reason)) {
+    if (!writeFileAtomically(name, fileBuffer_.left(size), &error, &reason)) {
         modalUi().message(this, QString(), kCannotSave.arg(name, reason), ModalUi::Icon::Error, ModalUi::Ok);
         return false;
     }
     if (askName || !named)
-        CurrentFileName = name;
+        currentFileName_ = name;
     if (c && c->offers(ConfiguratorInterface::Operation::StoreToFileBuffer)) {
         c->markUnmodified();
         RecentFiles::add(name);
@@ -1173,19 +1173,19 @@ bool TMainForm::saveConfiguration(bool askName)
 
 // ---------------------------------------------------------------- closing
 
-void TMainForm::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!confirmClosingConfigurators()) {
         event->ignore();
         return;
     }
     const QScopedValueRollback answered(unsavedChangesAnswered_, true);
-    WriteSetting(setting::FileName, CurrentFileName);
+    WriteSetting(setting::FileName, currentFileName_);
     storePlacement();
     stopTransferThreads();
-    Timer1->stop();
-    CloseAllConfigurators();
-    Form1->hide();
+    portCloseTimer_->stop();
+    closeAllConfigurators();
+    progressWindow_->hide();
     comPort_->close();
     event->accept();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The progress window shown (never modally) while a configuration is sent.
-// Configurators set ProgressBar1's range and position 0 before they show it;
+// Configurators set the bar's range and position 0 before they show it;
 // SendBytes and CfgThread::AdvanceProgressSync advance it.
 #include <QDialog>
 
@@ -9,18 +9,22 @@ class QProgressBar;
 
 namespace aviary {
 
-class TForm1 : public QDialog
+class ProgressWindow : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    explicit ProgressWindow(QWidget *parent = nullptr);
 
     // Adds value to the bar's position (UI thread only).
     void advance(int value);
 
-    QLabel *Label1 = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
+    QLabel *caption() const { return caption_; }
+    QProgressBar *bar() const { return bar_; }
+
+private:
+    QLabel *caption_ = nullptr;
+    QProgressBar *bar_ = nullptr;
 };
 
 } // namespace aviary
