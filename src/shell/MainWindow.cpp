@@ -887,7 +887,7 @@ void MainWindow::FirmwareStep()
         return;
     ConfiguratorInterface *c = activeConfigurator();
     if (c && c->offers(ConfiguratorInterface::Operation::FirmwareStep))
-        c->SendFirmwareBlock();
+        c->sendFirmwareBlock();
 }
 
 void MainWindow::ConfigSendStep()
@@ -984,21 +984,21 @@ void MainWindow::writeDevice()
     // The configurator may have closed meanwhile; look again.
     ConfiguratorInterface *c = activeConfigurator();
     if (c && c->offers(ConfiguratorInterface::Operation::WriteDevice))
-        c->WriteDevice();
+        c->writeDevice();
 }
 
 void MainWindow::updateFirmware()
 {
     ConfiguratorInterface *c = activeConfigurator();
     if (c && c->offers(ConfiguratorInterface::Operation::UpdateFirmware))
-        c->UpdateFirmware();
+        c->updateFirmware();
 }
 
 void MainWindow::printReport()
 {
     ConfiguratorInterface *c = activeConfigurator();
     if (c && c->offers(ConfiguratorInterface::Operation::PrintReport))
-        c->PrintReport();
+        c->printReport();
 }
 
 void MainWindow::openSettings()
@@ -1101,7 +1101,7 @@ void MainWindow::openConfigurationFile(const QString &name)
     // Bytes past the file's end keep what the buffer held.
     std::copy(data.cbegin(), data.cbegin() + std::min(data.size(), fileBuffer_.size()), fileBuffer_.begin());
     if (loads)
-        c->LoadFromFileBuffer();
+        c->loadFromFileBuffer();
     if (takes) {
         RecentFiles::add(name);
         rebuildRecentFilesMenu();
@@ -1147,7 +1147,7 @@ bool MainWindow::saveConfiguration(bool askName)
 
     ConfiguratorInterface *c = activeConfigurator();
     // A configurator that could not build its image has said why; nothing is written.
-    if (c && c->offers(ConfiguratorInterface::Operation::StoreToFileBuffer) && !c->StoreToFileBuffer())
+    if (c && c->offers(ConfiguratorInterface::Operation::StoreToFileBuffer) && !c->storeToFileBuffer())
         return false;
     int size = 0;
     if (c)

@@ -50,7 +50,7 @@ void MainWindow::compareWithFile()
     }
     // The configurator may have closed while the dialog was open.
     if (ConfiguratorInterface *still = activeConfigurator(); still == c)
-        c->CompareWithFile(data, name);
+        c->compareWithFile(data, name);
 }
 
 void MainWindow::compareWithDevice()

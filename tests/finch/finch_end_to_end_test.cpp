@@ -7,7 +7,7 @@
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
 #include "Settings.h"
-#include "TFinch_cfg.h"
+#include "FinchWindow.h"
 #include "TestPrinters.h"
 
 #include <QAction>
@@ -23,7 +23,7 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class FinchEndToEnd : public MainWindowTestFixture<TFinch_cfg>
+class FinchEndToEnd : public MainWindowTestFixture<FinchWindow>
 {
 protected:
     FinchEndToEnd() : MainWindowTestFixture(Model::Finch, finchLayout(), registerFinch) {}
@@ -46,7 +46,7 @@ TEST_F(FinchEndToEnd, ReadEditWriteAndTheDeviceHoldsTheEdits)
     DevsimProcess device({"--model", "finch", "--config", stored, "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    TFinch_cfg *window = openWindow(device.port());
+    FinchWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
@@ -62,7 +62,7 @@ TEST_F(FinchEndToEnd, ReadEditWriteAndTheDeviceHoldsTheEdits)
     for (int i = 0; i < 6; ++i)
         window->findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(31 + i))->setText(QStringLiteral("0%1").arg(i));
     window->findChild<QComboBox *>("ComboBox1")->setCurrentIndex(finch::kEbs);
-    const std::optional<QByteArray> shown = window->FormToImage();
+    const std::optional<QByteArray> shown = window->imageFromControls();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(window->isModified());
 
@@ -84,7 +84,7 @@ TEST_F(FinchEndToEnd, ReadEditWriteAndTheDeviceHoldsTheEdits)
     ui.calls.clear();
     main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
-    EXPECT_EQ(window->FormToImage()->toHex(), shown->toHex());
+    EXPECT_EQ(window->imageFromControls()->toHex(), shown->toHex());
     const ConfigValue back = window->collectValue();
     EXPECT_EQ(back.text("accountNumber"), "ABCD");
     EXPECT_EQ(back.text("pulseTime"), "250");
@@ -97,7 +97,7 @@ TEST_F(FinchEndToEnd, SilentDeviceAfterAWrite)
 {
     DevsimProcess device({"--model", "finch", "--silent"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TFinch_cfg *window = openWindow(device.port());
+    FinchWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     window->findChild<QLineEdit *>("Edit20")->setText("1");
 
@@ -113,7 +113,7 @@ TEST_F(FinchEndToEnd, ReportedMacFromTheDevice)
 {
     DevsimProcess device({"--model", "finch", "--mac", "00:1B:2C:3D:4E:5F"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TFinch_cfg *window = openWindow(device.port());
+    FinchWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
@@ -125,7 +125,7 @@ TEST_F(FinchEndToEnd, ClosingTheWindowDuringAWriteEndsIt)
 {
     DevsimProcess device({"--model", "finch", "--silent"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TFinch_cfg *window = openWindow(device.port());
+    FinchWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     window->findChild<QLineEdit *>("Edit20")->setText("1");
     main->writeDevice();
@@ -143,10 +143,10 @@ TEST_F(FinchEndToEnd, VerifyAfterTheWriteThreadNamesTheFieldStoredOtherwise)
     ASSERT_NE(account, nullptr);
     DevsimProcess device({"--model", "finch", "--blank", "--alter-byte", QString::number(account->offset)});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TFinch_cfg *window = openWindow(device.port());
+    FinchWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     window->findChild<QLineEdit *>("Edit2")->setText("ABCD");
-    const std::optional<QByteArray> sent = window->FormToImage();
+    const std::optional<QByteArray> sent = window->imageFromControls();
     ASSERT_TRUE(sent);
 
     main->writeDevice();

@@ -5,7 +5,7 @@
 #include "HidLink.h"
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
-#include "TFinch_cfg.h"
+#include "FinchWindow.h"
 #include "UsbBootloader.h"
 
 #include <QAction>
@@ -20,7 +20,7 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class Finchv2MainWindow : public MainWindowTestFixture<TFinchv2_cfg>
+class Finchv2MainWindow : public MainWindowTestFixture<Finchv2Window>
 {
 protected:
     Finchv2MainWindow() : MainWindowTestFixture(Model::Finchv2, finchv2Layout(), registerFinchv2) {}
@@ -35,7 +35,7 @@ TEST_F(Finchv2MainWindow, WhatItDoesNotOfferIsGreyedWithTheReason)
 
     const QString usualOpenTip = main->openFileAction()->statusTip();
 
-    TFinchv2_cfg *window = openWindow();
+    Finchv2Window *window = openWindow();
     ASSERT_NE(window, nullptr);
     for (QAction *a : {main->writeDeviceAction(), main->writeDeviceButton(), main->saveFileAction(), main->saveFileAsAction()}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();

@@ -11,9 +11,9 @@
 #include "LogPane.h"
 #include "PtyPair.h"
 #include "RecordingModalUi.h"
-#include "TLark_cfg.h"
+#include "LarkWindow.h"
 #include "MainWindow.h"
-#include "TPuffin_cfg.h"
+#include "PuffinWindow.h"
 
 #include <QCoreApplication>
 #include <QFile>

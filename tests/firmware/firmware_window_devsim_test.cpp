@@ -9,9 +9,9 @@
 #include "IsolatedSettings.h"
 #include "LogPane.h"
 #include "RecordingModalUi.h"
-#include "TLark_cfg.h"
+#include "LarkWindow.h"
 #include "MainWindow.h"
-#include "TPuffin_cfg.h"
+#include "PuffinWindow.h"
 
 #include <QCoreApplication>
 #include <QFile>

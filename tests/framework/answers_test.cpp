@@ -14,9 +14,9 @@
 #include "QtModalUi.h"
 #include "DevicePort.h"
 #include "SettingsDialog.h"
-#include "THeron3_cfg.h"
-#include "TLark_cfg.h"
-#include "TOsprey_cfg.h"
+#include "Heron3Window.h"
+#include "LarkWindow.h"
+#include "OspreyWindow.h"
 
 #include <QApplication>
 #include <QDate>
@@ -73,7 +73,7 @@ private:
     ModalUi *previous_;
 };
 
-class OspreyAnswers : public MainWindowTestFixture<TOsprey_cfg>
+class OspreyAnswers : public MainWindowTestFixture<OspreyWindow>
 {
 protected:
     OspreyAnswers() : MainWindowTestFixture(Model::Osprey, ospreyLayout(), registerOsprey) {}
@@ -111,7 +111,7 @@ TEST_F(OspreyAnswers, DeviceNotRespondingIsOneKindOfBox)
     EXPECT_EQ(ui.calls.last().caption, "Error");
 }
 
-class StorkAnswers : public MainWindowTestFixture<THeron3_cfg>
+class StorkAnswers : public MainWindowTestFixture<Heron3Window>
 {
 protected:
     StorkAnswers() : MainWindowTestFixture(Model::Heron3, heron3Layout(), registerHeron3) {}
@@ -145,7 +145,7 @@ TEST_F(StorkAnswers, SetPanelTimerIsConfirmedOnceTheDeviceHasTheTime)
 {
     DevsimProcess device({"--model", "heron3"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    THeron3_cfg *window = openWindow(device.port());
+    Heron3Window *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     PanelClock *clock = window->panelClock();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !clock->timer()->isActive(); }, 3000)); // its first expiry is over
@@ -162,7 +162,7 @@ TEST_F(StorkAnswers, SetPanelTimerWithoutAnAnswerSaysSo)
 {
     DevsimProcess device({"--model", "heron3", "--silent"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    THeron3_cfg *window = openWindow(device.port());
+    Heron3Window *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->panelClock()->timer()->isActive(); }, 3000));
     window->panelClock()->setClock(QDateTime::currentDateTime());
@@ -176,7 +176,7 @@ TEST_F(StorkAnswers, ThePortIsSaidClosedOnlyWhenItWasOpen)
 {
     DevsimProcess device({"--model", "heron3"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    THeron3_cfg *window = openWindow(device.port());
+    Heron3Window *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     // The clock's reply timer expires a second after the window opens and
     // switches the port off: it was never open.
@@ -234,7 +234,7 @@ TEST_F(StorkAnswers, ShortcutsWorkRightAfterAModalBox)
     EXPECT_EQ(save.count(), 1);
 }
 
-class LarkAnswers : public MainWindowTestFixture<TLark_cfg>
+class LarkAnswers : public MainWindowTestFixture<LarkWindow>
 {
 protected:
     LarkAnswers() : MainWindowTestFixture(Model::Lark, larkLayout(), registerLark) {}

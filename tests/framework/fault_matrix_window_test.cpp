@@ -14,12 +14,12 @@
 #include "MainWindowTestFixture.h"
 #include "OspreyLayout.h"
 #include "PloverLayout.h"
-#include "TFinch_cfg.h"
-#include "THeron3_cfg.h"
-#include "TLark_cfg.h"
-#include "TOsprey_cfg.h"
-#include "TPlover_cfg.h"
-#include "TPuffin_cfg.h"
+#include "FinchWindow.h"
+#include "Heron3Window.h"
+#include "LarkWindow.h"
+#include "OspreyWindow.h"
+#include "PloverWindow.h"
+#include "PuffinWindow.h"
 
 #include <QProgressBar>
 #include <QTimer>

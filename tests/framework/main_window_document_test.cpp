@@ -9,7 +9,7 @@
 #include "MainWindowTestFixture.h"
 #include "RecentFiles.h"
 #include "Settings.h"
-#include "TLark_cfg.h"
+#include "LarkWindow.h"
 #include "TestPrinters.h"
 
 #include <QAction>
@@ -34,13 +34,13 @@ namespace {
 
 const QString kUntitledQuestion = QStringLiteral("Save changes to untitled?");
 
-class DocumentTest : public MainWindowTestFixture<TLark_cfg>
+class DocumentTest : public MainWindowTestFixture<LarkWindow>
 {
 protected:
     DocumentTest() : MainWindowTestFixture(Model::Lark, larkLayout(), registerLark) {}
 
-    static QLineEdit *account(TLark_cfg *w) { return w->findChild<QLineEdit *>(QStringLiteral("Edit2")); }
-    static QString tabCaption(TLark_cfg *w)
+    static QLineEdit *account(LarkWindow *w) { return w->findChild<QLineEdit *>(QStringLiteral("Edit2")); }
+    static QString tabCaption(LarkWindow *w)
     {
         auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("TPageControl1"));
         return tabs->tabText(tabs->indexOf(w->findChild<QWidget *>(QStringLiteral("TabSheet1"))));
@@ -80,7 +80,7 @@ protected:
 
 TEST_F(DocumentTest, TheCaptionsShowTheFileAndWhetherItsEditsAreUnsaved)
 {
-    TLark_cfg *window = openWindow();
+    LarkWindow *window = openWindow();
     ASSERT_NE(window, nullptr);
     settle();
     EXPECT_TRUE(main->windowTitle().contains("untitled")) << main->windowTitle().toStdString();
@@ -127,7 +127,7 @@ TEST_F(DocumentTest, ClosingAnEditedWindowAsksAndDoesWhatTheAnswerSays)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TLark_cfg *window = openWindow();
+        LarkWindow *window = openWindow();
         ASSERT_NE(window, nullptr);
         account(window)->setText("ABCD");
         ui.calls.clear();
@@ -159,7 +159,7 @@ TEST_F(DocumentTest, NothingIsAskedWhenNothingChanged)
     ASSERT_NE(openWindow(), nullptr);
     EXPECT_TRUE(closeWindow());
 
-    TLark_cfg *window = openWindow();
+    LarkWindow *window = openWindow();
     const QString original = account(window)->text();
     account(window)->setText("ABCD");
     account(window)->setText(original);
@@ -180,7 +180,7 @@ TEST_F(DocumentTest, NothingIsAskedWhenNothingChanged)
 TEST_F(DocumentTest, ChoosingAModelOpeningAFileOrLeavingAsksFirst)
 {
     const QString other = storedAccount("0FF0", "other.ncfg");
-    TLark_cfg *window = openWindow();
+    LarkWindow *window = openWindow();
     account(window)->setText("ABCD");
 
     // Another model: Cancel keeps the window, its edit and its Devices tick.
@@ -216,7 +216,7 @@ TEST_F(DocumentTest, ChoosingAModelOpeningAFileOrLeavingAsksFirst)
 
 TEST_F(DocumentTest, AConfigurationReadFromTheDeviceHasNothingUnsaved)
 {
-    TLark_cfg *window = openWindow();
+    LarkWindow *window = openWindow();
     account(window)->setText("ABCD");
     settle();
     ASSERT_TRUE(main->isWindowModified());
@@ -237,7 +237,7 @@ TEST_F(DocumentTest, AConfigurationReadFromTheDeviceHasNothingUnsaved)
 
 TEST_F(DocumentTest, RecentFilesKeepTheLastEightMostRecentFirst)
 {
-    TLark_cfg *window = openWindow();
+    LarkWindow *window = openWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(main->recentFilesMenu()->isEnabled()) << "nothing yet";
     QStringList saved;
@@ -286,7 +286,7 @@ TEST_F(DocumentTest, RecentFilesKeepTheLastEightMostRecentFirst)
 // nodes' texts.
 TEST_F(DocumentTest, ThePageTreeEdgeStaysWhereTheUserLeftIt)
 {
-    TLark_cfg *window = openWindow();
+    LarkWindow *window = openWindow();
     ASSERT_TRUE(window);
     QTest::qWait(50);
     auto *splitter = window->findChild<QSplitter *>();
@@ -303,7 +303,7 @@ TEST_F(DocumentTest, ThePageTreeEdgeStaysWhereTheUserLeftIt)
     const int dragged = splitter->sizes().at(0);
     ASSERT_GT(dragged, first + 30);
 
-    TLark_cfg *again = openWindow(); // the Devices item closes the first one
+    LarkWindow *again = openWindow(); // the Devices item closes the first one
     ASSERT_TRUE(again);
     QTest::qWait(50);
     EXPECT_EQ(again->findChild<QSplitter *>()->sizes().at(0), dragged);

@@ -11,8 +11,8 @@
 #include "MainWindowTestFixture.h"
 #include "PanelClockEndToEnd.h"
 #include "ReportPreview.h"
-#include "TLark_cfg.h"
-#include "THeron3_cfg.h"
+#include "LarkWindow.h"
+#include "Heron3Window.h"
 #include "TestPrinters.h"
 #include "WindowTranslation.h"
 
@@ -31,7 +31,7 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class Heron3EndToEnd : public MainWindowTestFixture<THeron3_cfg>
+class Heron3EndToEnd : public MainWindowTestFixture<Heron3Window>
 {
 protected:
     Heron3EndToEnd() : MainWindowTestFixture(Model::Heron3, heron3Layout(), registerHeron3) {}
@@ -62,7 +62,7 @@ TEST_F(Heron3EndToEnd, TranslatorFilesHoldNoValueOfTheDefaultConfiguration)
     defaults.close();
 
     qputenv("AVIARY_DATA_DIR", data.path().toLocal8Bit());
-    THeron3_cfg *window = openWindow();
+    Heron3Window *window = openWindow();
     qputenv("AVIARY_DATA_DIR", AVIARY_BIN_DIR);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->findChild<QLineEdit *>("Edit8")->text(), "pw-9c1e2") << "the default configuration was loaded";
@@ -99,7 +99,7 @@ TEST_F(Heron3EndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     DevsimProcess device({"--model", "heron3", "--config", stored, "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    THeron3_cfg *window = openWindow(device.port());
+    Heron3Window *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!window->panelClock()->timer()->isActive(), 3000); // its first expiry is over
     main->readDevice();
@@ -136,7 +136,7 @@ TEST_F(Heron3EndToEnd, AWriteStartedAsTheWindowOpensKeepsItsPort)
     const QString dump = files.filePath("device.ncfg");
     DevsimProcess device({"--model", "heron3", "--blank", "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    THeron3_cfg *window = openWindow(device.port());
+    Heron3Window *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->panelClock()->timer()->isActive());
     QTest::qWait(500);
@@ -153,7 +153,7 @@ TEST_F(Heron3EndToEnd, ClockSetThenRead)
 {
     DevsimProcess device({"--model", "heron3"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    THeron3_cfg *window = openWindow(device.port());
+    Heron3Window *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     aviary::test::expectClockSetThenRead(*main, *window, "Label51", ui);
 }
@@ -166,11 +166,11 @@ TEST_F(Heron3EndToEnd, ReportButtonOpensThePreviewOnlyForStork)
     registerLark();
     main->printReport();
     EXPECT_EQ(opened, 0) << "no configurator";
-    ASSERT_NE(dynamic_cast<TLark_cfg *>(main->openConfigurator(Model::Lark)), nullptr);
+    ASSERT_NE(dynamic_cast<LarkWindow *>(main->openConfigurator(Model::Lark)), nullptr);
     main->printReport();
     EXPECT_EQ(opened, 0) << "Lark";
 
-    THeron3_cfg *window = openWindow();
+    Heron3Window *window = openWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Stork configuration");
     main->printReport();

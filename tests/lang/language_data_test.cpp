@@ -6,7 +6,7 @@
 #include "QtTranslation.h"
 #include "Settings.h"
 #include "SettingsDialog.h"
-#include "TLark_cfg.h"
+#include "LarkWindow.h"
 #include "MainWindow.h"
 #include "WindowTranslation.h"
 #include "ConfiguratorRegistry.h"

@@ -22,8 +22,8 @@
 #include "ProgressWindow.h"
 #include "SettingsDialog.h"
 #include "MainWindow.h"
-#include "TOsprey_Zones.h"
-#include "TOsprey_cfg.h"
+#include "OspreyZoneDialog.h"
+#include "OspreyWindow.h"
 #include "WidgetWindow.h"
 
 #include <QAbstractButton>
@@ -330,14 +330,14 @@ protected:
         walk.window(QStringLiteral("progress"), main->progressWindow());
         ConfiguratorWindow *window = configurator();
         walk.window(QStringLiteral("configurator"), window);
-        if (auto *osprey = dynamic_cast<TOsprey_cfg *>(window)) {
+        if (auto *osprey = dynamic_cast<OspreyWindow *>(window)) {
             osprey->openZoneDialog();
             walk.window(QStringLiteral("zones"), osprey->zoneDialog());
             osprey->zoneDialog()->close();
         }
         if (window) {
             // A box that tells of a device that did not answer.
-            window->Timer1Timer();
+            window->onResponseTimeout();
             // The file dialogs' captions and filters, and a comparison with a file.
             ui.fileAnswer = defaultFile();
             main->openFile();

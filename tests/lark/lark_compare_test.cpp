@@ -8,7 +8,7 @@
 #include "MainWindowTestFixture.h"
 #include "Settings.h"
 #include "SettingsDialog.h"
-#include "TLark_cfg.h"
+#include "LarkWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,7 +23,7 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class LarkCompare : public MainWindowTestFixture<TLark_cfg>
+class LarkCompare : public MainWindowTestFixture<LarkWindow>
 {
 protected:
     LarkCompare() : MainWindowTestFixture(Model::Lark, larkLayout(), registerLark) {}
@@ -58,9 +58,9 @@ protected:
         return main->logPane()->toPlainText().contains(text);
     }
     // The window after a file of value was opened in it.
-    TLark_cfg *openedWith(const ConfigValue &value, const QString &port = QString())
+    LarkWindow *openedWith(const ConfigValue &value, const QString &port = QString())
     {
-        TLark_cfg *window = openWindow(port);
+        LarkWindow *window = openWindow(port);
         if (!window)
             return nullptr;
         ui.fileAnswers << storedFile(value, "opened.ncfg");
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(LarkCompare, CompareWithFileListsTheFieldAndCellByPageAndCaption)
 {
-    TLark_cfg *window = openedWith(larkLayout().defaults());
+    LarkWindow *window = openedWith(larkLayout().defaults());
     ASSERT_NE(window, nullptr);
     const ConfigValue before = window->collectValue();
     ui.fileAnswers << storedFile(changed(), "other.ncfg");
@@ -117,7 +117,7 @@ TEST_F(LarkCompare, CompareWithDeviceReadsWithoutChangingTheWindow)
 {
     DevsimProcess device({"--model", "lark", "--config", storedFile(changed(), "device.ncfg")});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TLark_cfg *window = openedWith(larkLayout().defaults(), device.port());
+    LarkWindow *window = openedWith(larkLayout().defaults(), device.port());
     ASSERT_NE(window, nullptr);
     const ConfigValue before = window->collectValue();
 
@@ -145,7 +145,7 @@ TEST_F(LarkCompare, VerifyAfterWritingIsOffUntilTicked)
     EXPECT_FALSE(main->settingsDialog()->verifyAfterWritingBox()->isChecked());
     DevsimProcess device({"--model", "lark", "--blank"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TLark_cfg *window = openedWith(changed(), device.port());
+    LarkWindow *window = openedWith(changed(), device.port());
     ASSERT_NE(window, nullptr);
     main->writeDevice();
     ASSERT_TRUE(waitForMessage("Configuration was sent", 5000)) << ui.messages().join('|').toStdString();
@@ -173,9 +173,9 @@ TEST_F(LarkCompare, VerifyNamesTheFieldTheDeviceStoredOtherwise)
     ASSERT_NE(account, nullptr);
     DevsimProcess device({"--model", "lark", "--blank", "--alter-byte", QString::number(account->offset)});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TLark_cfg *window = openedWith(changed(), device.port());
+    LarkWindow *window = openedWith(changed(), device.port());
     ASSERT_NE(window, nullptr);
-    const std::optional<QByteArray> sent = window->FormToImage();
+    const std::optional<QByteArray> sent = window->imageFromControls();
     ASSERT_TRUE(sent);
 
     main->writeDevice();
@@ -207,7 +207,7 @@ TEST_F(LarkCompare, AReadBackThatNeverEndsIsNotVerified)
     // The device takes the write but stops in the middle of its read answer.
     DevsimProcess device({"--model", "lark", "--blank", "--truncate", "100"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TLark_cfg *window = openedWith(changed(), device.port());
+    LarkWindow *window = openedWith(changed(), device.port());
     ASSERT_NE(window, nullptr);
 
     main->writeDevice();

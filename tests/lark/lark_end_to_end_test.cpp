@@ -7,7 +7,7 @@
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
 #include "TestPrinters.h"
-#include "TLark_cfg.h"
+#include "LarkWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,11 +24,11 @@ using aviary::test::RecordingModalUi;
 
 namespace {
 
-class LarkEndToEnd : public MainWindowTestFixture<TLark_cfg>
+class LarkEndToEnd : public MainWindowTestFixture<LarkWindow>
 {
 protected:
     LarkEndToEnd() : MainWindowTestFixture(Model::Lark, larkLayout(), registerLark) {}
-    TLark_cfg *openLark(const QString &port) { return openWindow(port); }
+    LarkWindow *openLark(const QString &port) { return openWindow(port); }
 };
 
 TEST_F(LarkEndToEnd, ReadFillsTheWindow)
@@ -45,7 +45,7 @@ TEST_F(LarkEndToEnd, ReadFillsTheWindow)
     DevsimProcess device({"--model", "lark", "--config", stored, "--verid", "2.17"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    TLark_cfg *window = openLark(device.port());
+    LarkWindow *window = openLark(device.port());
     ASSERT_NE(window, nullptr);
     main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
@@ -65,7 +65,7 @@ TEST_F(LarkEndToEnd, WrittenConfigurationIsWhatTheWindowShows)
     DevsimProcess device({"--model", "lark", "--blank", "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    TLark_cfg *window = openLark(device.port());
+    LarkWindow *window = openLark(device.port());
     ASSERT_NE(window, nullptr);
     window->findChild<QLineEdit *>("Edit2")->setText("ABCD");
     window->findChild<QLineEdit *>("Edit4")->setText("192");
@@ -76,7 +76,7 @@ TEST_F(LarkEndToEnd, WrittenConfigurationIsWhatTheWindowShows)
     window->findChild<QCheckBox *>("CheckBox6")->setChecked(true);
     window->findChild<QCheckBox *>("CheckBox1")->setChecked(true);
     QFile::remove(dump);
-    const std::optional<QByteArray> shown = window->FormToImage();
+    const std::optional<QByteArray> shown = window->imageFromControls();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(window->isModified());
 
@@ -103,7 +103,7 @@ TEST_F(LarkEndToEnd, SilentDeviceIsNotRespondingAndThePortIsClosed)
 {
     DevsimProcess device({"--model", "lark", "--silent"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TLark_cfg *window = openLark(device.port());
+    LarkWindow *window = openLark(device.port());
     ASSERT_NE(window, nullptr);
 
     QElapsedTimer clock;
@@ -132,7 +132,7 @@ TEST_F(LarkEndToEnd, FirmwareUpdateThroughTheFirmwareTab)
     const QString stored = files.filePath("stored.bin");
     DevsimProcess device({"--model", "lark", "--reset-after", "0.5", "--dump-firmware", stored});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TLark_cfg *window = openLark(device.port());
+    LarkWindow *window = openLark(device.port());
     ASSERT_NE(window, nullptr);
     auto *tabs = window->findChild<QTabWidget *>("TPageControl1");
 

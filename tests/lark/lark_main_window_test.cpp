@@ -4,8 +4,8 @@
 #include "DevicePort.h"
 #include "ImageKeys.h"
 #include "LarkLayout.h"
-#include "TLark_cfg.h"
-#include "TPlover_cfg.h"
+#include "LarkWindow.h"
+#include "PloverWindow.h"
 #include "LogPane.h"
 #include "ProgressWindow.h"
 #include "MainWindow.h"
@@ -31,11 +31,11 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class LarkMainWindowTest : public MainWindowTestFixture<TLark_cfg>
+class LarkMainWindowTest : public MainWindowTestFixture<LarkWindow>
 {
 protected:
     LarkMainWindowTest() : MainWindowTestFixture(Model::Lark, larkLayout(), registerLark) {}
-    TLark_cfg *openLark() { return openWindow(); }
+    LarkWindow *openLark() { return openWindow(); }
     static QLineEdit *edit(QWidget *w, int n) { return w->findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(n)); }
 };
 
@@ -43,7 +43,7 @@ TEST_F(LarkMainWindowTest, DevicesMenuWhileOpenAndAfterClosing)
 {
     QAction *lark = main->deviceAction(Model::Lark);
     ASSERT_TRUE(lark->isEnabled());
-    TLark_cfg *window = openLark();
+    LarkWindow *window = openLark();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(lark->isChecked());
     EXPECT_FALSE(lark->isEnabled());
@@ -62,11 +62,11 @@ TEST_F(LarkMainWindowTest, DevicesMenuWhileOpenAndAfterClosing)
 
 TEST_F(LarkMainWindowTest, OpeningAgainStartsFromTheDefaults)
 {
-    TLark_cfg *first = openLark();
+    LarkWindow *first = openLark();
     edit(first, 3)->setText("321");
     main->setCurrentFileName(QStringLiteral("/somewhere/else.ncfg"));
     main->deviceAction(Model::Lark)->setEnabled(true); // as if chosen while open
-    TLark_cfg *second = openLark();
+    LarkWindow *second = openLark();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
     EXPECT_NE(edit(second, 3)->text(), "321");
@@ -75,7 +75,7 @@ TEST_F(LarkMainWindowTest, OpeningAgainStartsFromTheDefaults)
 
 TEST_F(LarkMainWindowTest, SaveAndOpenThroughTheFileCommands)
 {
-    TLark_cfg *window = openLark();
+    LarkWindow *window = openLark();
     ASSERT_NE(window, nullptr);
     edit(window, 2)->setText("BEEF");
     edit(window, 21)->setText("4242");
@@ -103,7 +103,7 @@ TEST_F(LarkMainWindowTest, AFileOfAnotherLengthIsRefusedAndShowsNothingOld)
 {
     // The shared buffer still holds a saved configuration; a file that is
     // empty, short or long must not open as that configuration.
-    TLark_cfg *window = openLark();
+    LarkWindow *window = openLark();
     ASSERT_NE(window, nullptr);
     edit(window, 21)->setText("4242");
     const QString saved = files.filePath("saved.ncfg");
@@ -144,7 +144,7 @@ TEST_F(LarkMainWindowTest, AFileOfAnotherLengthIsRefusedAndShowsNothingOld)
 
 TEST_F(LarkMainWindowTest, SaveIsRefusedWhenATextIsNoNumber)
 {
-    TLark_cfg *window = openLark();
+    LarkWindow *window = openLark();
     ASSERT_NE(window, nullptr);
     edit(window, 18)->setText("6O"); // letter O
     const QString path = files.filePath("refused.ncfg");
@@ -159,7 +159,7 @@ TEST_F(LarkMainWindowTest, SaveIsRefusedWhenATextIsNoNumber)
 
 TEST_F(LarkMainWindowTest, FileOfAnotherKeyChangesNothing)
 {
-    TLark_cfg *window = openLark();
+    LarkWindow *window = openLark();
     ASSERT_NE(window, nullptr);
     ConfigValue other = larkLayout().defaults();
     other.setField("accountNumber", QStringLiteral("0FF0"));
@@ -181,7 +181,7 @@ TEST_F(LarkMainWindowTest, FileOfAnotherKeyChangesNothing)
 TEST_F(LarkMainWindowTest, LarkFileOpenedInAnotherModelsWindowChangesNothing)
 {
     // A good Lark file, saved from the Lark window.
-    TLark_cfg *lark = openLark();
+    LarkWindow *lark = openLark();
     ASSERT_NE(lark, nullptr);
     edit(lark, 2)->setText("ABCD");
     const QString path = files.filePath("lark.ncfg");
@@ -209,7 +209,7 @@ TEST_F(LarkMainWindowTest, AWriteRefusedBeforeSendingClosesThePort)
 {
     aviary::test::PtyPair line;
     ASSERT_TRUE(line.ok());
-    TLark_cfg *window = openWindow(line.slavePath());
+    LarkWindow *window = openWindow(line.slavePath());
     ASSERT_NE(window, nullptr);
     edit(window, 18)->setText("6O"); // letter O: the write is refused
     main->writeDevice();
@@ -252,7 +252,7 @@ TEST_F(LarkMainWindowTest, TheProgressWindowIsPaintedWhileAWriteRuns)
 {
     aviary::test::PtyPair line;
     ASSERT_TRUE(line.ok());
-    TLark_cfg *window = openWindow(line.slavePath());
+    LarkWindow *window = openWindow(line.slavePath());
     ASSERT_NE(window, nullptr);
     QProgressBar *bar = main->progressWindow()->bar();
     PaintedValues painted(bar);

@@ -16,7 +16,7 @@
 #include "Ser2netProcess.h"
 #include "Settings.h"
 #include "SettingsDialog.h"
-#include "TLark_cfg.h"
+#include "LarkWindow.h"
 
 #include <QLineEdit>
 #include <QTabWidget>
@@ -30,7 +30,7 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class LarkOverNetwork : public MainWindowTestFixture<TLark_cfg>
+class LarkOverNetwork : public MainWindowTestFixture<LarkWindow>
 {
 protected:
     LarkOverNetwork() : MainWindowTestFixture(Model::Lark, larkLayout(), registerLark) {}
@@ -61,7 +61,7 @@ TEST_F(LarkOverNetwork, ReadWriteVerifyCompareAndUpdateThroughTheServer)
     ASSERT_TRUE(server.ok()) << device.log().toStdString() << server.log().toStdString();
     WriteSetting(setting::VerifyAfterWriting, "1");
 
-    TLark_cfg *window = openWindow(server.rfc2217Url());
+    LarkWindow *window = openWindow(server.rfc2217Url());
     ASSERT_NE(window, nullptr);
     ConfigValue held = larkLayout().decode(image); // what the device holds
     for (const QString &port : {server.rfc2217Url(), server.rawUrl()}) {
@@ -136,7 +136,7 @@ TEST_F(LarkOverNetwork, AServerThatDiesEndsTheWriteAsADeviceThatDies)
         bool portClosed = false;
         ConfigValue shown;
     };
-    TLark_cfg *window = openWindow();
+    LarkWindow *window = openWindow();
     ASSERT_NE(window, nullptr);
     window->findChild<QLineEdit *>("Edit2")->setText("ABCD");
     const auto writeUntil = [&](const QString &port, DevsimProcess &device, const std::function<void()> &kill) {
@@ -172,7 +172,7 @@ TEST_F(LarkOverNetwork, AServerThatDiesEndsTheWriteAsADeviceThatDies)
 TEST_F(LarkOverNetwork, AServerThatCannotBeReachedIsNamedWithTheSystemsReason)
 {
     const quint16 closed = Ser2netProcess::freeLoopbackPort();
-    TLark_cfg *window = openWindow(QStringLiteral("rfc2217://127.0.0.1:%1").arg(closed));
+    LarkWindow *window = openWindow(QStringLiteral("rfc2217://127.0.0.1:%1").arg(closed));
     ASSERT_NE(window, nullptr);
     main->readDevice();
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Cannot connect to 127.0.0.1:%1: Connection refused").arg(closed)});

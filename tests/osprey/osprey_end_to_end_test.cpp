@@ -8,7 +8,7 @@
 #include "MainWindowTestFixture.h"
 #include "OspreyLayout.h"
 #include "PanelClockEndToEnd.h"
-#include "TOsprey_cfg.h"
+#include "OspreyWindow.h"
 
 #include <QAction>
 #include <QFile>
@@ -24,7 +24,7 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class OspreyEndToEnd : public MainWindowTestFixture<TOsprey_cfg>
+class OspreyEndToEnd : public MainWindowTestFixture<OspreyWindow>
 {
 protected:
     OspreyEndToEnd() : MainWindowTestFixture(Model::Osprey, ospreyLayout(), registerOsprey) {}
@@ -53,7 +53,7 @@ TEST_F(OspreyEndToEnd, AReadStartedAsTheWindowOpensKeepsItsPort)
     // Paced at 57600 baud, the 12 KiB answer takes over two seconds.
     DevsimProcess device({"--model", "osprey", "--config", stored, "--baud", "57600"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TOsprey_cfg *window = openWindow(device.port());
+    OspreyWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->panelClock()->timer()->isActive());
     main->readDevice();
@@ -83,7 +83,7 @@ TEST_F(OspreyEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     DevsimProcess device({"--model", "osprey", "--config", stored, "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    TOsprey_cfg *window = openWindow(device.port());
+    OspreyWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!window->panelClock()->timer()->isActive(), 3000); // its first expiry is over
     main->readDevice();
@@ -103,7 +103,7 @@ TEST_F(OspreyEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     FixedTableModel *partitions = window->findChild<ConfigGrid *>("DBGrid6")->tableModel();
     partitions->setValue(2, "P_Name", "Garage");
     partitions->setValue(2, "P_tEntry", 42);
-    const std::optional<QByteArray> shown = window->FormToImage();
+    const std::optional<QByteArray> shown = window->imageFromControls();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(window->isModified());
     QFile::remove(dump);
@@ -130,7 +130,7 @@ TEST_F(OspreyEndToEnd, ClockSetThenRead)
 {
     DevsimProcess device({"--model", "osprey"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TOsprey_cfg *window = openWindow(device.port());
+    OspreyWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     aviary::test::expectClockSetThenRead(*main, *window, "Label34", ui);
 }

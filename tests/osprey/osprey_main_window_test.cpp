@@ -3,7 +3,7 @@
 #include "CfgThread.h"
 #include "DevicePort.h"
 #include "OspreyLayout.h"
-#include "TOsprey_cfg.h"
+#include "OspreyWindow.h"
 #include "MainWindowTestFixture.h"
 #include "PtyPair.h"
 #include "ImageFrame.h"
@@ -31,7 +31,7 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class OspreyMainWindowTest : public MainWindowTestFixture<TOsprey_cfg>
+class OspreyMainWindowTest : public MainWindowTestFixture<OspreyWindow>
 {
 protected:
     OspreyMainWindowTest() : MainWindowTestFixture(Model::Osprey, ospreyLayout(), registerOsprey) {}
@@ -54,7 +54,7 @@ TEST_F(OspreyMainWindowTest, DevicesMenuOpensTheWindow)
 {
     QAction *osprey = main->deviceAction(Model::Osprey);
     ASSERT_NE(osprey, nullptr);
-    TOsprey_cfg *window = openWindow();
+    OspreyWindow *window = openWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(osprey->isChecked());
     EXPECT_FALSE(osprey->isEnabled());
@@ -72,7 +72,7 @@ TEST_F(OspreyMainWindowTest, DevicesMenuOpensTheWindow)
 
 TEST_F(OspreyMainWindowTest, SaveAndOpenThroughTheFileCommands)
 {
-    TOsprey_cfg *window = openWindow();
+    OspreyWindow *window = openWindow();
     ASSERT_NE(window, nullptr);
     edit(window, 2)->setText("00AB");
     edit(window, 6)->setText("internet.example");
@@ -106,7 +106,7 @@ TEST_F(OspreyMainWindowTest, ClosingTheWindowDuringAWriteEndsIt)
 {
     aviary::test::PtyPair line;
     ASSERT_TRUE(line.ok());
-    TOsprey_cfg *window = openWindow(line.slavePath());
+    OspreyWindow *window = openWindow(line.slavePath());
     ASSERT_NE(window, nullptr);
     main->writeDevice();
     EXPECT_FALSE(main->writeDeviceAction()->isEnabled());
@@ -130,7 +130,7 @@ TEST_F(OspreyMainWindowTest, TheProgressBarCountsEveryByteSentOnce)
 {
     aviary::test::PtyPair line;
     ASSERT_TRUE(line.ok());
-    TOsprey_cfg *window = openWindow(line.slavePath());
+    OspreyWindow *window = openWindow(line.slavePath());
     ASSERT_NE(window, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!window->panelClock()->timer()->isActive(), 3000); // its first expiry is over
     main->writeDevice();
@@ -157,7 +157,7 @@ TEST_F(OspreyMainWindowTest, ReadDeviceFillsTheWindowAndPanelThree)
 {
     aviary::test::PtyPair line;
     ASSERT_TRUE(line.ok());
-    TOsprey_cfg *window = openWindow(line.slavePath());
+    OspreyWindow *window = openWindow(line.slavePath());
     ASSERT_NE(window, nullptr);
     main->readDevice();
     EXPECT_EQ(line.read(14), QByteArrayLiteral("\n\rReadDevice\n\r"));

@@ -4,8 +4,8 @@
 #include "ConfiguratorWindow.h"
 #include "PageTree.h"
 #include "MainWindow.h"
-#include "TOsprey_Zones.h"
-#include "TOsprey_cfg.h"
+#include "OspreyZoneDialog.h"
+#include "OspreyWindow.h"
 
 #include <QApplication>
 #include <QTest>
@@ -70,9 +70,9 @@ void walkPages(MainWindow &main, const std::function<void(const ShownPage &)> &v
             if (QWidget *page = configurator->pageTree().visiblePage())
                 visit({model, (*it)->text(0), page, &main});
         }
-        if (auto *osprey = qobject_cast<TOsprey_cfg *>(window)) {
+        if (auto *osprey = qobject_cast<OspreyWindow *>(window)) {
             osprey->openZoneDialog();
-            TOsprey_Zones *zones = osprey->zoneDialog();
+            OspreyZoneDialog *zones = osprey->zoneDialog();
             if (!QTest::qWaitForWindowExposed(zones))
                 qWarning("the zone dialog was not shown");
             settle();

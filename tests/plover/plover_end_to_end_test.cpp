@@ -7,7 +7,7 @@
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
 #include "PloverLayout.h"
-#include "TPlover_cfg.h"
+#include "PloverWindow.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,7 +21,7 @@ using aviary::test::RecordingModalUi;
 
 namespace {
 
-class PloverEndToEnd : public MainWindowTestFixture<TPlover_cfg>
+class PloverEndToEnd : public MainWindowTestFixture<PloverWindow>
 {
 protected:
     PloverEndToEnd() : MainWindowTestFixture(Model::Plover, ploverLayout(), registerPlover) {}
@@ -42,7 +42,7 @@ TEST_F(PloverEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     DevsimProcess device({"--model", "plover", "--config", stored, "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    TPlover_cfg *window = openWindow(device.port());
+    PloverWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
@@ -72,7 +72,7 @@ TEST_F(PloverEndToEnd, SilentDeviceIsNotRespondingAfterOneSecond)
 {
     DevsimProcess device({"--model", "plover", "--silent"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TPlover_cfg *window = openWindow(device.port());
+    PloverWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     const ConfigValue before = window->collectValue();
 
@@ -106,7 +106,7 @@ TEST_F(PloverEndToEnd, ReadAtHalfTheLineSpeed)
     {
         DevsimProcess device({"--model", "plover", "--config", stored, "--baud", "57600"});
         ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-        TPlover_cfg *window = openWindow(device.port());
+        PloverWindow *window = openWindow(device.port());
         ASSERT_NE(window, nullptr);
         QElapsedTimer clock;
         clock.start();
@@ -121,7 +121,7 @@ TEST_F(PloverEndToEnd, ReadAtHalfTheLineSpeed)
     {
         DevsimProcess device({"--model", "plover", "--config", stored, "--baud", "57600", "--truncate", "4000"});
         ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-        TPlover_cfg *window = openWindow(device.port());
+        PloverWindow *window = openWindow(device.port());
         ASSERT_NE(window, nullptr);
         const ConfigValue before = window->collectValue();
         ui.calls.clear();
@@ -138,7 +138,7 @@ TEST_F(PloverEndToEnd, ReadAtHalfTheLineSpeed)
 
 TEST_F(PloverEndToEnd, SaveAndOpenThroughTheFileCommands)
 {
-    TPlover_cfg *window = openWindow();
+    PloverWindow *window = openWindow();
     ASSERT_NE(window, nullptr);
     window->findChild<QLineEdit *>("Edit2")->setText("37069999999");
     window->findChild<QLineEdit *>("Edit30")->setText("q1w2e3");

@@ -4,7 +4,7 @@
 #include "IsolatedSettings.h"
 #include "RecordingModalUi.h"
 #include "MainWindow.h"
-#include "TPuffin_cfg.h"
+#include "PuffinWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -39,7 +39,7 @@ TEST(PuffinMainWindow, DevicesMenuOpensAndClosesTheWindow)
 
     QMdiSubWindow *sub = main->mdiArea()->currentSubWindow();
     ASSERT_NE(sub, nullptr);
-    auto *window = qobject_cast<TPuffin_cfg *>(sub->widget());
+    auto *window = qobject_cast<PuffinWindow *>(sub->widget());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(main->activeConfigurator(), static_cast<ConfiguratorInterface *>(window));
     EXPECT_EQ(window->windowTitle(), "Puffin configuration");

@@ -68,12 +68,12 @@ public:
         received.append(char(byte));
         return true;
     }
-    void LoadFromFileBuffer() override
+    void loadFromFileBuffer() override
     {
         calls << QStringLiteral("Load");
         loaded = mainWindow()->fileBuffer();
     }
-    bool StoreToFileBuffer() override
+    bool storeToFileBuffer() override
     {
         calls << QStringLiteral("Store");
         for (int i = 0; i < mainWindow()->fileBuffer().size(); ++i)
@@ -81,19 +81,19 @@ public:
         return storeResult;
     }
     void startResponseTimer() override { calls << QStringLiteral("Timer"); }
-    void WriteDevice() override { calls << QStringLiteral("Write"); }
-    void UpdateFirmware() override
+    void writeDevice() override { calls << QStringLiteral("Write"); }
+    void updateFirmware() override
     {
         calls << QStringLiteral("Update");
         mainWindow()->runBootThread();
     }
-    bool SendFirmwareBlock() override
+    bool sendFirmwareBlock() override
     {
         ++firmwareSteps;
         return true;
     }
     void ConfigSendStep() override { ++configSteps; }
-    void PrintReport() override { calls << QStringLiteral("Report"); }
+    void printReport() override { calls << QStringLiteral("Report"); }
 
     bool storeResult = true;
     QByteArray received;

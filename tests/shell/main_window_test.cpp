@@ -419,7 +419,7 @@ TEST_F(MainWindowTest, FirmwareUpdateDuringAConfigurationSendStartsNoSecondThrea
     EXPECT_EQ(window->transferThreads(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finch->configSteps > 2; }, 3000));
 
-    finch->UpdateFirmware(); // asks for the BootThread
+    finch->updateFirmware(); // asks for the BootThread
     EXPECT_TRUE(window->bootThread().isNull());
 
     window->cfgThread()->requestInterruption();

@@ -1,4 +1,4 @@
-#include "TLark_cfg.h"
+#include "LarkWindow.h"
 
 #include "ConfigGrid.h"
 #include "ConfiguratorRegistry.h"
@@ -52,7 +52,7 @@ ConfiguratorTraits larkTraits()
 
 } // namespace
 
-TLark_cfg::TLark_cfg(QWidget *parent) : ConfiguratorWindow(larkTraits(), larkLayout(), parent)
+LarkWindow::LarkWindow(QWidget *parent) : ConfiguratorWindow(larkTraits(), larkLayout(), parent)
 {
     QTreeWidgetItem *main = addTreeNode(QStringLiteral("Main window"), kPageMain);
     addTreeNode(QStringLiteral("Ethernet TCP/IP options"), kPageEthernet, main);
@@ -76,7 +76,7 @@ TLark_cfg::TLark_cfg(QWidget *parent) : ConfiguratorWindow(larkTraits(), larkLay
 
 // ---- pages --------------------------------------------------------------------
 
-void TLark_cfg::buildMainPage()
+void LarkWindow::buildMainPage()
 {
     QGroupBox *page = addPage(kPageMain, QStringLiteral("GroupBox1"), QStringLiteral("Main window"));
     auto *grid = new QGridLayout(page);
@@ -96,7 +96,7 @@ void TLark_cfg::buildMainPage()
     grid->setRowStretch(3, 1);
 }
 
-void TLark_cfg::buildEthernetPage()
+void LarkWindow::buildEthernetPage()
 {
     QGroupBox *page = addPage(kPageEthernet, QStringLiteral("GroupBox6"), QStringLiteral("Ethernet TCP/IP options"));
     auto *columns = new QHBoxLayout(page);
@@ -149,10 +149,10 @@ void TLark_cfg::buildEthernetPage()
     columns->addLayout(link);
     columns->addStretch(1);
 
-    connect(protocol, &QComboBox::currentIndexChanged, this, &TLark_cfg::ComboBox1Click);
+    connect(protocol, &QComboBox::currentIndexChanged, this, &LarkWindow::applyProtocolChoice);
 }
 
-void TLark_cfg::buildOutputsPage()
+void LarkWindow::buildOutputsPage()
 {
     QGroupBox *page = addPage(kPageOutputs, QStringLiteral("GroupBox3"), QStringLiteral("Outputs"));
     auto *grid = new QGridLayout(page);
@@ -176,7 +176,7 @@ void TLark_cfg::buildOutputsPage()
     grid->setRowStretch(3, 1);
 }
 
-void TLark_cfg::buildInputsPage()
+void LarkWindow::buildInputsPage()
 {
     QGroupBox *page = addPage(kPageInputs, QStringLiteral("GroupBox5"), QStringLiteral("Inputs"));
     auto *box = new QVBoxLayout(page);
@@ -197,7 +197,7 @@ void TLark_cfg::buildInputsPage()
     box->addWidget(grid);
 }
 
-void TLark_cfg::buildEventsPage()
+void LarkWindow::buildEventsPage()
 {
     QGroupBox *page = addPage(kPageEvents, QStringLiteral("GroupBox12"), QStringLiteral("Status Events"));
     auto *box = new QVBoxLayout(page);
@@ -215,7 +215,7 @@ void TLark_cfg::buildEventsPage()
 
 // ---- rules ----------------------------------------------------------------------
 
-void TLark_cfg::ComboBox1Click()
+void LarkWindow::applyProtocolChoice()
 {
     auto *protocol = findChild<QComboBox *>(QStringLiteral("ComboBox1"));
     auto *toNext = findChild<QCheckBox *>(QStringLiteral("CheckBox3"));
@@ -233,7 +233,7 @@ void TLark_cfg::ComboBox1Click()
 
 void registerLark()
 {
-    ConfiguratorRegistry::add({Model::Lark, [] { return static_cast<QWidget *>(new TLark_cfg); }, {}});
+    ConfiguratorRegistry::add({Model::Lark, [] { return static_cast<QWidget *>(new LarkWindow); }, {}});
 }
 
 } // namespace aviary

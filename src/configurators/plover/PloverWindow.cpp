@@ -1,4 +1,4 @@
-#include "TPlover_cfg.h"
+#include "PloverWindow.h"
 
 #include "ConfigGrid.h"
 #include "ConfiguratorRegistry.h"
@@ -32,7 +32,7 @@ ConfiguratorTraits ploverTraits()
 
 } // namespace
 
-TPlover_cfg::TPlover_cfg(QWidget *parent) : ConfiguratorWindow(ploverTraits(), ploverLayout(), parent)
+PloverWindow::PloverWindow(QWidget *parent) : ConfiguratorWindow(ploverTraits(), ploverLayout(), parent)
 {
     addTreeNode(QStringLiteral("Main window"), kPageMain);
     addTreeNode(QStringLiteral("Users"), kPageUsers);
@@ -53,7 +53,7 @@ TPlover_cfg::TPlover_cfg(QWidget *parent) : ConfiguratorWindow(ploverTraits(), p
     finishSetUp();
 }
 
-void TPlover_cfg::buildMainPage()
+void PloverWindow::buildMainPage()
 {
     QGroupBox *page = addPage(kPageMain, QStringLiteral("GroupBox1"), QStringLiteral("Main window"));
     auto *pageLayout = new QVBoxLayout(page);
@@ -130,7 +130,7 @@ void TPlover_cfg::buildMainPage()
     pageLayout->addStretch(1);
 }
 
-void TPlover_cfg::buildUsersPage()
+void PloverWindow::buildUsersPage()
 {
     QGroupBox *page = addPage(kPageUsers, QStringLiteral("GroupBox13"), QStringLiteral("Users"));
     auto *box = new QVBoxLayout(page);
@@ -150,7 +150,7 @@ void TPlover_cfg::buildUsersPage()
 
 void registerPlover()
 {
-    ConfiguratorRegistry::add({Model::Plover, [] { return static_cast<QWidget *>(new TPlover_cfg); }, {}});
+    ConfiguratorRegistry::add({Model::Plover, [] { return static_cast<QWidget *>(new PloverWindow); }, {}});
 }
 
 } // namespace aviary

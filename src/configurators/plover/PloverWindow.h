@@ -8,11 +8,11 @@
 
 namespace aviary {
 
-class TPlover_cfg : public ConfiguratorWindow
+class PloverWindow : public ConfiguratorWindow
 {
     Q_OBJECT
 public:
-    explicit TPlover_cfg(QWidget *parent = nullptr);
+    explicit PloverWindow(QWidget *parent = nullptr);
 
 private:
     void buildMainPage();

@@ -1,4 +1,4 @@
-#include "TFinch_cfg.h"
+#include "FinchWindow.h"
 
 #include "ConfigGrid.h"
 #include "ConfiguratorHost.h"
@@ -86,9 +86,9 @@ QString macText(const QByteArray &mac)
     return pairs.join(QLatin1Char(':'));
 }
 
-TFinch_cfg::TFinch_cfg(QWidget *parent) : TFinch_cfg(finchTraits(), finchLayout(), false, parent) {}
+FinchWindow::FinchWindow(QWidget *parent) : FinchWindow(finchTraits(), finchLayout(), false, parent) {}
 
-TFinch_cfg::TFinch_cfg(const ConfiguratorTraits &traits, const Layout &imageLayout, bool secondVersion, QWidget *parent)
+FinchWindow::FinchWindow(const ConfiguratorTraits &traits, const Layout &imageLayout, bool secondVersion, QWidget *parent)
     : ConfiguratorWindow(traits, imageLayout, parent), secondVersion_(secondVersion)
 {
     addTreeNode(QStringLiteral("System Settings"), kPageMain);
@@ -107,9 +107,9 @@ TFinch_cfg::TFinch_cfg(const ConfiguratorTraits &traits, const Layout &imageLayo
     finishSetUp();
 }
 
-QString TFinch_cfg::nextGroupName() { return QStringLiteral("GroupBox%1").arg(kInnerGroupNumbers[nextGroup_++]); }
+QString FinchWindow::nextGroupName() { return QStringLiteral("GroupBox%1").arg(kInnerGroupNumbers[nextGroup_++]); }
 
-QGroupBox *TFinch_cfg::innerGroup(const QString &title, QWidget *parent)
+QGroupBox *FinchWindow::innerGroup(const QString &title, QWidget *parent)
 {
     auto *group = new QGroupBox(title, parent);
     group->setObjectName(nextGroupName());
@@ -118,7 +118,7 @@ QGroupBox *TFinch_cfg::innerGroup(const QString &title, QWidget *parent)
 
 // ---- pages --------------------------------------------------------------------
 
-void TFinch_cfg::buildSystemPage()
+void FinchWindow::buildSystemPage()
 {
     QGroupBox *page = addPage(kPageMain, QStringLiteral("GroupBox1"), QStringLiteral("System Settings"));
     auto *pageLayout = new QVBoxLayout(page);
@@ -202,7 +202,7 @@ void TFinch_cfg::buildSystemPage()
     pageLayout->addStretch(1);
 }
 
-void TFinch_cfg::buildEthernetPage()
+void FinchWindow::buildEthernetPage()
 {
     QGroupBox *page = addPage(kPageEthernet, QStringLiteral("GroupBox6"), QStringLiteral("Ethernet TCP/IP options"));
     auto *columns = new QHBoxLayout(page);
@@ -265,12 +265,12 @@ void TFinch_cfg::buildEthernetPage()
     columns->addLayout(link);
     columns->addStretch(1);
 
-    connect(protocol, &QComboBox::currentIndexChanged, this, &TFinch_cfg::ComboBox1Click);
+    connect(protocol, &QComboBox::currentIndexChanged, this, &FinchWindow::applyProtocolChoice);
     if (customMac)
-        connect(customMac, &QCheckBox::toggled, this, &TFinch_cfg::CheckBox3Click);
+        connect(customMac, &QCheckBox::toggled, this, &FinchWindow::applyCustomMacChoice);
 }
 
-void TFinch_cfg::buildEventsPage()
+void FinchWindow::buildEventsPage()
 {
     QGroupBox *page = addPage(kPageEvents, QStringLiteral("GroupBox12"), QStringLiteral("Module Events  Summary"));
     auto *box = new QVBoxLayout(page);
@@ -288,13 +288,13 @@ void TFinch_cfg::buildEventsPage()
 
 // ---- rules ----------------------------------------------------------------------
 
-void TFinch_cfg::afterShowValue()
+void FinchWindow::afterShowValue()
 {
-    ComboBox1Click();
-    CheckBox3Click();
+    applyProtocolChoice();
+    applyCustomMacChoice();
 }
 
-void TFinch_cfg::ComboBox1Click()
+void FinchWindow::applyProtocolChoice()
 {
     auto *protocol = findChild<QComboBox *>(QStringLiteral("ComboBox1"));
     if (!protocol)
@@ -304,7 +304,7 @@ void TFinch_cfg::ComboBox1Click()
                                        rule.slaveAddressEnabled});
 }
 
-void TFinch_cfg::CheckBox3Click()
+void FinchWindow::applyCustomMacChoice()
 {
     auto *customMac = findChild<QCheckBox *>(QStringLiteral("CheckBox3"));
     if (!customMac)
@@ -322,15 +322,15 @@ void TFinch_cfg::CheckBox3Click()
     }
 }
 
-void TFinch_cfg::macReceived(const QByteArray &mac)
+void FinchWindow::macReceived(const QByteArray &mac)
 {
     if (auto *box = findChild<QLineEdit *>(QStringLiteral("Edit19")))
         box->setText(macText(mac));
 }
 
-QString TFinch_cfg::unknownCodeText(const FieldDescriptor &, int code) const { return finch::unknownPanelText(code); }
+QString FinchWindow::unknownCodeText(const FieldDescriptor &, int code) const { return finch::unknownPanelText(code); }
 
-std::optional<ConfiguratorWindow::ThreadedWrite> TFinch_cfg::threadedWrite(const QByteArray &plainImage)
+std::optional<ConfiguratorWindow::ThreadedWrite> FinchWindow::threadedWrite(const QByteArray &plainImage)
 {
     const QByteArray key = ImageKeys::installed().keyFor(Model::Finch);
     if (key.size() != ImageKeys::kKeyLength)
@@ -347,7 +347,7 @@ std::optional<ConfiguratorWindow::ThreadedWrite> TFinch_cfg::threadedWrite(const
 
 // ---- Finchv2 ---------------------------------------------------------------------
 
-TFinchv2_cfg::TFinchv2_cfg(QWidget *parent) : TFinch_cfg(finchv2Traits(), finchv2Layout(), true, parent)
+Finchv2Window::Finchv2Window(QWidget *parent) : FinchWindow(finchv2Traits(), finchv2Layout(), true, parent)
 {
     ConfiguratorHost &usbHost = host();
     exchange().firmware().useUsb({
@@ -358,7 +358,7 @@ TFinchv2_cfg::TFinchv2_cfg(QWidget *parent) : TFinch_cfg(finchv2Traits(), finchv
     });
 }
 
-bool TFinchv2_cfg::offers(Operation op) const
+bool Finchv2Window::offers(Operation op) const
 {
     switch (op) {
     case Operation::WriteDevice:
@@ -366,11 +366,11 @@ bool TFinchv2_cfg::offers(Operation op) const
     case Operation::LoadFromFileBuffer:
         return false;
     default:
-        return TFinch_cfg::offers(op);
+        return FinchWindow::offers(op);
     }
 }
 
-QString TFinchv2_cfg::unavailableReason(Operation op) const
+QString Finchv2Window::unavailableReason(Operation op) const
 {
     switch (op) {
     case Operation::WriteDevice:
@@ -385,12 +385,12 @@ QString TFinchv2_cfg::unavailableReason(Operation op) const
 
 void registerFinch()
 {
-    ConfiguratorRegistry::add({Model::Finch, [] { return static_cast<QWidget *>(new TFinch_cfg); }, {}});
+    ConfiguratorRegistry::add({Model::Finch, [] { return static_cast<QWidget *>(new FinchWindow); }, {}});
 }
 
 void registerFinchv2()
 {
-    ConfiguratorRegistry::add({Model::Finchv2, [] { return static_cast<QWidget *>(new TFinchv2_cfg); }, {}});
+    ConfiguratorRegistry::add({Model::Finchv2, [] { return static_cast<QWidget *>(new Finchv2Window); }, {}});
 }
 
 } // namespace aviary

@@ -1,4 +1,4 @@
-#include "TOsprey_Zones.h"
+#include "OspreyZoneDialog.h"
 
 #include "EditBoxWidth.h"
 #include "FixedTableModel.h"
@@ -29,7 +29,7 @@ const char *const kBoxes[][2] = {
 const char *const kChecks[][2] = {{"DBCheckBox1", "Alarm"}, {"DBCheckBox3", "Restore"}, {"DBCheckBox2", "BYP"}};
 } // namespace
 
-TOsprey_Zones::TOsprey_Zones(FixedTableModel *zones, QWidget *parent) : QDialog(parent), zones_(zones)
+OspreyZoneDialog::OspreyZoneDialog(FixedTableModel *zones, QWidget *parent) : QDialog(parent), zones_(zones)
 {
     setObjectName(QStringLiteral("Osprey_Zones"));
     setWindowTitle(QStringLiteral("Zone"));
@@ -80,7 +80,7 @@ TOsprey_Zones::TOsprey_Zones(FixedTableModel *zones, QWidget *parent) : QDialog(
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Button1"));
     ok->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &TOsprey_Zones::Button1Click);
+    connect(ok, &QPushButton::clicked, this, &QDialog::close);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok);
@@ -90,7 +90,7 @@ TOsprey_Zones::TOsprey_Zones(FixedTableModel *zones, QWidget *parent) : QDialog(
     exitAction->setObjectName(QStringLiteral("Exit"));
     exitAction->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)});
     exitAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(exitAction, &QAction::triggered, this, &TOsprey_Zones::ExitExecute);
+    connect(exitAction, &QAction::triggered, this, &QDialog::close);
     addAction(exitAction);
 
     // Every box as wide as what its cell of the zones table takes.
@@ -103,7 +103,7 @@ TOsprey_Zones::TOsprey_Zones(FixedTableModel *zones, QWidget *parent) : QDialog(
     });
 }
 
-QComboBox *TOsprey_Zones::list(const QString &name, const QString &field)
+QComboBox *OspreyZoneDialog::list(const QString &name, const QString &field)
 {
     auto *combo = new QComboBox(this);
     combo->setObjectName(name);
@@ -115,7 +115,7 @@ QComboBox *TOsprey_Zones::list(const QString &name, const QString &field)
     return combo;
 }
 
-QLineEdit *TOsprey_Zones::box(const QString &name, const QString &field)
+QLineEdit *OspreyZoneDialog::box(const QString &name, const QString &field)
 {
     auto *edit = new QLineEdit(this);
     edit->setObjectName(name);
@@ -131,7 +131,7 @@ QLineEdit *TOsprey_Zones::box(const QString &name, const QString &field)
     return edit;
 }
 
-QCheckBox *TOsprey_Zones::check(const QString &name, const QString &caption, const QString &field)
+QCheckBox *OspreyZoneDialog::check(const QString &name, const QString &caption, const QString &field)
 {
     auto *box = new QCheckBox(caption, this);
     box->setObjectName(name);
@@ -139,14 +139,14 @@ QCheckBox *TOsprey_Zones::check(const QString &name, const QString &caption, con
     return box;
 }
 
-void TOsprey_Zones::setField(const QString &field, const QVariant &value)
+void OspreyZoneDialog::setField(const QString &field, const QVariant &value)
 {
     // Through the table as the grid's editor goes: the set-text rules apply.
     zones_->setData(zones_->index(row_, zones_->columnOf(field)), value, Qt::EditRole);
     refresh(); // a refused text shows what the zone kept
 }
 
-void TOsprey_Zones::follow(int row)
+void OspreyZoneDialog::follow(int row)
 {
     row_ = std::clamp(row, 0, zones_->rowCount() - 1);
     setWindowTitle(kZoneSettings.arg(row_ + 1));
@@ -162,7 +162,7 @@ void TOsprey_Zones::follow(int row)
     refresh();
 }
 
-void TOsprey_Zones::refresh()
+void OspreyZoneDialog::refresh()
 {
     for (const auto &entry : kLists) {
         auto *combo = findChild<QComboBox *>(QLatin1String(entry[0]));

@@ -1,4 +1,4 @@
-#include "TOsprey_cfg.h"
+#include "OspreyWindow.h"
 #include "AcknowledgedWrite.h"
 
 #include "ConfigGrid.h"
@@ -11,7 +11,7 @@
 #include "OspreyModules.h"
 #include "PageTree.h"
 #include "PanelClock.h"
-#include "TOsprey_Zones.h"
+#include "OspreyZoneDialog.h"
 #include "TypingLimit.h"
 
 #include <QCheckBox>
@@ -124,7 +124,7 @@ void addRow(QGridLayout *grid, int row, QLabel *caption, QWidget *control, QLabe
 
 } // namespace
 
-TOsprey_cfg::TOsprey_cfg(QWidget *parent) : ConfiguratorWindow(ospreyTraits(), ospreyLayout(), parent)
+OspreyWindow::OspreyWindow(QWidget *parent) : ConfiguratorWindow(ospreyTraits(), ospreyLayout(), parent)
 {
     QTreeWidgetItem *main = addTreeNode(QStringLiteral("Main window"), kPageMain);
     addTreeNode(QStringLiteral("Inputs"), kPageInputs, main);
@@ -167,10 +167,10 @@ TOsprey_cfg::TOsprey_cfg(QWidget *parent) : ConfiguratorWindow(ospreyTraits(), o
 
     FixedTableModel *zones = table(QStringLiteral("ClientDataSet1"));
     zones->setSetTextHandler(QStringLiteral("Zn_Def"), [this](int row, const QString &text) {
-        ClientDataSet1Zn_DefSetText(row, text);
+        setZoneDefinitionText(row, text);
     });
     zones->setSetTextHandler(QStringLiteral("Zn_Module"), [this](int row, const QString &text) {
-        ClientDataSet1Zn_ModuleSetText(row, text);
+        setZoneModuleText(row, text);
     });
     table(QStringLiteral("ClientDataSet5"))->setSetTextHandler(QStringLiteral("Module_SN"), [this](int row, const QString &text) {
         moduleSerialSetText(row, text);
@@ -181,9 +181,9 @@ TOsprey_cfg::TOsprey_cfg(QWidget *parent) : ConfiguratorWindow(ospreyTraits(), o
     finishSetUp();
 }
 
-TOsprey_cfg::~TOsprey_cfg() = default;
+OspreyWindow::~OspreyWindow() = default;
 
-std::optional<ConfiguratorWindow::ThreadedWrite> TOsprey_cfg::threadedWrite(const QByteArray &plainImage)
+std::optional<ConfiguratorWindow::ThreadedWrite> OspreyWindow::threadedWrite(const QByteArray &plainImage)
 {
     const QByteArray key = ImageKeys::installed().keyFor(Model::Osprey);
     if (key.size() != ImageKeys::kKeyLength || !exchange().profile().acknowledgedWrite)
@@ -204,7 +204,7 @@ std::optional<ConfiguratorWindow::ThreadedWrite> TOsprey_cfg::threadedWrite(cons
 
 // ---- pages --------------------------------------------------------------------
 
-void TOsprey_cfg::buildMainPage()
+void OspreyWindow::buildMainPage()
 {
     QGroupBox *page = addPage(kPageMain, QStringLiteral("GroupBox1"), QStringLiteral("Main window"));
     auto *pageLayout = new QVBoxLayout(page);
@@ -253,15 +253,15 @@ void TOsprey_cfg::buildMainPage()
 
     // The partitions, with two boxes over the grid as titles of column groups.
     partitionHeaders_ = new QWidget(page);
-    edit31_ = FormControls::edit(31, partitionHeaders_);
-    edit31_->setText(QStringLiteral("       PartitionTimers"));
-    edit30_ = FormControls::edit(30, partitionHeaders_);
-    edit30_->setText(QStringLiteral("ARM/DISARM With Partition"));
-    for (QLineEdit *box : {edit30_, edit31_}) {
+    timersHeader_ = FormControls::edit(31, partitionHeaders_);
+    timersHeader_->setText(QStringLiteral("       PartitionTimers"));
+    armingHeader_ = FormControls::edit(30, partitionHeaders_);
+    armingHeader_->setText(QStringLiteral("ARM/DISARM With Partition"));
+    for (QLineEdit *box : {armingHeader_, timersHeader_}) {
         box->setReadOnly(true);
         box->setFocusPolicy(Qt::NoFocus);
     }
-    partitionHeaders_->setFixedHeight(edit30_->sizeHint().height());
+    partitionHeaders_->setFixedHeight(armingHeader_->sizeHint().height());
     pageLayout->addWidget(partitionHeaders_);
 
     QList<TableColumn> columns = {
@@ -283,12 +283,12 @@ void TOsprey_cfg::buildMainPage()
     hideColumn(partitions, "P_Account");
     pageLayout->addWidget(partitions, 1);
 
-    connect(partitions->horizontalHeader(), &QHeaderView::sectionResized, this, &TOsprey_cfg::placePartitionHeaders);
-    connect(partitions->horizontalHeader(), &QHeaderView::geometriesChanged, this, &TOsprey_cfg::placePartitionHeaders);
-    connect(partitions->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TOsprey_cfg::placePartitionHeaders);
+    connect(partitions->horizontalHeader(), &QHeaderView::sectionResized, this, &OspreyWindow::placePartitionHeaders);
+    connect(partitions->horizontalHeader(), &QHeaderView::geometriesChanged, this, &OspreyWindow::placePartitionHeaders);
+    connect(partitions->horizontalScrollBar(), &QScrollBar::valueChanged, this, &OspreyWindow::placePartitionHeaders);
 }
 
-void TOsprey_cfg::placePartitionHeaders()
+void OspreyWindow::placePartitionHeaders()
 {
     auto *grid = findChild<ConfigGrid *>(QStringLiteral("DBGrid6"));
     if (!grid || !partitionHeaders_)
@@ -300,11 +300,11 @@ void TOsprey_cfg::placePartitionHeaders()
     };
     const auto width = [&](const char *field) { return grid->columnWidth(model->columnOf(QString::fromLatin1(field))); };
     const int h = partitionHeaders_->height();
-    edit31_->setGeometry(x("P_tEntry"), 0, width("P_tEntry") + width("P_tExit") + width("P_tBell") + 6, h);
-    edit30_->setGeometry(x("P1"), 0, x("P8") + width("P8") + 3 - x("P1"), h);
+    timersHeader_->setGeometry(x("P_tEntry"), 0, width("P_tEntry") + width("P_tExit") + width("P_tBell") + 6, h);
+    armingHeader_->setGeometry(x("P1"), 0, x("P8") + width("P8") + 3 - x("P1"), h);
 }
 
-void TOsprey_cfg::buildCommunicationsPage()
+void OspreyWindow::buildCommunicationsPage()
 {
     // Stored and read like every control, but no node of the tree shows it.
     QGroupBox *page = addPage(0, QStringLiteral("GroupBox2"), QStringLiteral("Communications"));
@@ -323,7 +323,7 @@ void TOsprey_cfg::buildCommunicationsPage()
     box->addStretch(1);
 }
 
-void TOsprey_cfg::buildSystemOptionsPage()
+void OspreyWindow::buildSystemOptionsPage()
 {
     QGroupBox *page = addPage(kPageSystemOptions, QStringLiteral("GroupBox15"), QStringLiteral("System Options"));
     auto *box = new QVBoxLayout(page);
@@ -342,7 +342,7 @@ void TOsprey_cfg::buildSystemOptionsPage()
     box->addStretch(1);
 }
 
-void TOsprey_cfg::buildGprsPage()
+void OspreyWindow::buildGprsPage()
 {
     // The GPRS account above, the receivers below: side by side they are
     // wider than the page of a small screen.
@@ -421,11 +421,11 @@ void TOsprey_cfg::buildGprsPage()
     column->addStretch(1);
 
     // Click, enter, exit and select of the protocol box all apply its rule.
-    connect(protocol, &QComboBox::currentIndexChanged, this, &TOsprey_cfg::ComboBox9Click);
-    connect(protocol, &QComboBox::activated, this, &TOsprey_cfg::ComboBox9Click);
+    connect(protocol, &QComboBox::currentIndexChanged, this, &OspreyWindow::applyProtocolChoice);
+    connect(protocol, &QComboBox::activated, this, &OspreyWindow::applyProtocolChoice);
 }
 
-void TOsprey_cfg::buildSmsToCmsPage()
+void OspreyWindow::buildSmsToCmsPage()
 {
     QGroupBox *page = addPage(kPageSmsToCms, QStringLiteral("GroupBox4"), QStringLiteral("SMS to CMS options"));
     auto *grid = new QGridLayout(page);
@@ -449,7 +449,7 @@ void TOsprey_cfg::buildSmsToCmsPage()
     grid->setRowStretch(row, 1);
 }
 
-void TOsprey_cfg::buildCsdPage()
+void OspreyWindow::buildCsdPage()
 {
     QGroupBox *page = addPage(kPageCsdToCms, QStringLiteral("GroupBox11"), QStringLiteral("CSD to CMS options"));
     auto *grid = new QGridLayout(page);
@@ -468,7 +468,7 @@ void TOsprey_cfg::buildCsdPage()
     grid->setRowStretch(3, 1);
 }
 
-void TOsprey_cfg::buildSmsToUserPage()
+void OspreyWindow::buildSmsToUserPage()
 {
     QGroupBox *page = addPage(kPageSmsToUser, QStringLiteral("GroupBox6"), QStringLiteral("SMS to USER options"));
     auto *grid = new QGridLayout(page);
@@ -490,7 +490,7 @@ void TOsprey_cfg::buildSmsToUserPage()
     grid->setRowStretch(row, 1);
 }
 
-void TOsprey_cfg::buildDialPage()
+void OspreyWindow::buildDialPage()
 {
     QGroupBox *page = addPage(kPageDialToUser, QStringLiteral("GroupBox9"), QStringLiteral("DIAL to USER options"));
     auto *box = new QVBoxLayout(page);
@@ -524,7 +524,7 @@ void TOsprey_cfg::buildDialPage()
     box->addStretch(1);
 }
 
-void TOsprey_cfg::buildInputsPage()
+void OspreyWindow::buildInputsPage()
 {
     QGroupBox *page = addPage(kPageInputs, QStringLiteral("GroupBox5"), QStringLiteral("Inputs"));
     auto *box = new QVBoxLayout(page);
@@ -560,10 +560,10 @@ void TOsprey_cfg::buildInputsPage()
         if (index.column() == grid->tableModel()->columnOf(QStringLiteral("Zone_ID")))
             openZoneDialog();
     });
-    connect(grid, &QAbstractItemView::doubleClicked, this, &TOsprey_cfg::openZoneDialog);
+    connect(grid, &QAbstractItemView::doubleClicked, this, &OspreyWindow::openZoneDialog);
 }
 
-void TOsprey_cfg::buildEventsPage()
+void OspreyWindow::buildEventsPage()
 {
     QGroupBox *page = addPage(kPageEvents, QStringLiteral("GroupBox12"), QStringLiteral("Status Events"));
     auto *box = new QVBoxLayout(page);
@@ -578,7 +578,7 @@ void TOsprey_cfg::buildEventsPage()
                             page));
 }
 
-void TOsprey_cfg::buildOutputsPage()
+void OspreyWindow::buildOutputsPage()
 {
     QGroupBox *page = addPage(kPageOutputs, QStringLiteral("GroupBox3"), QStringLiteral("Outputs"));
     auto *box = new QVBoxLayout(page);
@@ -591,7 +591,7 @@ void TOsprey_cfg::buildOutputsPage()
                             page));
 }
 
-void TOsprey_cfg::buildUsersPage()
+void OspreyWindow::buildUsersPage()
 {
     QGroupBox *page = addPage(kPageUsers, QStringLiteral("GroupBox13"), QStringLiteral("Users"));
     auto *box = new QVBoxLayout(page);
@@ -616,7 +616,7 @@ void TOsprey_cfg::buildUsersPage()
     box->addWidget(grid);
 }
 
-void TOsprey_cfg::buildModulesPage()
+void OspreyWindow::buildModulesPage()
 {
     QGroupBox *page = addPage(kPageEthernet, QStringLiteral("GroupBox18"), QStringLiteral("Bus Modules"));
     auto *box = new QVBoxLayout(page);
@@ -633,7 +633,7 @@ void TOsprey_cfg::buildModulesPage()
 
 // ---- rules ----------------------------------------------------------------------
 
-void TOsprey_cfg::ComboBox9Click()
+void OspreyWindow::applyProtocolChoice()
 {
     auto *protocol = findChild<QComboBox *>(QStringLiteral("ComboBox9"));
     auto *toNext = findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
@@ -654,7 +654,7 @@ void TOsprey_cfg::ComboBox9Click()
     transport->setEnabled(rule.transportEnabled);
 }
 
-void TOsprey_cfg::ClientDataSet1Zn_DefSetText(int row, const QString &text)
+void OspreyWindow::setZoneDefinitionText(int row, const QString &text)
 {
     FixedTableModel *zones = table(QStringLiteral("ClientDataSet1"));
     for (const auto &entry : kDefinitionCodes)
@@ -669,7 +669,7 @@ void TOsprey_cfg::ClientDataSet1Zn_DefSetText(int row, const QString &text)
     zones->setValue(row, QStringLiteral("Restore"), true);
 }
 
-void TOsprey_cfg::ClientDataSet1Zn_ModuleSetText(int row, const QString &text)
+void OspreyWindow::setZoneModuleText(int row, const QString &text)
 {
     const osprey::ZoneAssignment assignment = osprey::assignZoneModule(collectValue().rows(osprey::kZones), row, text);
     table(QStringLiteral("ClientDataSet1"))->setValue(row, QStringLiteral("Zn_Module"), assignment.text);
@@ -677,7 +677,7 @@ void TOsprey_cfg::ClientDataSet1Zn_ModuleSetText(int row, const QString &text)
         modalUi().showWarning(this, assignment.message);
 }
 
-void TOsprey_cfg::moduleSerialSetText(int row, const QString &text)
+void OspreyWindow::moduleSerialSetText(int row, const QString &text)
 {
     // Zones bound to the module's inputs keep their (module, input).
     const ConfigValue value = collectValue();
@@ -692,7 +692,7 @@ void TOsprey_cfg::moduleSerialSetText(int row, const QString &text)
     refreshModuleList();
 }
 
-void TOsprey_cfg::refreshModuleList()
+void OspreyWindow::refreshModuleList()
 {
     const QStringList list = osprey::moduleInputList(collectValue().rows(osprey::kModules));
     table(QStringLiteral("ClientDataSet1"))->setItems(QStringLiteral("Zn_Module"), list);
@@ -700,7 +700,7 @@ void TOsprey_cfg::refreshModuleList()
         zones_->follow(zones_->row());
 }
 
-ConfigValue TOsprey_cfg::valueOfImage(const QByteArray &plainImage)
+ConfigValue OspreyWindow::valueOfImage(const QByteArray &plainImage)
 {
     // Row 0 is the panel, whose hardware is the version it reported.
     for (const QString &note : osprey::unknownModuleNotes(plainImage))
@@ -708,17 +708,17 @@ ConfigValue TOsprey_cfg::valueOfImage(const QByteArray &plainImage)
     return ospreyImageToValue(plainImage, collectValue(), host().versionText());
 }
 
-void TOsprey_cfg::afterShowValue()
+void OspreyWindow::afterShowValue()
 {
-    ComboBox9Click();
+    applyProtocolChoice();
     refreshModuleList();
 }
 
-void TOsprey_cfg::openZoneDialog()
+void OspreyWindow::openZoneDialog()
 {
     auto *grid = findChild<ConfigGrid *>(QStringLiteral("DBGrid1"));
     if (!zones_) {
-        zones_ = new TOsprey_Zones(table(QStringLiteral("ClientDataSet1")), this);
+        zones_ = new OspreyZoneDialog(table(QStringLiteral("ClientDataSet1")), this);
         host().translateWindow(zones_, kZonesLanguageFile);
         // The dialog follows the zone the grid is on.
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, zones_,
@@ -734,9 +734,9 @@ void TOsprey_cfg::openZoneDialog()
     zones_->raise();
 }
 
-TOsprey_Zones *TOsprey_cfg::zoneDialog() const { return zones_.data(); }
+OspreyZoneDialog *OspreyWindow::zoneDialog() const { return zones_.data(); }
 
-void TOsprey_cfg::languageChanged()
+void OspreyWindow::languageChanged()
 {
     ConfiguratorWindow::languageChanged();
     if (!zones_)
@@ -745,16 +745,16 @@ void TOsprey_cfg::languageChanged()
     zones_->follow(zones_->row()); // its lists as the grid now shows them
 }
 
-void TOsprey_cfg::FormClose()
+void OspreyWindow::onClosing()
 {
     if (zones_)
         zones_->close();
-    ConfiguratorWindow::FormClose();
+    ConfiguratorWindow::onClosing();
 }
 
 void registerOsprey()
 {
-    ConfiguratorRegistry::add({Model::Osprey, [] { return static_cast<QWidget *>(new TOsprey_cfg); }, {}});
+    ConfiguratorRegistry::add({Model::Osprey, [] { return static_cast<QWidget *>(new OspreyWindow); }, {}});
 }
 
 } // namespace aviary

@@ -12,19 +12,16 @@ namespace aviary {
 
 class FixedTableModel;
 
-class TOsprey_Zones : public QDialog
+class OspreyZoneDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TOsprey_Zones(FixedTableModel *zones, QWidget *parent);
+    OspreyZoneDialog(FixedTableModel *zones, QWidget *parent);
 
     // The zone the controls show and edit (row counted from 0), with the
     // zones grid's pick lists for the four lists.
     void follow(int row);
     int row() const { return row_; }
-
-    void ExitExecute() { close(); }
-    void Button1Click() { close(); }
 
 private:
     void refresh();

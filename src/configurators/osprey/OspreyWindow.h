@@ -14,32 +14,32 @@ class QLineEdit;
 
 namespace aviary {
 
-class TOsprey_Zones;
+class OspreyZoneDialog;
 
-class TOsprey_cfg : public ConfiguratorWindow
+class OspreyWindow : public ConfiguratorWindow
 {
     Q_OBJECT
 public:
-    explicit TOsprey_cfg(QWidget *parent = nullptr);
-    ~TOsprey_cfg() override;
+    explicit OspreyWindow(QWidget *parent = nullptr);
+    ~OspreyWindow() override;
 
     // The data protocol choice: what it forces, enables and disables.
-    void ComboBox9Click();
+    void applyProtocolChoice();
     // Opens the zone settings dialog on the zones grid's current row (a
     // click on a zone's "Zn" cell or a double click in the grid).
     void openZoneDialog();
-    TOsprey_Zones *zoneDialog() const;
+    OspreyZoneDialog *zoneDialog() const;
     void languageChanged() override;
 
     // The set-text rules of the zones and bus-module tables.
-    void ClientDataSet1Zn_DefSetText(int row, const QString &text);
-    void ClientDataSet1Zn_ModuleSetText(int row, const QString &text);
+    void setZoneDefinitionText(int row, const QString &text);
+    void setZoneModuleText(int row, const QString &text);
     void moduleSerialSetText(int row, const QString &text);
 
 protected:
     ConfigValue valueOfImage(const QByteArray &plainImage) override;
     void afterShowValue() override;
-    void FormClose() override;
+    void onClosing() override;
     std::optional<ThreadedWrite> threadedWrite(const QByteArray &plainImage) override;
 
 private:
@@ -64,9 +64,9 @@ private:
 
     FormControls controls_{48}; // Label34, Label39 and Label47 keep their form numbers
     QWidget *partitionHeaders_ = nullptr;
-    QLineEdit *edit30_ = nullptr;
-    QLineEdit *edit31_ = nullptr;
-    QPointer<TOsprey_Zones> zones_;
+    QLineEdit *armingHeader_ = nullptr;
+    QLineEdit *timersHeader_ = nullptr;
+    QPointer<OspreyZoneDialog> zones_;
 };
 
 // Adds Osprey to the Devices menu (called at start-up).

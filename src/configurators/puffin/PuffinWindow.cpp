@@ -1,4 +1,4 @@
-#include "TPuffin_cfg.h"
+#include "PuffinWindow.h"
 
 #include "ConfiguratorRegistry.h"
 #include "FirmwareSender.h"
@@ -34,58 +34,58 @@ const Layout &noImage()
 
 } // namespace
 
-TPuffin_cfg::TPuffin_cfg(QWidget *parent) : ConfiguratorWindow(puffinTraits(), noImage(), parent)
+PuffinWindow::PuffinWindow(QWidget *parent) : ConfiguratorWindow(puffinTraits(), noImage(), parent)
 {
     QWidget *tab = firmwareTab();
     auto *label1 = tab->findChild<QLabel *>(QStringLiteral("Label1"));
     auto *progressBar1 = tab->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
 
     // The panel holds the reminder above the tab's progress label and bar.
-    Panel1 = new QFrame(tab);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    auto *panelLayout = new QVBoxLayout(Panel1);
+    resetReminder_ = new QFrame(tab);
+    resetReminder_->setObjectName(QStringLiteral("Panel1"));
+    resetReminder_->setFrameShape(QFrame::StyledPanel);
+    auto *panelLayout = new QVBoxLayout(resetReminder_);
     panelLayout->setContentsMargins(16, 16, 16, 16);
     panelLayout->setSpacing(12);
 
-    Label47 = new QLabel(QStringLiteral("Press Reset Button before and after Firmware Update"), Panel1);
-    Label47->setObjectName(QStringLiteral("Label47"));
+    resetReminderText_ = new QLabel(QStringLiteral("Press Reset Button before and after Firmware Update"), resetReminder_);
+    resetReminderText_->setObjectName(QStringLiteral("Label47"));
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(23);
-    Label47->setFont(font);
-    QPalette palette = Label47->palette();
+    resetReminderText_->setFont(font);
+    QPalette palette = resetReminderText_->palette();
     palette.setColor(QPalette::WindowText, Qt::red);
-    Label47->setPalette(palette);
-    Label47->setWordWrap(true);
-    panelLayout->addWidget(Label47);
+    resetReminderText_->setPalette(palette);
+    resetReminderText_->setWordWrap(true);
+    panelLayout->addWidget(resetReminderText_);
     panelLayout->addSpacing(8);
     if (label1 && progressBar1) {
         panelLayout->addWidget(label1);
         panelLayout->addWidget(progressBar1);
     }
     if (auto *tabLayout = qobject_cast<QVBoxLayout *>(tab->layout()))
-        tabLayout->insertWidget(0, Panel1);
-    Panel1->hide(); // until an update is armed
+        tabLayout->insertWidget(0, resetReminder_);
+    resetReminder_->hide(); // until an update is armed
 
     finishSetUp();
 }
 
-void TPuffin_cfg::UpdateFirmware()
+void PuffinWindow::updateFirmware()
 {
-    ConfiguratorWindow::UpdateFirmware();
+    ConfiguratorWindow::updateFirmware();
     if (exchange().firmware().armed())
-        Panel1->show();
+        resetReminder_->show();
 }
 
-void TPuffin_cfg::firmwareEnded(FirmwareEnd reason)
+void PuffinWindow::firmwareEnded(FirmwareEnd reason)
 {
     ConfiguratorWindow::firmwareEnded(reason);
-    Panel1->hide();
+    resetReminder_->hide();
 }
 
 void registerPuffin()
 {
-    ConfiguratorRegistry::add({Model::Puffin, [] { return static_cast<QWidget *>(new TPuffin_cfg); }, {}});
+    ConfiguratorRegistry::add({Model::Puffin, [] { return static_cast<QWidget *>(new PuffinWindow); }, {}});
 }
 
 } // namespace aviary

@@ -11,18 +11,18 @@ class QLineEdit;
 
 namespace aviary {
 
-class THeron3_cfg : public ConfiguratorWindow
+class Heron3Window : public ConfiguratorWindow
 {
     Q_OBJECT
 public:
-    explicit THeron3_cfg(QWidget *parent = nullptr);
+    explicit Heron3Window(QWidget *parent = nullptr);
 
     // The data protocol choice (ComboBox9): what it forces, enables and disables.
-    void ComboBox9Click();
+    void applyProtocolChoice();
 
     // The configuration report of what the window shows, in a print preview.
     bool offers(Operation op) const override;
-    void PrintReport() override;
+    void printReport() override;
 
     // The setting that holds the access point name a new configuration
     // starts with (its default configuration file's APN gives way to it).

@@ -1,4 +1,4 @@
-#include "THeron3_cfg.h"
+#include "Heron3Window.h"
 
 #include "ConfigGrid.h"
 #include "ConfiguratorRegistry.h"
@@ -23,7 +23,7 @@
 
 namespace aviary {
 
-const QString THeron3_cfg::kApnSetting = setting::Heron3Apn;
+const QString Heron3Window::kApnSetting = setting::Heron3Apn;
 
 namespace {
 
@@ -71,17 +71,17 @@ ConfiguratorTraits heron3Traits()
 // placeholder, kept as the setting the installer may change (Settings).
 QString defaultApn()
 {
-    QString apn = ReadSetting(THeron3_cfg::kApnSetting);
+    QString apn = ReadSetting(Heron3Window::kApnSetting);
     if (apn.isEmpty()) {
         apn = heron3::defaultApn();
-        WriteSetting(THeron3_cfg::kApnSetting, apn);
+        WriteSetting(Heron3Window::kApnSetting, apn);
     }
     return apn;
 }
 
 } // namespace
 
-THeron3_cfg::THeron3_cfg(QWidget *parent) : ConfiguratorWindow(heron3Traits(), heron3Layout(), parent)
+Heron3Window::Heron3Window(QWidget *parent) : ConfiguratorWindow(heron3Traits(), heron3Layout(), parent)
 {
     QTreeWidgetItem *main = addTreeNode(QStringLiteral("Main window"), kPageMain);
     addTreeNode(QStringLiteral("Inputs"), kPageInputs, main);
@@ -121,7 +121,7 @@ THeron3_cfg::THeron3_cfg(QWidget *parent) : ConfiguratorWindow(heron3Traits(), h
 
 // ---- rows -------------------------------------------------------------------
 
-QLineEdit *THeron3_cfg::addEditRow(QGridLayout *grid, int row, const QString &caption, int edit, const QString &unit,
+QLineEdit *Heron3Window::addEditRow(QGridLayout *grid, int row, const QString &caption, int edit, const QString &unit,
                                    QWidget *parent)
 {
     QLineEdit *box = FormControls::edit(edit, parent);
@@ -133,7 +133,7 @@ QLineEdit *THeron3_cfg::addEditRow(QGridLayout *grid, int row, const QString &ca
     return box;
 }
 
-void THeron3_cfg::addPhoneRow(QGridLayout *grid, int row, const QString &caption, int edit, int enable,
+void Heron3Window::addPhoneRow(QGridLayout *grid, int row, const QString &caption, int edit, int enable,
                               QWidget *parent)
 {
     QLineEdit *tel = FormControls::edit(edit, parent);
@@ -142,7 +142,7 @@ void THeron3_cfg::addPhoneRow(QGridLayout *grid, int row, const QString &caption
     grid->addWidget(FormControls::checkBox(enable, QStringLiteral("enable"), parent), row, 2);
 }
 
-void THeron3_cfg::addAddressRow(QGridLayout *grid, int row, const QString &caption, int firstEdit, int enable,
+void Heron3Window::addAddressRow(QGridLayout *grid, int row, const QString &caption, int firstEdit, int enable,
                                 QWidget *parent)
 {
     auto *boxes = new QHBoxLayout;
@@ -165,7 +165,7 @@ void THeron3_cfg::addAddressRow(QGridLayout *grid, int row, const QString &capti
 
 // ---- pages --------------------------------------------------------------------
 
-void THeron3_cfg::buildMainPage()
+void Heron3Window::buildMainPage()
 {
     QGroupBox *page = addPage(kPageMain, QStringLiteral("GroupBox1"), QStringLiteral("Main window"));
     auto *column = new QVBoxLayout(page);
@@ -213,7 +213,7 @@ void THeron3_cfg::buildMainPage()
     column->addStretch(1);
 }
 
-void THeron3_cfg::buildCommunicationsPage()
+void Heron3Window::buildCommunicationsPage()
 {
     // No node of the tree shows this page: its values come from the
     // defaults, a file or the device.
@@ -241,7 +241,7 @@ void THeron3_cfg::buildCommunicationsPage()
     column->addStretch(1);
 }
 
-void THeron3_cfg::buildGprsPage()
+void Heron3Window::buildGprsPage()
 {
     QGroupBox *page = addPage(kPageGprsToCms, QStringLiteral("GroupBox7"), QStringLiteral("GPRS to CMS"));
     auto *columns = new QHBoxLayout(page);
@@ -284,10 +284,10 @@ void THeron3_cfg::buildGprsPage()
 
     // Chosen by the installer (click, keys): the rule runs. A value being
     // shown runs it from afterShowValue.
-    connect(protocol, &QComboBox::activated, this, &THeron3_cfg::ComboBox9Click);
+    connect(protocol, &QComboBox::activated, this, &Heron3Window::applyProtocolChoice);
 }
 
-void THeron3_cfg::buildSmsToCmsPage()
+void Heron3Window::buildSmsToCmsPage()
 {
     QGroupBox *page = addPage(kPageSmsToCms, QStringLiteral("GroupBox4"), QStringLiteral("SMS to CMS options"));
     auto *grid = new QGridLayout(page);
@@ -301,7 +301,7 @@ void THeron3_cfg::buildSmsToCmsPage()
     grid->setRowStretch(4, 1);
 }
 
-void THeron3_cfg::buildSmsToUserPage()
+void Heron3Window::buildSmsToUserPage()
 {
     QGroupBox *page = addPage(kPageSmsToUser, QStringLiteral("GroupBox6"), QStringLiteral("SMS to USER options"));
     auto *grid = new QGridLayout(page);
@@ -312,7 +312,7 @@ void THeron3_cfg::buildSmsToUserPage()
     grid->setRowStretch(3, 1);
 }
 
-void THeron3_cfg::buildDialToUserPage()
+void Heron3Window::buildDialToUserPage()
 {
     QGroupBox *page = addPage(kPageDialToUser, QStringLiteral("GroupBox9"), QStringLiteral("DIAL to USER options"));
     auto *grid = new QGridLayout(page);
@@ -323,7 +323,7 @@ void THeron3_cfg::buildDialToUserPage()
     grid->setRowStretch(3, 1);
 }
 
-void THeron3_cfg::buildSystemOptionsPage()
+void Heron3Window::buildSystemOptionsPage()
 {
     QGroupBox *page = addPage(kPageSystemOptions, QStringLiteral("GroupBox15"), QStringLiteral("System Options"));
     auto *column = new QVBoxLayout(page);
@@ -349,7 +349,7 @@ void THeron3_cfg::buildSystemOptionsPage()
     column->addStretch(1);
 }
 
-void THeron3_cfg::buildInputsPage()
+void Heron3Window::buildInputsPage()
 {
     QGroupBox *page = addPage(kPageInputs, QStringLiteral("GroupBox5"), QStringLiteral("Inputs"));
     auto *box = new QVBoxLayout(page);
@@ -385,7 +385,7 @@ void THeron3_cfg::buildInputsPage()
     box->addWidget(zones);
 }
 
-void THeron3_cfg::buildOutputsPage()
+void Heron3Window::buildOutputsPage()
 {
     QGroupBox *page = addPage(kPageOutputs, QStringLiteral("GroupBox3"), QStringLiteral("Outputs"));
     auto *box = new QVBoxLayout(page);
@@ -402,7 +402,7 @@ void THeron3_cfg::buildOutputsPage()
     box->addWidget(outputs);
 }
 
-void THeron3_cfg::buildUsersPage()
+void Heron3Window::buildUsersPage()
 {
     QGroupBox *page = addPage(kPageUsers, QStringLiteral("GroupBox13"), QStringLiteral("Users"));
     auto *box = new QVBoxLayout(page);
@@ -428,7 +428,7 @@ void THeron3_cfg::buildUsersPage()
     box->addWidget(users);
 }
 
-void THeron3_cfg::buildEventsPage()
+void Heron3Window::buildEventsPage()
 {
     QGroupBox *page = addPage(kPageEvents, QStringLiteral("GroupBox12"), QStringLiteral("Status Events"));
     auto *box = new QVBoxLayout(page);
@@ -447,7 +447,7 @@ void THeron3_cfg::buildEventsPage()
     box->addWidget(events);
 }
 
-void THeron3_cfg::addFirmwareNotice()
+void Heron3Window::addFirmwareNotice()
 {
     auto *notice = controls_.label(QStringLiteral("Press Reset Button before and after Firmware Update"), nullptr,
                                    firmwareTab());
@@ -460,14 +460,14 @@ void THeron3_cfg::addFirmwareNotice()
 
 // ---- rules ----------------------------------------------------------------------
 
-void THeron3_cfg::newConfigurationShown()
+void Heron3Window::newConfigurationShown()
 {
     // The setting, not the default file, gives a new configuration its APN.
     if (auto *apn = findChild<QLineEdit *>(QStringLiteral("Edit6")))
         apn->setText(defaultApn());
 }
 
-void THeron3_cfg::ComboBox9Click()
+void Heron3Window::applyProtocolChoice()
 {
     auto *protocol = findChild<QComboBox *>(QStringLiteral("ComboBox9"));
     auto *online = findChild<QCheckBox *>(QStringLiteral("CheckBox12"));
@@ -488,23 +488,23 @@ void THeron3_cfg::ComboBox9Click()
     toNext->setEnabled(rule.toNextEnabled);
 }
 
-void THeron3_cfg::afterShowValue()
+void Heron3Window::afterShowValue()
 {
     auto *toNext = findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
     const bool shown = toNext && toNext->isChecked();
-    ComboBox9Click();
+    applyProtocolChoice();
     if (toNext)
         toNext->setChecked(shown);
 }
 
 // ---- report ---------------------------------------------------------------------
 
-bool THeron3_cfg::offers(Operation op) const
+bool Heron3Window::offers(Operation op) const
 {
     return op == Operation::PrintReport || ConfiguratorWindow::offers(op);
 }
 
-void THeron3_cfg::PrintReport()
+void Heron3Window::printReport()
 {
     // What the window shows now, a cell being edited included.
     for (ConfigGrid *grid : findChildren<ConfigGrid *>())
@@ -514,7 +514,7 @@ void THeron3_cfg::PrintReport()
 
 void registerHeron3()
 {
-    ConfiguratorRegistry::add({Model::Heron3, [] { return static_cast<QWidget *>(new THeron3_cfg); }, {}});
+    ConfiguratorRegistry::add({Model::Heron3, [] { return static_cast<QWidget *>(new Heron3Window); }, {}});
 }
 
 } // namespace aviary

@@ -8,17 +8,17 @@
 
 namespace aviary {
 
-class TFinch_cfg : public ConfiguratorWindow
+class FinchWindow : public ConfiguratorWindow
 {
     Q_OBJECT
 public:
-    explicit TFinch_cfg(QWidget *parent = nullptr);
+    explicit FinchWindow(QWidget *parent = nullptr);
 
     // The data protocol choice: what it forces, enables and disables.
-    void ComboBox1Click();
+    void applyProtocolChoice();
     // "Use Custom MAC": the MAC boxes enabled, each showing the byte that
     // will be stored (00 where it was emptied), or disabled and emptied.
-    void CheckBox3Click();
+    void applyCustomMacChoice();
 
     // The six bytes after "MACSEND": the module's own MAC address in Edit19.
     void macReceived(const QByteArray &mac) override;
@@ -26,7 +26,7 @@ public:
 protected:
     // The second hardware version shares the window without the controls
     // its image lacks.
-    TFinch_cfg(const ConfiguratorTraits &traits, const Layout &layout, bool secondVersion, QWidget *parent);
+    FinchWindow(const ConfiguratorTraits &traits, const Layout &layout, bool secondVersion, QWidget *parent);
 
     void afterShowValue() override;
     std::optional<ThreadedWrite> threadedWrite(const QByteArray &plainImage) override;
@@ -46,11 +46,11 @@ private:
 
 // Finchv2: reads and shows a configuration; it cannot build one from its
 // controls, so Write Device and Save are not offered while it is active.
-class TFinchv2_cfg : public TFinch_cfg
+class Finchv2Window : public FinchWindow
 {
     Q_OBJECT
 public:
-    explicit TFinchv2_cfg(QWidget *parent = nullptr);
+    explicit Finchv2Window(QWidget *parent = nullptr);
 
     bool offers(Operation op) const override;
     QString unavailableReason(Operation op) const override;

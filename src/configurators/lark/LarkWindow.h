@@ -7,17 +7,17 @@
 
 namespace aviary {
 
-class TLark_cfg : public ConfiguratorWindow
+class LarkWindow : public ConfiguratorWindow
 {
     Q_OBJECT
 public:
-    explicit TLark_cfg(QWidget *parent = nullptr);
+    explicit LarkWindow(QWidget *parent = nullptr);
 
     // The data protocol choice: what it forces, enables and disables.
-    void ComboBox1Click();
+    void applyProtocolChoice();
 
 protected:
-    void afterShowValue() override { ComboBox1Click(); }
+    void afterShowValue() override { applyProtocolChoice(); }
 
 private:
     void buildMainPage();

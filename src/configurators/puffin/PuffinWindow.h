@@ -11,20 +11,20 @@ class QLabel;
 
 namespace aviary {
 
-class TPuffin_cfg : public ConfiguratorWindow
+class PuffinWindow : public ConfiguratorWindow
 {
     Q_OBJECT
 public:
-    explicit TPuffin_cfg(QWidget *parent = nullptr);
+    explicit PuffinWindow(QWidget *parent = nullptr);
 
     // As every configurator's, and then the reset reminder is shown.
-    void UpdateFirmware() override;
+    void updateFirmware() override;
     // As every configurator's, and the reminder goes with the update.
     void firmwareEnded(FirmwareEnd reason) override;
 
 private:
-    QFrame *Panel1 = nullptr;
-    QLabel *Label47 = nullptr;
+    QFrame *resetReminder_ = nullptr;
+    QLabel *resetReminderText_ = nullptr;
 };
 
 // Adds Puffin to the Devices menu (called at start-up).
