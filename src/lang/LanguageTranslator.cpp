@@ -1,4 +1,4 @@
-#include "TGLanguage.h"
+#include "LanguageTranslator.h"
 
 #include "LanguageFile.h"
 #include "LanguageKeys.h"
@@ -67,41 +67,41 @@ void dumpComponent(const TranslatableComponent &component,
 
 } // namespace
 
-TGLanguage::TGLanguage(QString languageDir, std::function<QString()> languageSetting, QString translatorDir)
+LanguageTranslator::LanguageTranslator(QString languageDir, std::function<QString()> languageSetting, QString translatorDir)
     : languageDir_(std::move(languageDir)), languageSetting_(std::move(languageSetting)),
       translatorDir_(translatorDir.isEmpty() ? languageDir_ : std::move(translatorDir))
 {
 }
 
-QString TGLanguage::ReadLanguageSetting() const
+QString LanguageTranslator::readLanguageSetting() const
 {
     return languageSetting_ ? languageSetting_() : QString();
 }
 
-QString TGLanguage::pathOf(const QString &fileName) const
+QString LanguageTranslator::pathOf(const QString &fileName) const
 {
     return QDir(languageDir_).filePath(fileName);
 }
 
-QString TGLanguage::translatorPathOf(const QString &fileName) const
+QString LanguageTranslator::translatorPathOf(const QString &fileName) const
 {
     return QDir(translatorDir_).filePath(fileName);
 }
 
-void TGLanguage::report(const QString &problem)
+void LanguageTranslator::report(const QString &problem)
 {
     qCWarning(lcLanguage).noquote() << problem;
     problems_.append(problem);
 }
 
-void TGLanguage::clearTexts()
+void LanguageTranslator::clearTexts()
 {
     texts_.clear();
     exact_.clear();
     folded_.clear();
 }
 
-void TGLanguage::addText(const QString &key, const QString &text)
+void LanguageTranslator::addText(const QString &key, const QString &text)
 {
     const qsizetype position = texts_.size();
     texts_.append({key, text});
@@ -112,14 +112,14 @@ void TGLanguage::addText(const QString &key, const QString &text)
         folded_.insert(foldedKey, position);
 }
 
-bool TGLanguage::LoadLanguageFile(const QString &fileName)
+bool LanguageTranslator::loadLanguageFile(const QString &fileName)
 {
     const QString path = pathOf(fileName);
     if (!QFileInfo::exists(path))
         return false;
     clearTexts();
     languages_.clear();
-    const QString wanted = ReadLanguageSetting();
+    const QString wanted = readLanguageSetting();
 
     LanguageTable table;
     QString error;
@@ -136,7 +136,7 @@ bool TGLanguage::LoadLanguageFile(const QString &fileName)
     return true;
 }
 
-std::optional<QString> TGLanguage::Lookup(const QString &key) const
+std::optional<QString> LanguageTranslator::lookup(const QString &key) const
 {
     if (auto it = exact_.constFind(key); it != exact_.cend())
         return texts_[*it].second;
@@ -145,10 +145,10 @@ std::optional<QString> TGLanguage::Lookup(const QString &key) const
     return std::nullopt;
 }
 
-void TGLanguage::apply(const QString &key, const QString &current,
+void LanguageTranslator::apply(const QString &key, const QString &current,
                        const std::function<void(const QString &)> &assign)
 {
-    const std::optional<QString> text = Lookup(key);
+    const std::optional<QString> text = lookup(key);
     if (text && !text->isEmpty()) {
         if (assign)
             assign(*text);
@@ -157,14 +157,14 @@ void TGLanguage::apply(const QString &key, const QString &current,
     }
 }
 
-void TGLanguage::Translate(TranslatableWindow &window)
+void LanguageTranslator::translate(TranslatableWindow &window)
 {
     const QString name = window.name();
     if (translatedForms_.contains(name))
         return;
     translatedForms_.append(name);
 
-    if (const std::optional<QString> caption = Lookup(name); caption && !caption->isEmpty())
+    if (const std::optional<QString> caption = lookup(name); caption && !caption->isEmpty())
         window.setCaption(*caption);
 
     for (const TranslatableComponent &component : window.components()) {
@@ -190,12 +190,12 @@ void TGLanguage::Translate(TranslatableWindow &window)
     }
 }
 
-void TGLanguage::Forget(const TranslatableWindow &window)
+void LanguageTranslator::forget(const TranslatableWindow &window)
 {
     translatedForms_.removeAll(window.name());
 }
 
-bool TGLanguage::DumpDefaults(const TranslatableWindow &window, const QString &dumpFileName)
+bool LanguageTranslator::dumpDefaults(const TranslatableWindow &window, const QString &dumpFileName)
 {
     LanguageTable dump;
     dump.languages = {kDumpLanguage};
@@ -228,7 +228,7 @@ bool TGLanguage::DumpDefaults(const TranslatableWindow &window, const QString &d
     return true;
 }
 
-bool TGLanguage::MergeLanguageFile(const QString &fileName, const QString &mergedFileName,
+bool LanguageTranslator::mergeLanguageFile(const QString &fileName, const QString &mergedFileName,
                                    const QString &dumpFileName)
 {
     const QString path = pathOf(fileName);

@@ -15,35 +15,35 @@
 
 namespace aviary {
 
-class TGLanguage
+class LanguageTranslator
 {
 public:
     // languageDir: the "Language" folder; languageSetting: the stored
-    // "Language" value (ReadLanguageSetting); translatorDir: where the dump
+    // "Language" value (readLanguageSetting); translatorDir: where the dump
     // and the merged file go (languageDir when empty).
-    TGLanguage(QString languageDir, std::function<QString()> languageSetting, QString translatorDir = {});
+    LanguageTranslator(QString languageDir, std::function<QString()> languageSetting, QString translatorDir = {});
 
-    QString ReadLanguageSetting() const;
+    QString readLanguageSetting() const;
 
     // Loads a file of the language folder. A missing file loads nothing; a
     // damaged one loads nothing and is reported through problems().
     // Returns true when a file was loaded.
-    bool LoadLanguageFile(const QString &fileName);
+    bool loadLanguageFile(const QString &fileName);
 
     // The text of a key in the language in use: first exact match, else the
     // first match ignoring letter case, else nothing.
-    std::optional<QString> Lookup(const QString &key) const;
+    std::optional<QString> lookup(const QString &key) const;
 
-    void Translate(TranslatableWindow &window);
-    void Forget(const TranslatableWindow &window);
+    void translate(TranslatableWindow &window);
+    void forget(const TranslatableWindow &window);
     // The dump and the merged file are written to, and the dump read from,
     // the translator folder; the language file comes from the language folder.
-    bool DumpDefaults(const TranslatableWindow &window, const QString &dumpFileName);
-    bool MergeLanguageFile(const QString &fileName, const QString &mergedFileName, const QString &dumpFileName);
+    bool dumpDefaults(const TranslatableWindow &window, const QString &dumpFileName);
+    bool mergeLanguageFile(const QString &fileName, const QString &mergedFileName, const QString &dumpFileName);
 
-    const QStringList &TranslatedForms() const { return translatedForms_; }
-    const QString &LanguageName() const { return languageName_; }
-    const QStringList &Languages() const { return languages_; }
+    const QStringList &translatedForms() const { return translatedForms_; }
+    const QString &languageName() const { return languageName_; }
+    const QStringList &languages() const { return languages_; }
     const QString &languageDir() const { return languageDir_; }
     const QString &translatorDir() const { return translatorDir_; }
     // Everything that went wrong, one readable line each (already logged).

@@ -1,4 +1,4 @@
-#include "TMainFrm.h"
+#include "PhrasebookWindow.h"
 
 #include "DataDir.h"
 #include "ModalUi.h"
@@ -53,13 +53,13 @@ QAction *action(QObject *parent, const char *name, const QString &text, const QK
 
 } // namespace
 
-TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent)
+PhrasebookWindow::PhrasebookWindow(QWidget *parent) : QMainWindow(parent)
 {
     // The interface is Lithuanian: so are the file dialogs and Yes/No buttons.
     QtTranslation::use(QLocale::Lithuanian);
     setObjectName(QStringLiteral("MainFrm"));
-    Table = new PhraseTable(this);
-    Table->setObjectName(QStringLiteral("Table"));
+    table_ = new PhraseTable(this);
+    table_->setObjectName(QStringLiteral("Table"));
     buildActions();
     buildMenus();
 
@@ -75,54 +75,54 @@ TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent)
         !geometry.isEmpty())
         restoreGeometry(geometry);
 
-    connect(Table, &PhraseTable::edited, this, [this] { setModified(true); });
-    ResetTable(); // FormCreate
+    connect(table_, &PhraseTable::edited, this, [this] { setModified(true); });
+    resetTable(); // FormCreate
 }
 
-TMainFrm::~TMainFrm() = default;
+PhrasebookWindow::~PhrasebookWindow() = default;
 
-void TMainFrm::buildActions()
+void PhrasebookWindow::buildActions()
 {
-    Naujas1 = action(this, "Naujas1", QStringLiteral("Naujas"), QKeySequence::New);
-    Uzkrautikalbosfaila1 = action(this, "Uzkrautikalbosfaila1", QStringLiteral("Užkrauti kalbos failą"), QKeySequence::Open);
-    Issaugotikalbosfaila1 = action(this, "Issaugotikalbosfaila1", QStringLiteral("Išsaugoti kalbos failą"), QKeySequence::Save);
-    Papildytiiskitofailo1 = action(this, "Papildytiiskitofailo1", QStringLiteral("Papildyti iš kito failo"),
+    newAction_ = action(this, "Naujas1", QStringLiteral("Naujas"), QKeySequence::New);
+    loadAction_ = action(this, "Uzkrautikalbosfaila1", QStringLiteral("Užkrauti kalbos failą"), QKeySequence::Open);
+    saveAction_ = action(this, "Issaugotikalbosfaila1", QStringLiteral("Išsaugoti kalbos failą"), QKeySequence::Save);
+    supplementAction_ = action(this, "Papildytiiskitofailo1", QStringLiteral("Papildyti iš kito failo"),
                                    QKeySequence(Qt::CTRL | Qt::Key_E));
-    Iseiti1 = action(this, "Iseiti1", QStringLiteral("Išeiti"), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    Iseiti1->setMenuRole(QAction::QuitRole);
-    Delete1 = action(this, "Delete1", QStringLiteral("Ištrinti įrašą"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    dtinauj1 = action(this, "dtinauj1", QStringLiteral("Įdėti naują"), QKeySequence(Qt::Key_Insert));
-    dtinaujkalb1 = action(this, "dtinaujkalb1", QStringLiteral("Įdėti naują kalbą"));
-    Itrintikalb1 = action(this, "Itrintikalb1", QStringLiteral("Ištrinti kalbą"));
+    exitAction_ = action(this, "Iseiti1", QStringLiteral("Išeiti"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    exitAction_->setMenuRole(QAction::QuitRole);
+    deleteRowAction_ = action(this, "Delete1", QStringLiteral("Ištrinti įrašą"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    insertRowAction_ = action(this, "dtinauj1", QStringLiteral("Įdėti naują"), QKeySequence(Qt::Key_Insert));
+    insertLanguageAction_ = action(this, "dtinaujkalb1", QStringLiteral("Įdėti naują kalbą"));
+    deleteLanguageAction_ = action(this, "Itrintikalb1", QStringLiteral("Ištrinti kalbą"));
 
-    connect(Naujas1, &QAction::triggered, this, &TMainFrm::Naujas1Click);
-    connect(Uzkrautikalbosfaila1, &QAction::triggered, this, &TMainFrm::Uzkrautikalbosfaila1Click);
-    connect(Issaugotikalbosfaila1, &QAction::triggered, this, &TMainFrm::Issaugotikalbosfaila1Click);
-    connect(Papildytiiskitofailo1, &QAction::triggered, this, &TMainFrm::Papildytiiskitofailo1Click);
-    connect(Iseiti1, &QAction::triggered, this, &QWidget::close);
-    connect(Delete1, &QAction::triggered, this, &TMainFrm::Delete1Click);
-    connect(dtinauj1, &QAction::triggered, this, &TMainFrm::dtinauj1Click);
-    connect(dtinaujkalb1, &QAction::triggered, this, &TMainFrm::dtinaujkalb1Click);
-    connect(Itrintikalb1, &QAction::triggered, this, &TMainFrm::Itrintikalb1Click);
+    connect(newAction_, &QAction::triggered, this, &PhrasebookWindow::newTable);
+    connect(loadAction_, &QAction::triggered, this, &PhrasebookWindow::loadFile);
+    connect(saveAction_, &QAction::triggered, this, &PhrasebookWindow::saveFile);
+    connect(supplementAction_, &QAction::triggered, this, &PhrasebookWindow::supplementFromFile);
+    connect(exitAction_, &QAction::triggered, this, &QWidget::close);
+    connect(deleteRowAction_, &QAction::triggered, this, &PhrasebookWindow::deleteRow);
+    connect(insertRowAction_, &QAction::triggered, this, &PhrasebookWindow::insertRow);
+    connect(insertLanguageAction_, &QAction::triggered, this, &PhrasebookWindow::insertLanguage);
+    connect(deleteLanguageAction_, &QAction::triggered, this, &PhrasebookWindow::deleteLanguage);
 }
 
-void TMainFrm::buildMenus()
+void PhrasebookWindow::buildMenus()
 {
-    Meniu1 = menuBar()->addMenu(QStringLiteral("Meniu"));
-    Meniu1->setObjectName(QStringLiteral("Meniu1"));
-    Meniu1->addActions({Naujas1, Uzkrautikalbosfaila1, Issaugotikalbosfaila1, Papildytiiskitofailo1});
-    Meniu1->addSeparator();
-    Meniu1->addAction(Iseiti1);
+    fileMenu_ = menuBar()->addMenu(QStringLiteral("Meniu"));
+    fileMenu_->setObjectName(QStringLiteral("Meniu1"));
+    fileMenu_->addActions({newAction_, loadAction_, saveAction_, supplementAction_});
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(exitAction_);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addActions({Delete1, dtinauj1});
-    Kalbosfunkcijos1 = PopupMenu1->addMenu(QStringLiteral("Kalbos funkcijos"));
-    Kalbosfunkcijos1->setObjectName(QStringLiteral("Kalbosfunkcijos1"));
-    Kalbosfunkcijos1->addActions({dtinaujkalb1, Itrintikalb1});
+    gridMenu_ = new QMenu(this);
+    gridMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+    gridMenu_->addActions({deleteRowAction_, insertRowAction_});
+    languageMenu_ = gridMenu_->addMenu(QStringLiteral("Kalbos funkcijos"));
+    languageMenu_->setObjectName(QStringLiteral("Kalbosfunkcijos1"));
+    languageMenu_->addActions({insertLanguageAction_, deleteLanguageAction_});
 }
 
-void TMainFrm::buildToolPanel()
+void PhrasebookWindow::buildToolPanel()
 {
     auto *panel = new QWidget(centralWidget());
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -130,100 +130,100 @@ void TMainFrm::buildToolPanel()
     row->setContentsMargins(0, 0, 0, 0);
 
     auto *searchLabel = new QLabel(QStringLiteral("Ieškoti:"), panel);
-    SearchKeyEdt = new QLineEdit(panel);
-    SearchKeyEdt->setObjectName(QStringLiteral("SearchKeyEdt"));
-    SearchKeyEdt->setClearButtonEnabled(true);
-    SearchKeyEdt->setMinimumWidth(200);
-    searchLabel->setBuddy(SearchKeyEdt);
+    searchEdit_ = new QLineEdit(panel);
+    searchEdit_->setObjectName(QStringLiteral("SearchKeyEdt"));
+    searchEdit_->setClearButtonEnabled(true);
+    searchEdit_->setMinimumWidth(200);
+    searchLabel->setBuddy(searchEdit_);
     auto *focusSearch = new QAction(this);
     focusSearch->setShortcut(QKeySequence::Find);
     connect(focusSearch, &QAction::triggered, this, [this] {
-        SearchKeyEdt->setFocus();
-        SearchKeyEdt->selectAll();
+        searchEdit_->setFocus();
+        searchEdit_->selectAll();
     });
     addAction(focusSearch);
 
-    RadioGroup1 = new QGroupBox(QStringLiteral("Paieška"), panel);
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    auto *radios = new QHBoxLayout(RadioGroup1);
-    KeyRadio = new QRadioButton(QStringLiteral("Raktas"), RadioGroup1);
-    ValueRadio = new QRadioButton(QStringLiteral("Reikšmė"), RadioGroup1);
-    KeyRadio->setChecked(true);
-    radios->addWidget(KeyRadio);
-    radios->addWidget(ValueRadio);
+    searchWhereGroup_ = new QGroupBox(QStringLiteral("Paieška"), panel);
+    searchWhereGroup_->setObjectName(QStringLiteral("RadioGroup1"));
+    auto *radios = new QHBoxLayout(searchWhereGroup_);
+    searchKeysRadio_ = new QRadioButton(QStringLiteral("Raktas"), searchWhereGroup_);
+    searchTextsRadio_ = new QRadioButton(QStringLiteral("Reikšmė"), searchWhereGroup_);
+    searchKeysRadio_->setChecked(true);
+    radios->addWidget(searchKeysRadio_);
+    radios->addWidget(searchTextsRadio_);
 
-    NextBtn = new QPushButton(QStringLiteral("Kitas"), panel);
-    NextBtn->setObjectName(QStringLiteral("NextBtn"));
-    NextBtn->setShortcut(QKeySequence::FindNext);
-    FirstUnknownBtn = new QPushButton(QStringLiteral("Pirmas nežinomas"), panel);
-    FirstUnknownBtn->setObjectName(QStringLiteral("FirstUnknownBtn"));
-    NextUnknownBtn = new QPushButton(QStringLiteral("Sekantis nezinomas"), panel);
-    NextUnknownBtn->setObjectName(QStringLiteral("NextUnknownBtn"));
-    NextUnknownBtn->setShortcut(QKeySequence(Qt::Key_F4));
-    NextBtn->setToolTip(QStringLiteral("F3"));
-    NextUnknownBtn->setToolTip(QStringLiteral("F4"));
+    findNextButton_ = new QPushButton(QStringLiteral("Kitas"), panel);
+    findNextButton_->setObjectName(QStringLiteral("NextBtn"));
+    findNextButton_->setShortcut(QKeySequence::FindNext);
+    firstUnknownButton_ = new QPushButton(QStringLiteral("Pirmas nežinomas"), panel);
+    firstUnknownButton_->setObjectName(QStringLiteral("FirstUnknownBtn"));
+    nextUnknownButton_ = new QPushButton(QStringLiteral("Sekantis nezinomas"), panel);
+    nextUnknownButton_->setObjectName(QStringLiteral("NextUnknownBtn"));
+    nextUnknownButton_->setShortcut(QKeySequence(Qt::Key_F4));
+    findNextButton_->setToolTip(QStringLiteral("F3"));
+    nextUnknownButton_->setToolTip(QStringLiteral("F4"));
 
     row->addWidget(searchLabel);
-    row->addWidget(SearchKeyEdt, 1);
-    row->addWidget(RadioGroup1);
-    row->addWidget(NextBtn);
-    row->addWidget(FirstUnknownBtn);
-    row->addWidget(NextUnknownBtn);
+    row->addWidget(searchEdit_, 1);
+    row->addWidget(searchWhereGroup_);
+    row->addWidget(findNextButton_);
+    row->addWidget(firstUnknownButton_);
+    row->addWidget(nextUnknownButton_);
     centralWidget()->layout()->addWidget(panel);
 
-    connect(SearchKeyEdt, &QLineEdit::textChanged, this, &TMainFrm::SearchKeyEdtChange);
-    connect(KeyRadio, &QRadioButton::toggled, this, [this](bool on) {
+    connect(searchEdit_, &QLineEdit::textChanged, this, &PhrasebookWindow::onSearchTextChanged);
+    connect(searchKeysRadio_, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            RadioGroup1Click();
+            onSearchWhereChanged();
     });
-    connect(ValueRadio, &QRadioButton::toggled, this, [this](bool on) {
+    connect(searchTextsRadio_, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            RadioGroup1Click();
+            onSearchWhereChanged();
     });
-    connect(NextBtn, &QPushButton::clicked, this, &TMainFrm::NextBtnClick);
-    connect(FirstUnknownBtn, &QPushButton::clicked, this, &TMainFrm::FirstUnknownBtnClick);
-    connect(NextUnknownBtn, &QPushButton::clicked, this, &TMainFrm::NextUnknownBtnClick);
+    connect(findNextButton_, &QPushButton::clicked, this, &PhrasebookWindow::findNext);
+    connect(firstUnknownButton_, &QPushButton::clicked, this, &PhrasebookWindow::findFirstUnknown);
+    connect(nextUnknownButton_, &QPushButton::clicked, this, &PhrasebookWindow::findNextUnknown);
 }
 
-void TMainFrm::buildGrid()
+void PhrasebookWindow::buildGrid()
 {
-    ValuesGrid = new QTableView(centralWidget());
-    ValuesGrid->setObjectName(QStringLiteral("ValuesGrid"));
-    ValuesGrid->setModel(Table);
-    ValuesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    ValuesGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+    grid_ = new QTableView(centralWidget());
+    grid_->setObjectName(QStringLiteral("ValuesGrid"));
+    grid_->setModel(table_);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                 | QAbstractItemView::AnyKeyPressed);
-    ValuesGrid->setShowGrid(true);
-    ValuesGrid->setWordWrap(false);
-    ValuesGrid->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
-    ValuesGrid->horizontalHeader()->setSectionsMovable(true);
-    ValuesGrid->horizontalHeader()->setHighlightSections(true);
-    ValuesGrid->verticalHeader()->setDefaultSectionSize(std::max(kRowHeight, fontMetrics().height() + 4));
-    ValuesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    ValuesGrid->addActions({Delete1, dtinauj1});
-    centralWidget()->layout()->addWidget(ValuesGrid);
+    grid_->setShowGrid(true);
+    grid_->setWordWrap(false);
+    grid_->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+    grid_->horizontalHeader()->setSectionsMovable(true);
+    grid_->horizontalHeader()->setHighlightSections(true);
+    grid_->verticalHeader()->setDefaultSectionSize(std::max(kRowHeight, fontMetrics().height() + 4));
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    grid_->addActions({deleteRowAction_, insertRowAction_});
+    centralWidget()->layout()->addWidget(grid_);
 
     // The columns share the grid's width whenever the table or the window changes.
-    connect(Table, &QAbstractItemModel::modelReset, this, &TMainFrm::shareColumnWidths);
-    connect(Table, &QAbstractItemModel::columnsInserted, this, &TMainFrm::shareColumnWidths);
-    connect(Table, &QAbstractItemModel::columnsRemoved, this, &TMainFrm::shareColumnWidths);
-    connect(Table, &QAbstractItemModel::columnsMoved, this, &TMainFrm::shareColumnWidths);
-    ValuesGrid->viewport()->installEventFilter(this);
+    connect(table_, &QAbstractItemModel::modelReset, this, &PhrasebookWindow::shareColumnWidths);
+    connect(table_, &QAbstractItemModel::columnsInserted, this, &PhrasebookWindow::shareColumnWidths);
+    connect(table_, &QAbstractItemModel::columnsRemoved, this, &PhrasebookWindow::shareColumnWidths);
+    connect(table_, &QAbstractItemModel::columnsMoved, this, &PhrasebookWindow::shareColumnWidths);
+    grid_->viewport()->installEventFilter(this);
     shareColumnWidths();
-    connect(ValuesGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->popup(ValuesGrid->viewport()->mapToGlobal(pos)); });
-    connect(ValuesGrid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
-            &TMainFrm::ValuesGridHeaderDblClick);
-    connect(ValuesGrid->horizontalHeader(), &QHeaderView::sectionMoved, this, &TMainFrm::headerMoved);
+    connect(grid_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { gridMenu_->popup(grid_->viewport()->mapToGlobal(pos)); });
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+            &PhrasebookWindow::renameLanguage);
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionMoved, this, &PhrasebookWindow::headerMoved);
 }
 
-void TMainFrm::shareColumnWidths()
+void PhrasebookWindow::shareColumnWidths()
 {
     // Keys are long: the key column takes two shares, each language one,
     // and no column gets narrower than the default width.
-    QHeaderView *header = ValuesGrid->horizontalHeader();
-    const int columns = Table->columnCount();
-    const int width = ValuesGrid->viewport()->width();
+    QHeaderView *header = grid_->horizontalHeader();
+    const int columns = table_->columnCount();
+    const int width = grid_->viewport()->width();
     const int share = std::max(kColumnWidth, width / (columns + 1));
     int used = 0;
     for (int c = 0; c < columns; ++c) {
@@ -235,14 +235,14 @@ void TMainFrm::shareColumnWidths()
     }
 }
 
-bool TMainFrm::eventFilter(QObject *watched, QEvent *event)
+bool PhrasebookWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && watched == ValuesGrid->viewport())
+    if (event->type() == QEvent::Resize && watched == grid_->viewport())
         shareColumnWidths();
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainFrm::setModified(bool modified)
+void PhrasebookWindow::setModified(bool modified)
 {
     modified_ = modified;
     updateTitle();
@@ -250,58 +250,58 @@ void TMainFrm::setModified(bool modified)
 
 // "Kalbos keitimas", with the file's name once there is one and a mark
 // while there are unsaved changes.
-void TMainFrm::updateTitle()
+void PhrasebookWindow::updateTitle()
 {
     const QString file = fileName_.isEmpty() ? QString() : QStringLiteral(" - ") + QFileInfo(fileName_).fileName();
     setWindowTitle(kCaption + file + QStringLiteral("[*]"));
     setWindowModified(modified_);
 }
 
-bool TMainFrm::confirm(const QString &question)
+bool PhrasebookWindow::confirm(const QString &question)
 {
     return modalUi().message(this, kConfirmCaption, question, ModalUi::Icon::Question, ModalUi::Yes | ModalUi::No)
            == ModalUi::Yes;
 }
 
-void TMainFrm::inform(const QString &text)
+void PhrasebookWindow::inform(const QString &text)
 {
     modalUi().message(this, kCaption, text, ModalUi::Icon::Information, ModalUi::Ok);
 }
 
-void TMainFrm::showError(const QString &text)
+void PhrasebookWindow::showError(const QString &text)
 {
     modalUi().message(this, kCaption, text, ModalUi::Icon::Error, ModalUi::Ok);
 }
 
-int TMainFrm::currentRow() const
+int PhrasebookWindow::currentRow() const
 {
-    const QModelIndex current = ValuesGrid->currentIndex();
+    const QModelIndex current = grid_->currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
-int TMainFrm::currentColumn() const
+int PhrasebookWindow::currentColumn() const
 {
-    const QModelIndex current = ValuesGrid->currentIndex();
+    const QModelIndex current = grid_->currentIndex();
     return current.isValid() ? current.column() : 0;
 }
 
-void TMainFrm::setCurrentCell(int row, int column)
+void PhrasebookWindow::setCurrentCell(int row, int column)
 {
-    const QModelIndex index = Table->index(row, column);
-    ValuesGrid->setCurrentIndex(index);
-    ValuesGrid->scrollTo(index);
+    const QModelIndex index = table_->index(row, column);
+    grid_->setCurrentIndex(index);
+    grid_->scrollTo(index);
 }
 
 // ---- Files.
 
-void TMainFrm::ResetTable()
+void PhrasebookWindow::resetTable()
 {
-    Table->reset();
+    table_->reset();
     fileName_.clear();
     setModified(false);
 }
 
-bool TMainFrm::ReadTable(const QString &fileName)
+bool PhrasebookWindow::readTable(const QString &fileName)
 {
     LanguageTable file;
     QString error;
@@ -309,18 +309,18 @@ bool TMainFrm::ReadTable(const QString &fileName)
         showError(error); // the table keeps what it had
         return false;
     }
-    Table->load(file);
+    table_->load(file);
     fileName_ = fileName;
     setModified(false);
     setCurrentCell(0, 0);
     return true;
 }
 
-bool TMainFrm::WriteTable(const QString &fileName)
+bool PhrasebookWindow::writeTable(const QString &fileName)
 {
     LanguageTable file;
     int unnamed = 0;
-    if (!Table->toLanguageTable(&file, &unnamed)) {
+    if (!table_->toLanguageTable(&file, &unnamed)) {
         inform(QStringLiteral("Iveskite kalbai pavadinima. Stulpelis: %1").arg(unnamed));
         return false;
     }
@@ -334,7 +334,7 @@ bool TMainFrm::WriteTable(const QString &fileName)
     return true;
 }
 
-QString TMainFrm::folderFor(const char *kind) const
+QString PhrasebookWindow::folderFor(const char *kind) const
 {
     const QString remembered = preferences().value(QStringLiteral("Folders/") + QLatin1String(kind)).toString();
     if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
@@ -344,18 +344,18 @@ QString TMainFrm::folderFor(const char *kind) const
     return QFileInfo(beside).isDir() ? beside : QDir::homePath();
 }
 
-void TMainFrm::rememberFolder(const char *kind, const QString &fileName)
+void PhrasebookWindow::rememberFolder(const char *kind, const QString &fileName)
 {
     QSettings settings = preferences();
     settings.setValue(QStringLiteral("Folders/") + QLatin1String(kind), QFileInfo(fileName).absolutePath());
 }
 
-void TMainFrm::Naujas1Click()
+void PhrasebookWindow::newTable()
 {
-    ResetTable();
+    resetTable();
 }
 
-void TMainFrm::Uzkrautikalbosfaila1Click()
+void PhrasebookWindow::loadFile()
 {
     if (modified_ && !confirm(kCloseUnsaved))
         return;
@@ -364,10 +364,10 @@ void TMainFrm::Uzkrautikalbosfaila1Click()
     if (name.isEmpty())
         return;
     rememberFolder("lng", name);
-    ReadTable(name);
+    readTable(name);
 }
 
-void TMainFrm::Issaugotikalbosfaila1Click()
+void PhrasebookWindow::saveFile()
 {
     const QString start = fileName_.isEmpty() ? folderFor("lng") : fileName_;
     const QString name = modalUi().saveFileName(this, QStringLiteral("Išsaugoti kalbos failą"), start,
@@ -375,10 +375,10 @@ void TMainFrm::Issaugotikalbosfaila1Click()
     if (name.isEmpty())
         return;
     rememberFolder("lng", name);
-    WriteTable(name);
+    writeTable(name);
 }
 
-void TMainFrm::Papildytiiskitofailo1Click()
+void PhrasebookWindow::supplementFromFile()
 {
     const QString name =
         modalUi().openFileName(this, QStringLiteral("Papildyti iš kito failo"), folderFor("exp"), kExportFilter);
@@ -391,7 +391,7 @@ void TMainFrm::Papildytiiskitofailo1Click()
         showError(error);
         return;
     }
-    const int added = Table->supplement(records);
+    const int added = table_->supplement(records);
     if (added > 0)
         setModified(true);
     inform(QStringLiteral("Papildyta zodžių: %1").arg(added));
@@ -399,38 +399,38 @@ void TMainFrm::Papildytiiskitofailo1Click()
 
 // ---- Entries and languages.
 
-void TMainFrm::dtinauj1Click()
+void PhrasebookWindow::insertRow()
 {
     const std::optional<QString> key =
         modalUi().inputText(this, QStringLiteral("Naujo įrašo įvedimas"), QStringLiteral("Įveskite raktą"), QString());
     if (!key || key->isEmpty())
         return;
-    const int row = Table->addEntry(*key);
+    const int row = table_->addEntry(*key);
     setCurrentCell(row, std::max(currentColumn(), 0));
     setModified(true);
 }
 
-void TMainFrm::Delete1Click()
+void PhrasebookWindow::deleteRow()
 {
     const int row = currentRow();
     if (row < 0 || !confirm(QStringLiteral("Ar tikrai norite istrinti")))
         return;
-    Table->removeEntry(row);
+    table_->removeEntry(row);
     setModified(true);
 }
 
-void TMainFrm::dtinaujkalb1Click()
+void PhrasebookWindow::insertLanguage()
 {
     const std::optional<QString> name = modalUi().inputText(this, kLanguageNameCaption, kLanguageNamePrompt, QString());
     if (!name)
         return;
-    Table->addLanguage(*name);
+    table_->addLanguage(*name);
     setModified(true);
 }
 
-void TMainFrm::Itrintikalb1Click()
+void PhrasebookWindow::deleteLanguage()
 {
-    if (Table->columnCount() <= 2) {
+    if (table_->columnCount() <= 2) {
         inform(QStringLiteral("Negalima ištrinti paskutinės kalbos"));
         return;
     }
@@ -439,50 +439,50 @@ void TMainFrm::Itrintikalb1Click()
         inform(QStringLiteral("Negalima ištrinti raktų stulpelio"));
         return;
     }
-    if (!confirm(QStringLiteral("Ar tikrai norite ištrinti \"%1\" kalbą?").arg(Table->header(column))))
+    if (!confirm(QStringLiteral("Ar tikrai norite ištrinti \"%1\" kalbą?").arg(table_->header(column))))
         return;
-    Table->removeLanguage(column);
+    table_->removeLanguage(column);
     setModified(true);
 }
 
-void TMainFrm::ValuesGridHeaderDblClick(int column)
+void PhrasebookWindow::renameLanguage(int column)
 {
     if (column < 1)
         return;
     const std::optional<QString> name =
-        modalUi().inputText(this, kLanguageNameCaption, kLanguageNamePrompt, Table->header(column));
-    if (!name || *name == Table->header(column))
+        modalUi().inputText(this, kLanguageNameCaption, kLanguageNamePrompt, table_->header(column));
+    if (!name || *name == table_->header(column))
         return;
-    Table->renameLanguage(column, *name);
+    table_->renameLanguage(column, *name);
     setModified(true);
 }
 
 // Dragging a language's header moves the column itself, so the file is
 // saved in the order shown; the key column stays first.
-void TMainFrm::headerMoved(int logical, int oldVisual, int newVisual)
+void PhrasebookWindow::headerMoved(int logical, int oldVisual, int newVisual)
 {
     Q_UNUSED(logical);
     if (undoingMove_)
         return;
     undoingMove_ = true;
-    QHeaderView *header = ValuesGrid->horizontalHeader();
+    QHeaderView *header = grid_->horizontalHeader();
     header->moveSection(newVisual, oldVisual); // back to the model's order
     undoingMove_ = false;
     if (oldVisual < 1 || newVisual < 1)
         return;
     const int row = currentRow();
-    Table->moveLanguage(oldVisual, newVisual);
+    table_->moveLanguage(oldVisual, newVisual);
     setCurrentCell(std::max(row, 0), newVisual);
     setModified(true);
 }
 
 // ---- Search.
 
-void TMainFrm::search(int fromRow)
+void PhrasebookWindow::search(int fromRow)
 {
     int row = -1;
-    if (KeyRadio->isChecked()) {
-        row = Table->FindKey(SearchKeyEdt->text(), fromRow);
+    if (searchKeysRadio_->isChecked()) {
+        row = table_->FindKey(searchEdit_->text(), fromRow);
         if (row >= 0)
             setCurrentCell(row, currentColumn());
         return;
@@ -492,34 +492,34 @@ void TMainFrm::search(int fromRow)
         column = 1;
         setCurrentCell(std::max(currentRow(), 0), column);
     }
-    row = Table->FindValue(SearchKeyEdt->text(), fromRow, column);
+    row = table_->FindValue(searchEdit_->text(), fromRow, column);
     if (row >= 0)
         setCurrentCell(row, column);
 }
 
-void TMainFrm::SearchKeyEdtChange()
+void PhrasebookWindow::onSearchTextChanged()
 {
     search(0);
 }
 
-void TMainFrm::RadioGroup1Click()
+void PhrasebookWindow::onSearchWhereChanged()
 {
     search(0);
 }
 
-void TMainFrm::NextBtnClick()
+void PhrasebookWindow::findNext()
 {
     search(currentRow() + 1);
 }
 
-void TMainFrm::findUnknownFrom(int fromRow)
+void PhrasebookWindow::findUnknownFrom(int fromRow)
 {
     int column = currentColumn();
     if (column == 0) {
         column = 1;
         setCurrentCell(std::max(currentRow(), 0), column);
     }
-    const int row = Table->FindUnknown(fromRow, column);
+    const int row = table_->FindUnknown(fromRow, column);
     if (row >= 0) {
         setCurrentCell(row, column);
         statusBar()->clearMessage();
@@ -532,19 +532,19 @@ void TMainFrm::findUnknownFrom(int fromRow)
                              kNoteMs);
 }
 
-void TMainFrm::FirstUnknownBtnClick()
+void PhrasebookWindow::findFirstUnknown()
 {
     findUnknownFrom(0);
 }
 
-void TMainFrm::NextUnknownBtnClick()
+void PhrasebookWindow::findNextUnknown()
 {
     findUnknownFrom(currentRow() + 1);
 }
 
 // ---- Closing.
 
-void TMainFrm::closeEvent(QCloseEvent *event)
+void PhrasebookWindow::closeEvent(QCloseEvent *event)
 {
     if (modified_ && !confirm(kCloseUnsaved)) {
         event->ignore();

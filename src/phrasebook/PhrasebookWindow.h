@@ -17,32 +17,45 @@ class QTableView;
 
 namespace aviary {
 
-class TMainFrm : public QMainWindow
+class PhrasebookWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit TMainFrm(QWidget *parent = nullptr);
-    ~TMainFrm() override;
+    explicit PhrasebookWindow(QWidget *parent = nullptr);
+    ~PhrasebookWindow() override;
 
-    PhraseTable *Table = nullptr;
-    QTableView *ValuesGrid = nullptr;
-    QLineEdit *SearchKeyEdt = nullptr;
-    QGroupBox *RadioGroup1 = nullptr;
-    QRadioButton *KeyRadio = nullptr;   // "Raktas"
-    QRadioButton *ValueRadio = nullptr; // "Reikšmė"
-    QPushButton *NextBtn = nullptr, *FirstUnknownBtn = nullptr, *NextUnknownBtn = nullptr;
-    QMenu *Meniu1 = nullptr, *PopupMenu1 = nullptr, *Kalbosfunkcijos1 = nullptr;
-    QAction *Naujas1 = nullptr, *Uzkrautikalbosfaila1 = nullptr, *Issaugotikalbosfaila1 = nullptr,
-            *Papildytiiskitofailo1 = nullptr, *Iseiti1 = nullptr;
-    QAction *Delete1 = nullptr, *dtinauj1 = nullptr, *dtinaujkalb1 = nullptr, *Itrintikalb1 = nullptr;
+    PhraseTable *table() const { return table_; }
+    QTableView *grid() const { return grid_; }
+    // The search: the text looked for, where ("Raktas": keys, "Reikšmė":
+    // texts), and the buttons that find it or the next unknown text.
+    QLineEdit *searchEdit() const { return searchEdit_; }
+    QRadioButton *searchKeysRadio() const { return searchKeysRadio_; }
+    QRadioButton *searchTextsRadio() const { return searchTextsRadio_; }
+    QPushButton *findNextButton() const { return findNextButton_; }
+    QPushButton *firstUnknownButton() const { return firstUnknownButton_; }
+    QPushButton *nextUnknownButton() const { return nextUnknownButton_; }
+    // "Meniu" (the file commands), the grid's context menu and its
+    // "Kalbos funkcijos" (language columns) submenu.
+    QMenu *fileMenu() const { return fileMenu_; }
+    QMenu *gridMenu() const { return gridMenu_; }
+    QMenu *languageMenu() const { return languageMenu_; }
+    QAction *newAction() const { return newAction_; }
+    QAction *loadAction() const { return loadAction_; }
+    QAction *saveAction() const { return saveAction_; }
+    QAction *supplementAction() const { return supplementAction_; }
+    QAction *exitAction() const { return exitAction_; }
+    QAction *deleteRowAction() const { return deleteRowAction_; }
+    QAction *insertRowAction() const { return insertRowAction_; }
+    QAction *insertLanguageAction() const { return insertLanguageAction_; }
+    QAction *deleteLanguageAction() const { return deleteLanguageAction_; }
 
-    bool Modified() const { return modified_; }
+    bool isModified() const { return modified_; }
 
-    void ResetTable();
+    void resetTable();
     // Load and save a language file; false (after showing why) when they fail.
-    bool ReadTable(const QString &fileName);
-    bool WriteTable(const QString &fileName);
+    bool readTable(const QString &fileName);
+    bool writeTable(const QString &fileName);
 
     // The current cell (row -1 when there is none) and making one current.
     int currentRow() const;
@@ -53,21 +66,21 @@ public:
     QString fileName() const { return fileName_; }
 
 public slots:
-    void Naujas1Click();
-    void Uzkrautikalbosfaila1Click();
-    void Issaugotikalbosfaila1Click();
-    void Papildytiiskitofailo1Click();
-    void Delete1Click();
-    void dtinauj1Click();
-    void dtinaujkalb1Click();
-    void Itrintikalb1Click();
-    void SearchKeyEdtChange();
-    void RadioGroup1Click();
-    void NextBtnClick();
-    void FirstUnknownBtnClick();
-    void NextUnknownBtnClick();
+    void newTable();
+    void loadFile();
+    void saveFile();
+    void supplementFromFile();
+    void deleteRow();
+    void insertRow();
+    void insertLanguage();
+    void deleteLanguage();
+    void onSearchTextChanged();
+    void onSearchWhereChanged();
+    void findNext();
+    void findFirstUnknown();
+    void findNextUnknown();
     // A double click on a language's header renames it.
-    void ValuesGridHeaderDblClick(int column);
+    void renameLanguage(int column);
 
 protected:
     void closeEvent(QCloseEvent *event) override; // FormCloseQuery
@@ -89,6 +102,18 @@ private:
     void headerMoved(int logical, int oldVisual, int newVisual);
     void rememberFolder(const char *kind, const QString &fileName);
     QString folderFor(const char *kind) const;
+
+    PhraseTable *table_ = nullptr;
+    QTableView *grid_ = nullptr;
+    QLineEdit *searchEdit_ = nullptr;
+    QGroupBox *searchWhereGroup_ = nullptr;
+    QRadioButton *searchKeysRadio_ = nullptr;
+    QRadioButton *searchTextsRadio_ = nullptr;
+    QPushButton *findNextButton_ = nullptr, *firstUnknownButton_ = nullptr, *nextUnknownButton_ = nullptr;
+    QMenu *fileMenu_ = nullptr, *gridMenu_ = nullptr, *languageMenu_ = nullptr;
+    QAction *newAction_ = nullptr, *loadAction_ = nullptr, *saveAction_ = nullptr,
+            *supplementAction_ = nullptr, *exitAction_ = nullptr;
+    QAction *deleteRowAction_ = nullptr, *insertRowAction_ = nullptr, *insertLanguageAction_ = nullptr, *deleteLanguageAction_ = nullptr;
 
     bool modified_ = false;
     bool undoingMove_ = false;
