@@ -165,15 +165,6 @@ std::optional<QString> requiredPort(const QCommandLineParser &parser, const QStr
     return port;
 }
 
-QString cannotOpen(const DevicePort &port)
-{
-    // The window's sentence, begun in lower case as every error here is.
-    QString text = port.openFailureMessage();
-    if (!text.isEmpty())
-        text[0] = text[0].toLower();
-    return text;
-}
-
 std::optional<int> secondsOption(const QCommandLineParser &parser, const QString &name, const QString &command,
                                  int defaultMs)
 {
