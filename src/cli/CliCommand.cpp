@@ -1,7 +1,6 @@
 #include "CliCommand.h"
 
 #include "AtomicFile.h"
-#include "DevicePort.h"
 #include "NetworkAddress.h"
 
 #include <QTextStream>

@@ -9,10 +9,6 @@
 #include <functional>
 #include <optional>
 
-namespace aviary {
-class DevicePort;
-}
-
 namespace aviary::cli {
 
 enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2 };

@@ -48,7 +48,10 @@ int clock(const QCommandLineParser &parser, const QStringList &args)
     // The clock commands are not scrambled: no image key is needed.
     PortLine line(*port);
     CliSessionReport report(false, parser.isSet(kVerbose));
-    DeviceSession session(ExchangeProfile::forModel(*model), ImageKeys::installed().keyFor(*model), line, report);
+    SessionLimits limits;
+    limits.deadlineSetting = QStringLiteral("--timeout"); // the deadline line as the other device commands print it
+    DeviceSession session(ExchangeProfile::forModel(*model), ImageKeys::installed().keyFor(*model), line, report,
+                          limits);
     if (action == QLatin1String("get")) {
         const SessionResult result = session.readClock();
         const int status = exitStatus(result);

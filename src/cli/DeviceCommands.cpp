@@ -57,6 +57,7 @@ std::optional<ExchangeOptions> exchangeOptionsFrom(const QCommandLineParser &par
     if (!deadlineMs)
         return std::nullopt;
     options.limits.deadlineMs = *deadlineMs;
+    options.limits.deadlineSetting = QStringLiteral("--timeout");
     return options;
 }
 

@@ -58,6 +58,7 @@ int update(const QCommandLineParser &parser, const QStringList &args)
     SessionLimits limits;
     limits.firmwareAnswerMs = *timeoutMs;
     limits.firmwareDeadlineMs = *deadlineMs;
+    limits.firmwareDeadlineSetting = QStringLiteral("--deadline");
 
     const QString path = args.at(0);
     QString reason;

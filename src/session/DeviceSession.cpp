@@ -58,9 +58,7 @@ template <typename Run, typename Go>
 SessionResult DeviceSession::runWith(Run *run, Go go)
 {
     const std::unique_ptr<Run> owned(run);
-    running_ = true;
     const SessionResult result = go(*run);
-    running_ = false;
     progress_.end();
     report_.ended(result);
     return result;

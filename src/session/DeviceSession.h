@@ -42,8 +42,6 @@ public:
     SessionResult updateFirmware(const QByteArray &file);
     SessionResult updateFirmwareOverUsb(HidBackend &backend, const QByteArray &file);
 
-    bool running() const { return running_; }
-
 private:
     template <typename Run, typename Go>
     SessionResult runWith(Run *run, Go go);
@@ -58,7 +56,6 @@ private:
     SessionProgress progress_;
     QPointer<ExchangeRun> exchangeRun_;
     QPointer<FirmwareRun> firmwareRun_;
-    bool running_ = false;
 };
 
 } // namespace aviary

@@ -322,8 +322,8 @@ void ExchangeRun::onDeadline()
 {
     if (finished_)
         return;
-    endBy(Ending::Deadline,
-          QStringLiteral("not done within the command's deadline (%1 s, --timeout)").arg(limits_.deadlineMs / 1000.0));
+    endBy(Ending::Deadline, QStringLiteral("not done within the command's deadline (%1)")
+                                .arg(limitText(limits_.deadlineMs, limits_.deadlineSetting)));
     // As the device's response time ends it: the line closes, nothing is kept.
     exchange_.responseTimeout();
     finish();

@@ -25,8 +25,8 @@ FirmwareRun::FirmwareRun(const ExchangeProfile &profile, SessionLine &line, Sess
     connect(&answerTimer_, &QTimer::timeout, this, &FirmwareRun::timedOut);
     deadlineTimer_.setSingleShot(true);
     connect(&deadlineTimer_, &QTimer::timeout, this, [this] {
-        abort(Ending::Deadline, QStringLiteral("the update did not end within its deadline (%1 s, --deadline)")
-                                    .arg(limits_.firmwareDeadlineMs / 1000.0));
+        abort(Ending::Deadline, QStringLiteral("the update did not end within its deadline (%1)")
+                                    .arg(limitText(limits_.firmwareDeadlineMs, limits_.firmwareDeadlineSetting)));
     });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The time limits a host gives its session, on top of the device's own
 // (response time, clock reply, a write's answer time).
+#include <QString>
+
 namespace aviary {
 
 struct SessionLimits {
@@ -16,6 +18,17 @@ struct SessionLimits {
     // to appear), then for each "ACK"; and the whole update.
     int firmwareAnswerMs = 60000;
     int firmwareDeadlineMs = 3600 * 1000;
+    // Where the user sets the two deadlines, named in the line that tells
+    // one ran out ("--timeout"); empty where they are not the user's.
+    QString deadlineSetting;
+    QString firmwareDeadlineSetting;
 };
+
+// "30 s, --timeout": a limit, and where the user sets it.
+inline QString limitText(int ms, const QString &setting)
+{
+    const QString seconds = QStringLiteral("%1 s").arg(ms / 1000.0);
+    return setting.isEmpty() ? seconds : seconds + QStringLiteral(", ") + setting;
+}
 
 } // namespace aviary

@@ -51,6 +51,7 @@ SessionLimits quickLimits()
     limits.deadlineMs = 1500; // past the clock's reply time
     limits.firmwareAnswerMs = 300;
     limits.firmwareDeadlineMs = 5000;
+    limits.deadlineSetting = QStringLiteral("--timeout");
     return limits;
 }
 
