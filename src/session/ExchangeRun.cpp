@@ -35,9 +35,10 @@ ExchangeRun::ExchangeRun(const ExchangeProfile &profile, const QByteArray &key, 
     });
     connect(&deadlineTimer_, &QTimer::timeout, this, &ExchangeRun::onDeadline);
     connect(&silenceTimer_, &QTimer::timeout, this, &ExchangeRun::onSilence);
-    // A coarse timer may end up to 5 % early.
-    clockTimer_.setTimerType(Qt::PreciseTimer);
-    portCloseTimer_.setTimerType(Qt::PreciseTimer);
+    // A coarse timer may end up to 5 % early: a device would be called silent
+    // before its response time is over.
+    for (QTimer *timer : {&responseTimer_, &silenceTimer_, &clockTimer_, &portCloseTimer_})
+        timer->setTimerType(Qt::PreciseTimer);
     connect(&clockTimer_, &QTimer::timeout, this, [this] {
         exchange_.clockTimeout();
         if (!cause_)

@@ -6,6 +6,7 @@
 #include "LineTransport.h"
 #include "SessionLine.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -47,6 +48,7 @@ public:
         if (bytes.isEmpty() || !open_)
             return;
         received_ += bytes;
+        sinceTraffic_.start();
         if (hooks_.received)
             hooks_.received();
     }
@@ -62,6 +64,8 @@ public:
 
     QByteArray sent; // everything the session handed over, every run
     int opens = 0;
+    // Since the last byte went out or came in.
+    qint64 msSinceTraffic() const { return sinceTraffic_.isValid() ? sinceTraffic_.elapsed() : -1; }
 
     Transport &transport() override { return wire_; }
     void setHooks(Hooks hooks) override { hooks_ = std::move(hooks); }
@@ -98,6 +102,7 @@ private:
             const QByteArray bytes(reinterpret_cast<const char *>(data), count);
             line->sent += bytes;
             line->batch_ += bytes;
+            line->sinceTraffic_.start();
             line->batchEnd_.start();
             return true;
         }
@@ -109,6 +114,7 @@ private:
     QByteArray received_;
     QByteArray batch_;
     QTimer batchEnd_;
+    QElapsedTimer sinceTraffic_;
 };
 
 } // namespace aviary::test
