@@ -1,7 +1,7 @@
 // Aviary: the configuration program.
 #include "FirstPaintProbe.h"
 #include "ProgramEnvironment.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -83,7 +83,7 @@ int main(int argc, char **argv)
 
     aviary::registerConfigurators();
 
-    aviary::TMainForm window;
+    aviary::MainWindow window;
     if (parser.isSet(options.port))
         window.setPortOverride(parser.value(options.port));
     if (parser.isSet(options.firstPaint))

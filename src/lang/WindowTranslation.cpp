@@ -2,7 +2,7 @@
 
 #include "DataDir.h"
 #include "Settings.h"
-#include "TGLanguage.h"
+#include "LanguageTranslator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,7 +65,7 @@ TranslationResult translateWindow(TranslatableWindow &window, const QString &fil
 {
     const QString dump = dumpFileNameFor(fileName);
     const QString merged = mergedFileNameFor(fileName);
-    TGLanguage language(setup.languageDir, setup.languageSetting, setup.translatorDir);
+    LanguageTranslator language(setup.languageDir, setup.languageSetting, setup.translatorDir);
 
     const QString reason = setup.writeTranslatorFiles ? unwritableReason(setup.translatorDir) : QStringLiteral("not wanted");
     QStringList skipped;
@@ -73,14 +73,14 @@ TranslationResult translateWindow(TranslatableWindow &window, const QString &fil
         skipped.append(QStringLiteral("%1 and %2 are not written: %3").arg(dump, merged, reason));
         qCWarning(lcLanguage).noquote() << skipped.last();
     }
-    const bool dumped = reason.isEmpty() && language.DumpDefaults(window, dump);
-    const bool loaded = language.LoadLanguageFile(fileName);
-    language.Forget(window);
-    language.Translate(window);
+    const bool dumped = reason.isEmpty() && language.dumpDefaults(window, dump);
+    const bool loaded = language.loadLanguageFile(fileName);
+    language.forget(window);
+    language.translate(window);
     if (dumped && loaded)
-        language.MergeLanguageFile(fileName, merged, dump);
+        language.mergeLanguageFile(fileName, merged, dump);
 
-    return {language.Languages(), language.LanguageName(), skipped + language.problems()};
+    return {language.languages(), language.languageName(), skipped + language.problems()};
 }
 
 } // namespace aviary

@@ -1,7 +1,7 @@
 // Phrasebook: the editor of Aviary's language files.
 #include "ProgramEnvironment.h"
 #include "QtModalUi.h"
-#include "TMainFrm.h"
+#include "PhrasebookWindow.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -15,13 +15,13 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Kalbos keitimas"));
     aviary::QtModalUi::install();
 
-    aviary::TMainFrm window;
+    aviary::PhrasebookWindow window;
     window.show();
     // A file named on the command line is opened at once.
     const QStringList args = QApplication::arguments();
     if (args.size() > 1) {
         const QString file = args.at(1);
-        QTimer::singleShot(0, &window, [&window, file] { window.ReadTable(file); });
+        QTimer::singleShot(0, &window, [&window, file] { window.readTable(file); });
     }
     return app.exec();
 }

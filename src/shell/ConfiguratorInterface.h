@@ -51,23 +51,23 @@ public:
     // Every configurator has a byte handler; bytes arrive one per call on the UI thread.
     virtual bool ReceiveByte(uint8_t byte) = 0;
 
-    virtual void LoadFromFileBuffer() {}
+    virtual void loadFromFileBuffer() {}
     // False when nothing could be stored (the window has said why): the
     // file must then not be written.
-    virtual bool StoreToFileBuffer() { return true; }
+    virtual bool storeToFileBuffer() { return true; }
     virtual void startResponseTimer() {}
-    virtual void WriteDevice() {}
-    virtual void UpdateFirmware() {}
-    virtual bool SendFirmwareBlock() { return true; } // one firmware step, UI thread
+    virtual void writeDevice() {}
+    virtual void updateFirmware() {}
+    virtual bool sendFirmwareBlock() { return true; } // one firmware step, UI thread
     virtual void ConfigSendStep() {}                  // runs on the CfgThread
-    virtual void PrintReport() {}
+    virtual void printReport() {}
 
     // Called before every read request. False: no read is to be made (the
     // window has said why).
     virtual bool prepareRead(ReadTarget target) { return target == ReadTarget::Window; }
     // Compares the configuration shown with a file's bytes; fileName names
     // the file's side of the list.
-    virtual void CompareWithFile(const QByteArray &fileBytes, const QString &fileName)
+    virtual void compareWithFile(const QByteArray &fileBytes, const QString &fileName)
     {
         Q_UNUSED(fileBytes)
         Q_UNUSED(fileName)

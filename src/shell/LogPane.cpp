@@ -45,12 +45,12 @@ LogPane::LogPane(QWidget *parent)
             dirty_ = true;
     });
 
-    CopyLog1 = new QAction(QStringLiteral("Copy"), this);
-    CopyLog1->setObjectName(QStringLiteral("CopyLog1"));
-    connect(CopyLog1, &QAction::triggered, this, &LogPane::copyLog);
-    SaveLog1 = new QAction(QStringLiteral("Save Log\u2026"), this);
-    SaveLog1->setObjectName(QStringLiteral("SaveLog1"));
-    connect(SaveLog1, &QAction::triggered, this, &LogPane::saveLog);
+    copyLogAction_ = new QAction(QStringLiteral("Copy"), this);
+    copyLogAction_->setObjectName(QStringLiteral("CopyLog1"));
+    connect(copyLogAction_, &QAction::triggered, this, &LogPane::copyLog);
+    saveLogAction_ = new QAction(QStringLiteral("Save Log\u2026"), this);
+    saveLogAction_->setObjectName(QStringLiteral("SaveLog1"));
+    connect(saveLogAction_, &QAction::triggered, this, &LogPane::saveLog);
 }
 
 QString LogPane::paneText() const

@@ -1,5 +1,5 @@
 #pragma once
-// The log pane RichEdit1. The receive pipeline rewrites it from its mirror;
+// The log pane (object name RichEdit1). The receive pipeline rewrites it from its mirror;
 // other code adds lines. Carriage returns are not shown (a CR LF pair is one
 // line break), and a rewrite that only extends what the pane shows appends
 // the new tail instead of laying out the whole text again. Lines added here
@@ -26,8 +26,8 @@ public:
     void addLine(const QString &line);
     void clearPane();
 
-    QAction *CopyLog1 = nullptr; // "Copy": the selection, or the whole log without one
-    QAction *SaveLog1 = nullptr; // "Save Log…": the whole log as UTF-8 text
+    QAction *copyLogAction() const { return copyLogAction_; } // "Copy": the selection, or the whole log without one
+    QAction *saveLogAction() const { return saveLogAction_; } // "Save Log…": the whole log as UTF-8 text
     void copyLog();
     // Asks for a file name and writes the log; false when cancelled or failed
     // (the failure has been shown).
@@ -44,6 +44,8 @@ private:
     void scrollToEnd();
     void trimToBound();
 
+    QAction *copyLogAction_ = nullptr;
+    QAction *saveLogAction_ = nullptr;
     QString shown_;     // the text last given to showLog
     bool dirty_ = true; // the document changed since
     bool updating_ = false;

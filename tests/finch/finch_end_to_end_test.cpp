@@ -7,7 +7,7 @@
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
 #include "Settings.h"
-#include "TFinch_cfg.h"
+#include "FinchWindow.h"
 #include "TestPrinters.h"
 
 #include <QAction>
@@ -23,15 +23,15 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class FinchEndToEnd : public MainWindowTestFixture<TFinch_cfg>
+class FinchEndToEnd : public MainWindowTestFixture<FinchWindow>
 {
 protected:
     FinchEndToEnd() : MainWindowTestFixture(Model::Finch, finchLayout(), registerFinch) {}
 
     bool transferCommandsEnabled() const
     {
-        return main->WriteDevice1->isEnabled() && main->ReadDevice1->isEnabled() && main->Update1->isEnabled()
-               && main->ToolButton13->isEnabled();
+        return main->writeDeviceAction()->isEnabled() && main->readDeviceAction()->isEnabled() && main->updateFirmwareAction()->isEnabled()
+               && main->writeDeviceButton()->isEnabled();
     }
 };
 
@@ -46,14 +46,14 @@ TEST_F(FinchEndToEnd, ReadEditWriteAndTheDeviceHoldsTheEdits)
     DevsimProcess device({"--model", "finch", "--config", stored, "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    TFinch_cfg *window = openWindow(device.port());
+    FinchWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(window->collectValue(), shownFor(readAll(stored)));
     EXPECT_EQ(window->findChild<QComboBox *>("ComboBox3")->currentText(), "Unknown panel (0x5A)");
     EXPECT_FALSE(window->isModified()) << "what was read is what the device holds";
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
 
     window->findChild<QLineEdit *>("Edit2")->setText("ABCD");
     window->findChild<QLineEdit *>("Edit20")->setText("250");
@@ -62,12 +62,12 @@ TEST_F(FinchEndToEnd, ReadEditWriteAndTheDeviceHoldsTheEdits)
     for (int i = 0; i < 6; ++i)
         window->findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(31 + i))->setText(QStringLiteral("0%1").arg(i));
     window->findChild<QComboBox *>("ComboBox1")->setCurrentIndex(finch::kEbs);
-    const std::optional<QByteArray> shown = window->FormToImage();
+    const std::optional<QByteArray> shown = window->imageFromControls();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(window->isModified());
 
     ui.calls.clear();
-    main->ToolButton13Click();
+    main->writeDevice();
     // The window is free while the write waits for the device's answer.
     EXPECT_TRUE(ui.messages().isEmpty());
     EXPECT_FALSE(transferCommandsEnabled());
@@ -76,15 +76,15 @@ TEST_F(FinchEndToEnd, ReadEditWriteAndTheDeviceHoldsTheEdits)
     EXPECT_FALSE(window->isModified()) << "the device holds the edits";
     // The thread's end gives the commands back and closes the port.
     QTRY_VERIFY_WITH_TIMEOUT(transferCommandsEnabled(), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 3000);
     EXPECT_EQ(main->statusText(2), "Disconnected");
 
     // Reading it back shows the edits.
     window->showValue(finchLayout().defaults());
     ui.calls.clear();
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
-    EXPECT_EQ(window->FormToImage()->toHex(), shown->toHex());
+    EXPECT_EQ(window->imageFromControls()->toHex(), shown->toHex());
     const ConfigValue back = window->collectValue();
     EXPECT_EQ(back.text("accountNumber"), "ABCD");
     EXPECT_EQ(back.text("pulseTime"), "250");
@@ -97,25 +97,25 @@ TEST_F(FinchEndToEnd, SilentDeviceAfterAWrite)
 {
     DevsimProcess device({"--model", "finch", "--silent"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TFinch_cfg *window = openWindow(device.port());
+    FinchWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     window->findChild<QLineEdit *>("Edit20")->setText("1");
 
-    main->ToolButton13Click();
+    main->writeDevice();
     EXPECT_FALSE(transferCommandsEnabled());
     ASSERT_TRUE(waitForMessage("Device Not Responding", 10000)) << ui.messages().join('|').toStdString();
     EXPECT_TRUE(window->isModified()) << "nothing was written";
     QTRY_VERIFY_WITH_TIMEOUT(transferCommandsEnabled(), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 3000);
 }
 
 TEST_F(FinchEndToEnd, ReportedMacFromTheDevice)
 {
     DevsimProcess device({"--model", "finch", "--mac", "00:1B:2C:3D:4E:5F"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TFinch_cfg *window = openWindow(device.port());
+    FinchWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
     QTRY_COMPARE_WITH_TIMEOUT(window->findChild<QLineEdit *>("Edit19")->text(), QStringLiteral("00:1B:2C:3D:4E:5F"),
                               3000);
@@ -125,12 +125,12 @@ TEST_F(FinchEndToEnd, ClosingTheWindowDuringAWriteEndsIt)
 {
     DevsimProcess device({"--model", "finch", "--silent"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TFinch_cfg *window = openWindow(device.port());
+    FinchWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     window->findChild<QLineEdit *>("Edit20")->setText("1");
-    main->ToolButton13Click();
+    main->writeDevice();
     QTest::qWait(200);
-    main->CloseAllConfigurators();
+    main->closeAllConfigurators();
     QTRY_VERIFY_WITH_TIMEOUT(transferCommandsEnabled(), 3000);
     // Only the question about the edits, which the device never took.
     EXPECT_EQ(ui.messages(), QStringList{"Save changes to untitled?"});
@@ -143,13 +143,13 @@ TEST_F(FinchEndToEnd, VerifyAfterTheWriteThreadNamesTheFieldStoredOtherwise)
     ASSERT_NE(account, nullptr);
     DevsimProcess device({"--model", "finch", "--blank", "--alter-byte", QString::number(account->offset)});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TFinch_cfg *window = openWindow(device.port());
+    FinchWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     window->findChild<QLineEdit *>("Edit2")->setText("ABCD");
-    const std::optional<QByteArray> sent = window->FormToImage();
+    const std::optional<QByteArray> sent = window->imageFromControls();
     ASSERT_TRUE(sent);
 
-    main->ToolButton13Click();
+    main->writeDevice();
     // The read back waits for the write thread's end, which closes the port.
     QTRY_COMPARE_WITH_TIMEOUT(ui.differences.size(), 1, 10000);
     const auto &rows = ui.differences.first().rows;
@@ -162,7 +162,7 @@ TEST_F(FinchEndToEnd, VerifyAfterTheWriteThreadNamesTheFieldStoredOtherwise)
     EXPECT_TRUE(ui.differences.first().summary.startsWith("Verify failed"));
     EXPECT_EQ(main->statusText(0), "Verify failed");
     QTRY_VERIFY_WITH_TIMEOUT(transferCommandsEnabled(), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 3000);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "HidLink.h"
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
-#include "TFinch_cfg.h"
+#include "FinchWindow.h"
 #include "UsbBootloader.h"
 
 #include <QAction>
@@ -20,7 +20,7 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class Finchv2MainWindow : public MainWindowTestFixture<TFinchv2_cfg>
+class Finchv2MainWindow : public MainWindowTestFixture<Finchv2Window>
 {
 protected:
     Finchv2MainWindow() : MainWindowTestFixture(Model::Finchv2, finchv2Layout(), registerFinchv2) {}
@@ -31,43 +31,43 @@ TEST_F(Finchv2MainWindow, WhatItDoesNotOfferIsGreyedWithTheReason)
     QAction *item = main->deviceAction(Model::Finchv2);
     EXPECT_TRUE(item->isVisible());
     EXPECT_TRUE(item->isEnabled());
-    const QString usualTip = main->ToolButton13->toolTip();
+    const QString usualTip = main->writeDeviceButton()->toolTip();
 
-    const QString usualOpenTip = main->FileOpen1->statusTip();
+    const QString usualOpenTip = main->openFileAction()->statusTip();
 
-    TFinchv2_cfg *window = openWindow();
+    Finchv2Window *window = openWindow();
     ASSERT_NE(window, nullptr);
-    for (QAction *a : {main->WriteDevice1, main->ToolButton13, main->FileSave1, main->FileSaveAs1}) {
+    for (QAction *a : {main->writeDeviceAction(), main->writeDeviceButton(), main->saveFileAction(), main->saveFileAsAction()}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_TRUE(a->toolTip().contains("cannot write or save a Finchv2")) << a->objectName().toStdString();
         EXPECT_EQ(a->statusTip(), a->toolTip()) << "the reason also where the status bar shows it";
     }
     // Nothing to open either: greyed, saying why. A comparison it offers.
-    EXPECT_FALSE(main->FileOpen1->isEnabled());
-    EXPECT_TRUE(main->FileOpen1->statusTip().contains("opens no configuration files for the Finchv2"))
-        << main->FileOpen1->statusTip().toStdString();
-    EXPECT_EQ(main->FileOpen1->toolTip(), main->FileOpen1->statusTip());
-    EXPECT_TRUE(main->CompareWithFile1->isEnabled());
+    EXPECT_FALSE(main->openFileAction()->isEnabled());
+    EXPECT_TRUE(main->openFileAction()->statusTip().contains("opens no configuration files for the Finchv2"))
+        << main->openFileAction()->statusTip().toStdString();
+    EXPECT_EQ(main->openFileAction()->toolTip(), main->openFileAction()->statusTip());
+    EXPECT_TRUE(main->compareWithFileAction()->isEnabled());
     // The report is the Stork's alone.
-    EXPECT_FALSE(main->ToolButton14->isEnabled());
-    EXPECT_FALSE(main->ToolButton14->toolTip().isEmpty());
+    EXPECT_FALSE(main->reportButton()->isEnabled());
+    EXPECT_FALSE(main->reportButton()->toolTip().isEmpty());
     // Its tab is named after the model the Devices menu names.
     auto *tabs = window->findChild<QTabWidget *>("TPageControl1");
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->tabText(0), "Finchv2 Configuration");
-    EXPECT_TRUE(main->ReadDevice1->isEnabled());
-    EXPECT_TRUE(main->Update1->isEnabled());
+    EXPECT_TRUE(main->readDeviceAction()->isEnabled());
+    EXPECT_TRUE(main->updateFirmwareAction()->isEnabled());
     // The end of a transfer thread gives back only what the window allows.
     main->setTransferCommandsEnabled(false);
     main->setTransferCommandsEnabled(true);
-    EXPECT_FALSE(main->WriteDevice1->isEnabled());
+    EXPECT_FALSE(main->writeDeviceAction()->isEnabled());
 
-    main->CloseAllConfigurators();
+    main->closeAllConfigurators();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QAction *a : {main->WriteDevice1, main->ToolButton13, main->FileSave1, main->FileSaveAs1, main->FileOpen1})
+    for (QAction *a : {main->writeDeviceAction(), main->writeDeviceButton(), main->saveFileAction(), main->saveFileAsAction(), main->openFileAction()})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
-    EXPECT_EQ(main->ToolButton13->toolTip(), usualTip);
-    EXPECT_EQ(main->FileOpen1->statusTip(), usualOpenTip);
+    EXPECT_EQ(main->writeDeviceButton()->toolTip(), usualTip);
+    EXPECT_EQ(main->openFileAction()->statusTip(), usualOpenTip);
 }
 
 // The simulated bootloader on the other side of the fake USB device: it
@@ -127,7 +127,7 @@ protected:
         Finchv2MainWindow::SetUp();
         device = backend.plugOurs();
         main->useHidBackend(backend);
-        ASSERT_TRUE(main->HidDevice->connected());
+        ASSERT_TRUE(main->usbLink()->connected());
         path = files.filePath("finchv2.enc");
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -138,20 +138,20 @@ protected:
     void startUpdate()
     {
         ui.fileAnswers << path;
-        main->Update1Click();
+        main->updateFirmware();
     }
     // Serves the device side until the update has ended, or for ms.
     bool serveUntilEnded(UsbDeviceSide &side, int ms)
     {
         QElapsedTimer clock;
         clock.start();
-        while ((main->Exchange.FirmwareLoaded || main->TransferThreads > 0) && clock.elapsed() < ms) {
+        while ((main->exchangeState().FirmwareLoaded || main->transferThreads() > 0) && clock.elapsed() < ms) {
             side.serve();
             QTest::qWait(5);
         }
-        return !main->Exchange.FirmwareLoaded;
+        return !main->exchangeState().FirmwareLoaded;
     }
-    QStringList log() const { return main->RichEdit1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    QStringList log() const { return main->logPane()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
     test::FakeHidBackend backend;
     std::shared_ptr<test::FakeHidHandle> device;
@@ -203,7 +203,7 @@ TEST_F(Finchv2Update, AResetBeforeTheWholeFileIsAFailure)
         EXPECT_TRUE(log().contains(c.line)) << log().join('\n').toStdString();
         EXPECT_TRUE(log().contains("Update failure"));
         EXPECT_FALSE(log().contains("Update successful"));
-        QTRY_VERIFY_WITH_TIMEOUT(main->TransferThreads == 0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(main->transferThreads() == 0, 3000);
     }
 }
 
@@ -211,12 +211,12 @@ TEST_F(Finchv2Update, AResetFromBeforeTheUpdateAnswersNothingOfIt)
 {
     // The device reset (and said so) while no update was armed.
     device->pushInput(inputReport("\r\nRESET\r\n"));
-    QTRY_VERIFY_WITH_TIMEOUT(main->RichEdit1->toPlainText().contains("RESET"), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(main->logPane()->toPlainText().contains("RESET"), 2000);
 
     UsbDeviceSide side(device, int(file.size()));
     startUpdate();
     QTest::qWait(200);
-    EXPECT_TRUE(main->Exchange.FirmwareLoaded) << "the old \"RESET\" ends nothing";
+    EXPECT_TRUE(main->exchangeState().FirmwareLoaded) << "the old \"RESET\" ends nothing";
     side.bootloader.announce();
     ASSERT_TRUE(serveUntilEnded(side, 5000));
     EXPECT_EQ(side.bootloader.received(), file);
@@ -244,7 +244,7 @@ TEST_F(Finchv2MainWindow, FirmwareUpdateOverUsb)
     test::FakeHidBackend backend;
     auto device = backend.plugOurs();
     main->useHidBackend(backend);
-    ASSERT_TRUE(main->HidDevice->connected());
+    ASSERT_TRUE(main->usbLink()->connected());
 
     // Blocks of 100, 61 and 3 bytes: the first spans two reports.
     QByteArray file;
@@ -261,8 +261,8 @@ TEST_F(Finchv2MainWindow, FirmwareUpdateOverUsb)
     }
     ASSERT_NE(openWindow(), nullptr);
     ui.fileAnswers << path;
-    main->Update1Click();
-    ASSERT_TRUE(main->Exchange.FirmwareLoaded);
+    main->updateFirmware();
+    ASSERT_TRUE(main->exchangeState().FirmwareLoaded);
     ASSERT_TRUE(waitForMessage("Please connect and reset your hardware...", 2000));
 
     UsbDeviceSide side(device, int(file.size()));
@@ -286,9 +286,9 @@ TEST_F(Finchv2MainWindow, FirmwareUpdateOverUsb)
         EXPECT_LE(uint8_t(report[1]), 63);
     }
     EXPECT_EQ(side.reports[0].mid(1, 4), QByteArray("\x03" "CON", 4));
-    EXPECT_TRUE(main->RichEdit1->toPlainText().contains("Update successful"));
-    QTRY_VERIFY_WITH_TIMEOUT(!main->Exchange.FirmwareLoaded, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(main->TransferThreads == 0, 3000);
+    EXPECT_TRUE(main->logPane()->toPlainText().contains("Update successful"));
+    QTRY_VERIFY_WITH_TIMEOUT(!main->exchangeState().FirmwareLoaded, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(main->transferThreads() == 0, 3000);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "LayoutTesting.h"
 #include "PageTree.h"
 #include "SealedWrite.h"
-#include "TFinch_cfg.h"
+#include "FinchWindow.h"
 #include "TestPrinters.h"
 #include "WindowTestFixture.h"
 
@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kAnnouncement = 9; // "\n\rCFGDATA"
 
-class FinchWindowTest : public WindowTestFixture<TFinch_cfg>
+class FinchWindowTest : public WindowTestFixture<FinchWindow>
 {
 protected:
     FinchWindowTest() : WindowTestFixture(Model::Finch, QSize(900, 600)) {}
@@ -60,7 +60,7 @@ protected:
             if (sent == kAnnouncement + SealedWrite::kFrameSize && !answer.isEmpty())
                 QMetaObject::invokeMethod(window.get(), [this, answer] { feed(answer); }, Qt::QueuedConnection);
         };
-        window->WriteDevice();
+        window->writeDevice();
         ASSERT_EQ(host->cfgThreadStarts, 1) << ui.messages().join('|').toStdString();
         EXPECT_TRUE(window->offers(ConfiguratorInterface::Operation::ConfigSendStep));
         EXPECT_FALSE(host->transferCommandsEnabled);
@@ -133,7 +133,7 @@ TEST_F(FinchWindowTest, UncheckingCustomMacEmptiesTheBoxesAndStoresZeros)
         EXPECT_TRUE(edit(31 + i)->isEnabled());
         edit(31 + i)->setText(QStringLiteral("%1F").arg(i + 1));
     }
-    std::optional<QByteArray> image = window->FormToImage();
+    std::optional<QByteArray> image = window->imageFromControls();
     ASSERT_TRUE(image);
     EXPECT_EQ(image->mid(24, 6).toHex(), "1f2f3f4f5f6f");
     EXPECT_EQ(uint8_t(image->at(4)), 1);
@@ -143,7 +143,7 @@ TEST_F(FinchWindowTest, UncheckingCustomMacEmptiesTheBoxesAndStoresZeros)
         EXPECT_FALSE(edit(31 + i)->isEnabled());
         EXPECT_EQ(text(31 + i), "");
     }
-    image = window->FormToImage();
+    image = window->imageFromControls();
     ASSERT_TRUE(image) << ui.messages().join('|').toStdString();
     EXPECT_EQ(image->mid(24, 6), QByteArray(6, '\0'));
     EXPECT_EQ(uint8_t(image->at(4)), 0);
@@ -161,7 +161,7 @@ TEST_F(FinchWindowTest, TickingCustomMacShowsTheAddressThatWillBeStored)
     checkBox(3)->setChecked(true);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(text(31 + i), "00") << i;
-    std::optional<QByteArray> image = window->FormToImage();
+    std::optional<QByteArray> image = window->imageFromControls();
     ASSERT_TRUE(image) << ui.messages().join('|').toStdString();
     EXPECT_EQ(image->mid(24, 6), QByteArray(6, '\0'));
 
@@ -169,7 +169,7 @@ TEST_F(FinchWindowTest, TickingCustomMacShowsTheAddressThatWillBeStored)
     QFile staged(QStringLiteral(AVIARY_BIN_DIR "/DefaultConfig/Finch_Default.ncfg"));
     ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
     host->fileBuffer() = staged.readAll();
-    window->LoadFromFileBuffer();
+    window->loadFromFileBuffer();
     edit(20)->setText("3");
     checkBox(3)->setChecked(true);
     for (int i = 0; i < 6; ++i)
@@ -178,7 +178,7 @@ TEST_F(FinchWindowTest, TickingCustomMacShowsTheAddressThatWillBeStored)
     edit(32)->setText("");
     edit(35)->setText("G");
     ui.calls.clear();
-    EXPECT_FALSE(window->StoreToFileBuffer());
+    EXPECT_FALSE(window->storeToFileBuffer());
     ASSERT_EQ(ui.messages().size(), 1);
     const QStringList lines = ui.messages()[0].split('\n');
     EXPECT_EQ(lines.filter("MAC Address box 2").size(), 1) << ui.messages()[0].toStdString();
@@ -211,21 +211,21 @@ TEST_F(FinchWindowTest, PanelTypeByItsCodeAndAnUnknownCodeKept)
     ImageFrame::storeImageChecksum(image);
     showImage(image);
     EXPECT_EQ(combo(3)->currentText(), "PARADOX DIGIPLEX NE96, EVO96");
-    EXPECT_EQ(uint8_t(window->FormToImage()->at(68)), 0x26);
+    EXPECT_EQ(uint8_t(window->imageFromControls()->at(68)), 0x26);
 
     image[68] = char(0x5A);
     ImageFrame::storeImageChecksum(image);
     showImage(image);
     EXPECT_EQ(combo(3)->count(), 14);
     EXPECT_EQ(combo(3)->currentText(), "Unknown panel (0x5A)");
-    std::optional<QByteArray> written = window->FormToImage();
+    std::optional<QByteArray> written = window->imageFromControls();
     ASSERT_TRUE(written);
     EXPECT_EQ(uint8_t(written->at(68)), 0x5A);
     EXPECT_EQ(*written, image);
 
     // Choosing a panel stores its code; a known code shown again drops the extra item.
     combo(3)->setCurrentIndex(1);
-    EXPECT_EQ(uint8_t(window->FormToImage()->at(68)), 0x11);
+    EXPECT_EQ(uint8_t(window->imageFromControls()->at(68)), 0x11);
     image[68] = char(0x41);
     ImageFrame::storeImageChecksum(image);
     showImage(image);
@@ -244,7 +244,7 @@ TEST_F(FinchWindowTest, ZoneTypeBeyondTheListShowsError)
     FixedTableModel *inputs = grid("DBGrid1")->tableModel();
     EXPECT_EQ(inputs->value(0, "Zone_Type").toString(), "ERROR");
     EXPECT_EQ(inputs->value(1, "Zone_Type").toString(), "EOL");
-    EXPECT_EQ(uint8_t(window->FormToImage()->at(288)), 0xFF);
+    EXPECT_EQ(uint8_t(window->imageFromControls()->at(288)), 0xFF);
 }
 
 TEST_F(FinchWindowTest, PingTimeIsRoundedToTensWhenLeft)
@@ -295,11 +295,11 @@ TEST_F(FinchWindowTest, EmptyOrNonNumericBoxesRefuseWriteAndSave)
         edit(18)->setText("5");
         edit(c.box)->setText(QString::fromLatin1(c.text));
         ui.calls.clear();
-        EXPECT_FALSE(window->StoreToFileBuffer());
+        EXPECT_FALSE(window->storeToFileBuffer());
         ASSERT_EQ(ui.messages().size(), 1);
         EXPECT_TRUE(ui.messages()[0].contains(QString::fromLatin1(c.caption))) << ui.messages()[0].toStdString();
         ui.calls.clear();
-        window->WriteDevice();
+        window->writeDevice();
         ASSERT_EQ(ui.messages().size(), 1);
         EXPECT_TRUE(ui.messages()[0].contains(QString::fromLatin1(c.caption)));
     }
@@ -313,7 +313,7 @@ TEST_F(FinchWindowTest, WriteSendsTheSealedFrameAndCfgOkCompletesIt)
     open();
     edit(20)->setText("7");
     edit(2)->setText("12AB");
-    const std::optional<QByteArray> shown = window->FormToImage();
+    const std::optional<QByteArray> shown = window->imageFromControls();
     ASSERT_TRUE(shown);
     writeAndWait("\r\nCfgOK\r\n");
     EXPECT_EQ(ui.messages(), QStringList{"Configuration was sent"});
@@ -367,12 +367,12 @@ TEST_F(FinchWindowTest, FileBufferCarriesTheTrailingChecksum)
     open();
     edit(20)->setText("9");
     edit(3)->setText("60");
-    ASSERT_TRUE(window->StoreToFileBuffer());
+    ASSERT_TRUE(window->storeToFileBuffer());
     const QByteArray file = host->buffer.left(4100);
     const ConfigFile::Decoded back = ConfigFile::decode(Model::Finch, file, FilePurpose::Default);
     ASSERT_TRUE(back.ok()) << ConfigFile::describe(back.check).toStdString();
     window->showValue(finchLayout().defaults());
-    window->LoadFromFileBuffer();
+    window->loadFromFileBuffer();
     EXPECT_EQ(text(3), "60");
     EXPECT_EQ(text(20), "9");
 }
@@ -387,7 +387,7 @@ TEST_F(FinchWindowTest, EveryFieldAtTheTopOfItsWidthSurvivesReadAndWrite)
 
 namespace {
 
-class Finchv2WindowTest : public WindowTestFixture<TFinchv2_cfg>
+class Finchv2WindowTest : public WindowTestFixture<Finchv2Window>
 {
 protected:
     Finchv2WindowTest() : WindowTestFixture(Model::Finchv2, QSize(900, 600)) {}
@@ -470,14 +470,14 @@ protected:
         f.write(file);
         f.close();
         ui.fileAnswers << path;
-        window->UpdateFirmware();
+        window->updateFirmware();
         ASSERT_TRUE(host->bootThreadRunning);
         EXPECT_EQ(host->portOns, 0) << "the update needs no serial port";
         EXPECT_EQ(ui.messages(), QStringList{"Please connect and reset your hardware..."});
         EXPECT_TRUE(host->log.contains("Firmware file have been loaded"));
         ui.calls.clear();
     }
-    void step() { window->SendFirmwareBlock(); }
+    void step() { window->sendFirmwareBlock(); }
 };
 
 TEST_F(Finchv2UpdateTest, WholeFileGoesOutBlockByBlockAndResetEndsIt)
@@ -567,7 +567,7 @@ TEST_F(Finchv2WindowTest, BootloaderTokenWithoutAnArmedUpdateWritesNothingOverUs
 {
     open();
     feed("\r\nFinchv2_boot_1v0\r\n");
-    window->SendFirmwareBlock();
+    window->sendFirmwareBlock();
     EXPECT_TRUE(host->usbWrites.isEmpty());
     EXPECT_TRUE(host->line.writes.isEmpty());
 }

@@ -11,9 +11,9 @@
 #include "LogPane.h"
 #include "PtyPair.h"
 #include "RecordingModalUi.h"
-#include "TLark_cfg.h"
-#include "TMainForm.h"
-#include "TPuffin_cfg.h"
+#include "LarkWindow.h"
+#include "MainWindow.h"
+#include "PuffinWindow.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -103,7 +103,7 @@ protected:
         ASSERT_TRUE(line.ok());
         registerLark();
         registerPuffin();
-        main = std::make_unique<TMainForm>();
+        main = std::make_unique<MainWindow>();
         main->resize(900, 600);
         main->show();
         main->setPortOverride(line.slavePath());
@@ -131,11 +131,11 @@ protected:
         ui.fileAnswers << f.fileName();
         return fw;
     }
-    bool portOpen() { return main->ComPort1().isOpen(); }
+    bool portOpen() { return main->devicePort().isOpen(); }
     // The update has ended and the firmware thread with it.
     bool settled()
     {
-        return QTest::qWaitFor([&] { return !main->BootThreadRef && main->TransferThreads == 0; }, 3000);
+        return QTest::qWaitFor([&] { return !main->bootThread() && main->transferThreads() == 0; }, 3000);
     }
     static bool firmwareTabShown(QWidget *window)
     {
@@ -149,14 +149,14 @@ protected:
     int fileCount = 0;
     PtyPair line;
     Bootloader device{line};
-    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<MainWindow> main;
 };
 
 TEST_F(FirmwareMainWindow, WriteDeviceWithPuffinOpensNoPortAndSendsNothing)
 {
     // A window without a write: nothing to send, so no port is left open.
     ASSERT_NE(open(Model::Puffin), nullptr);
-    main->ToolButton13Click();
+    main->writeDevice();
     EXPECT_FALSE(portOpen());
     EXPECT_TRUE(device.quietFor(300).isEmpty());
     EXPECT_TRUE(ui.messages().isEmpty());
@@ -167,9 +167,9 @@ TEST_F(FirmwareMainWindow, UpdateRunsOneThreadAndTheEndClosesThePort)
     ConfiguratorWindow *window = open(Model::Puffin);
     ASSERT_NE(window, nullptr);
     const FirmwareFile fw = choose(Model::Puffin, {300, 5});
-    main->Update1Click();
-    ASSERT_TRUE(main->BootThreadRef);
-    EXPECT_EQ(main->TransferThreads, 1);
+    main->updateFirmware();
+    ASSERT_TRUE(main->bootThread());
+    EXPECT_EQ(main->transferThreads(), 1);
     EXPECT_TRUE(portOpen());
 
     ASSERT_TRUE(device.enter("Puffin_boot_v1"));
@@ -181,7 +181,7 @@ TEST_F(FirmwareMainWindow, UpdateRunsOneThreadAndTheEndClosesThePort)
     EXPECT_EQ(device.heard, QByteArray::fromHex("0005") + fw.data.mid(300));
     device.say("RESET");
     ASSERT_TRUE(settled());
-    EXPECT_FALSE(main->Exchange.FirmwareLoaded);
+    EXPECT_FALSE(main->exchangeState().FirmwareLoaded);
     EXPECT_FALSE(portOpen()) << "the end of the thread closes the port";
     EXPECT_EQ(main->statusText(2), "Disconnected");
     EXPECT_FALSE(firmwareTabShown(window));
@@ -196,8 +196,8 @@ TEST_F(FirmwareMainWindow, ARepeatThatCrossedTheAnswerIsNotAnsweredAfterAStall)
 {
     ASSERT_NE(open(Model::Lark), nullptr);
     const FirmwareFile fw = choose(Model::Lark, {5, 7});
-    main->Update1Click();
-    ASSERT_TRUE(main->BootThreadRef);
+    main->updateFirmware();
+    ASSERT_TRUE(main->bootThread());
     device.say("Lark_070125");
     ASSERT_TRUE(device.waitFor([&] { return device.heard.contains('A'); }));
     ASSERT_EQ(device.heard, "A");
@@ -218,26 +218,26 @@ TEST_F(FirmwareMainWindow, SecondUpdateWhileTheThreadRunsStartsNoSecondThread)
 {
     ASSERT_NE(open(Model::Lark), nullptr);
     choose(Model::Lark, {3});
-    main->Update1Click();
-    const QPointer<BootThread> first = main->BootThreadRef;
+    main->updateFirmware();
+    const QPointer<BootThread> first = main->bootThread();
     ASSERT_TRUE(first);
 
     QObject::connect(first.data(), &QThread::finished, main.get(), [&] {
-        EXPECT_TRUE(!main->BootThreadRef || main->BootThreadRef == first) << "a second thread ran beside the first";
+        EXPECT_TRUE(!main->bootThread() || main->bootThread() == first) << "a second thread ran beside the first";
     });
     const FirmwareFile second = choose(Model::Lark, {4, 1});
-    main->Update1Click();
-    EXPECT_LE(main->TransferThreads, 1);
-    if (main->BootThreadRef != first) {
+    main->updateFirmware();
+    EXPECT_LE(main->transferThreads(), 1);
+    if (main->bootThread() != first) {
         EXPECT_TRUE(!first || first->isFinished()) << "the first thread ended before the second started";
     }
-    EXPECT_TRUE(main->Exchange.FirmwareLoaded);
+    EXPECT_TRUE(main->exchangeState().FirmwareLoaded);
 
     // The first thread was asked to stop; once it has, another serves the new update.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !first || first->isFinished(); }, 2000));
     QTest::qWait(50);
-    EXPECT_TRUE(main->BootThreadRef && main->BootThreadRef->isRunning()) << "a thread serves the armed update";
-    EXPECT_EQ(main->TransferThreads, 1);
+    EXPECT_TRUE(main->bootThread() && main->bootThread()->isRunning()) << "a thread serves the armed update";
+    EXPECT_EQ(main->transferThreads(), 1);
     EXPECT_TRUE(portOpen()) << "the first thread's end did not close the port under the new update";
     ASSERT_TRUE(device.enter("Lark_070125"));
     ASSERT_TRUE(device.waitForBytes(6));
@@ -274,16 +274,16 @@ TEST_P(FirmwareEnding, ClosesThePortAndRestoresTheWindow)
     ConfiguratorWindow *window = open(e.model);
     ASSERT_NE(window, nullptr);
     const FirmwareFile fw = choose(e.model, e.lengths, e.cutOff);
-    main->Update1Click();
+    main->updateFirmware();
     ASSERT_TRUE(device.enter(e.model == Model::Puffin ? "Puffin_boot_v1" : "Lark_070125"));
     ASSERT_TRUE(device.waitForBytes(2 + e.lengths.first())) << device.heard.toHex().toStdString() << " "
-                                                             << main->RichEdit1->paneText().toStdString();
+                                                             << main->logPane()->paneText().toStdString();
     if (e.afterFirstBlock.isEmpty())
-        main->CloseAllConfigurators(); // the window closed while the device works on the block
+        main->closeAllConfigurators(); // the window closed while the device works on the block
     else
         device.say(e.afterFirstBlock);
     ASSERT_TRUE(settled());
-    EXPECT_FALSE(main->Exchange.FirmwareLoaded);
+    EXPECT_FALSE(main->exchangeState().FirmwareLoaded);
     EXPECT_FALSE(portOpen());
     EXPECT_EQ(ui.messages(), e.messages);
     if (!e.afterFirstBlock.isEmpty()) {
@@ -295,7 +295,7 @@ TEST_P(FirmwareEnding, ClosesThePortAndRestoresTheWindow)
     } else {
         EXPECT_EQ(main->activeConfigurator(), nullptr);
     }
-    EXPECT_TRUE(main->RichEdit1->paneText().contains("Firmware file is closing"));
+    EXPECT_TRUE(main->logPane()->paneText().contains("Firmware file is closing"));
     device.say("ACK");
     EXPECT_TRUE(device.quietFor(200).isEmpty());
 }
@@ -318,10 +318,10 @@ TEST_F(FirmwareMainWindow, PortThatCannotBeOpenedArmsNothing)
     ConfiguratorWindow *window = open(Model::Lark);
     ASSERT_NE(window, nullptr);
     choose(Model::Lark, {3});
-    main->Update1Click();
+    main->updateFirmware();
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_TRUE(ui.messages().first().startsWith("Cannot open")) << ui.messages().first().toStdString();
-    EXPECT_FALSE(main->Exchange.FirmwareLoaded);
+    EXPECT_FALSE(main->exchangeState().FirmwareLoaded);
     EXPECT_FALSE(firmwareTabShown(window));
     ASSERT_TRUE(settled());
     EXPECT_FALSE(portOpen());

@@ -9,9 +9,9 @@
 #include "IsolatedSettings.h"
 #include "LogPane.h"
 #include "RecordingModalUi.h"
-#include "TLark_cfg.h"
-#include "TMainForm.h"
-#include "TPuffin_cfg.h"
+#include "LarkWindow.h"
+#include "MainWindow.h"
+#include "PuffinWindow.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -64,7 +64,7 @@ protected:
     IsolatedSettings settings;
     RecordingModalUi ui;
     QTemporaryDir files;
-    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<MainWindow> main;
 };
 
 TEST_P(WindowUpdate, ThroughTheFirmwareTab)
@@ -77,7 +77,7 @@ TEST_P(WindowUpdate, ThroughTheFirmwareTab)
     DevsimProcess device(aviary::test::bootloaderArguments(c.model, dump, fw, c.devsimExtra));
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    main = std::make_unique<TMainForm>();
+    main = std::make_unique<MainWindow>();
     main->resize(900, 600);
     main->show();
     main->setPortOverride(device.port());
@@ -86,26 +86,26 @@ TEST_P(WindowUpdate, ThroughTheFirmwareTab)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     ui.fileAnswers << file;
-    main->Update1Click();
-    ASSERT_TRUE(main->Exchange.FirmwareLoaded);
+    main->updateFirmware();
+    ASSERT_TRUE(main->exchangeState().FirmwareLoaded);
     auto *bar = window->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
     int highest = 0;
     const bool ended = QTest::qWaitFor(
         [&] {
             highest = std::max(highest, bar->value());
-            return !main->Exchange.FirmwareLoaded && !main->BootThreadRef && main->TransferThreads == 0;
+            return !main->exchangeState().FirmwareLoaded && !main->bootThread() && main->transferThreads() == 0;
         },
         15000);
-    ASSERT_TRUE(ended) << main->RichEdit1->paneText().toStdString() << device.log().toStdString();
+    ASSERT_TRUE(ended) << main->logPane()->paneText().toStdString() << device.log().toStdString();
 
-    const QStringList log = main->RichEdit1->paneText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList log = main->logPane()->paneText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_TRUE(log.contains("Please connect and reset your hardware"));
     EXPECT_TRUE(log.contains("Updating firmware is proceed..."));
     const QStringList pane = log.filter(QRegularExpression(QStringLiteral("^(?!.*(is closed|Disconnected))")));
     EXPECT_EQ(pane.mid(pane.size() - c.lastLog.size()), c.lastLog) << log.join('\n').toStdString();
     EXPECT_EQ(ui.messages(), c.messages);
     EXPECT_GT(highest, 0) << "the progress bar moved";
-    EXPECT_FALSE(main->ComPort1().isOpen());
+    EXPECT_FALSE(main->devicePort().isOpen());
     EXPECT_EQ(main->statusText(2), "Disconnected");
 
     if (c.stored) {

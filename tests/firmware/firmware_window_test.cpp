@@ -5,8 +5,8 @@
 #include "FakeHost.h"
 #include "FirmwareFile.h"
 #include "RecordingModalUi.h"
-#include "TLark_cfg.h"
-#include "TPuffin_cfg.h"
+#include "LarkWindow.h"
+#include "PuffinWindow.h"
 
 #include <QFile>
 #include <QProgressBar>
@@ -31,8 +31,8 @@ struct WindowKind {
     std::function<ConfiguratorWindow *()> create;
 };
 
-const WindowKind kLark{Model::Lark, "Lark_070125", [] { return new TLark_cfg; }};
-const WindowKind kPuffin{Model::Puffin, "Puffin_boot_v1", [] { return new TPuffin_cfg; }};
+const WindowKind kLark{Model::Lark, "Lark_070125", [] { return new LarkWindow; }};
+const WindowKind kPuffin{Model::Puffin, "Puffin_boot_v1", [] { return new PuffinWindow; }};
 
 class FirmwareWindow : public ::testing::TestWithParam<WindowKind>
 {
@@ -70,11 +70,11 @@ public:
     // Armed with the file, answered, and the first block sent.
     void startTransfer()
     {
-        window->UpdateFirmware();
+        window->updateFirmware();
         ASSERT_TRUE(host->state.FirmwareLoaded);
         feed(QByteArray("\r\n") + GetParam().identification + "\r\n");
         feed("BOOT\r\n");
-        window->SendFirmwareBlock();
+        window->sendFirmwareBlock();
     }
 
     bool firmwareTabShown() const
@@ -105,9 +105,9 @@ public:
     {
         host->line.clearWrites();
         feed("ACK\r\n");
-        window->SendFirmwareBlock();
+        window->sendFirmwareBlock();
         feed("BOOT\r\n");
-        window->SendFirmwareBlock();
+        window->sendFirmwareBlock();
         EXPECT_TRUE(host->line.sent().isEmpty());
     }
     // The log from the first line equal to from.
@@ -124,7 +124,7 @@ public:
 TEST_P(FirmwareWindow, ArmingShowsTheFirmwareTabAndOpensThePort)
 {
     const FirmwareFile fw = choose({3, 2});
-    window->UpdateFirmware();
+    window->updateFirmware();
     EXPECT_TRUE(host->state.FirmwareLoaded);
     EXPECT_TRUE(firmwareTabShown());
     EXPECT_EQ(tabs->currentWidget()->objectName(), "TabSheet4");
@@ -148,13 +148,13 @@ TEST_P(FirmwareWindow, WholeFileGoesOutAndTheWindowIsRestored)
     const FirmwareFile fw = choose({3, 0x190, 2});
     startTransfer();
     feed("ACK\r\n");
-    window->SendFirmwareBlock();
+    window->sendFirmwareBlock();
     feed("ACK\r\n");
-    window->SendFirmwareBlock();
+    window->sendFirmwareBlock();
     EXPECT_EQ(window->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"))->value(), fw.data.size());
     // The Lark learns of the end from the spare byte it is sent; the Puffin tells it with "RESET".
     feed(model() == Model::Puffin ? "RESET\r\n" : "ACK\r\n");
-    window->SendFirmwareBlock();
+    window->sendFirmwareBlock();
     EXPECT_EQ(host->log.mid(host->log.size() - 2), QStringList({"Firmware file has been sent", "Firmware file is closing"}));
     EXPECT_TRUE(ui.messages().isEmpty());
     expectRestored();
@@ -181,12 +181,12 @@ TEST_P(FirmwareWindow, EveryEndingRestoresTheWindow)
         {"a block running past the end of the file", {3, 200}, 50,
          [](FirmwareWindow &t) {
              t.feed("ACK\r\n");
-             t.window->SendFirmwareBlock();
+             t.window->sendFirmwareBlock();
          },
          {"Firmware file is closing", "Update file is damaged, a block runs past the end of the file...",
           "Update failure"},
          true},
-        {"a new Update, cancelled in the dialog", {3, 2}, 0, [](FirmwareWindow &t) { t.window->UpdateFirmware(); },
+        {"a new Update, cancelled in the dialog", {3, 2}, 0, [](FirmwareWindow &t) { t.window->updateFirmware(); },
          {"Firmware file is closing"}, false},
     };
     for (const Ending &e : endings) {
@@ -219,21 +219,21 @@ TEST_P(FirmwareWindow, NewUpdateReplacesTheArmedOne)
     startTransfer();
     const FirmwareFile second = choose({4});
     host->line.clearWrites();
-    window->UpdateFirmware();
+    window->updateFirmware();
     EXPECT_TRUE(logFrom("Firmware file is closing").contains("Firmware file has been loaded"));
     EXPECT_TRUE(host->state.FirmwareLoaded);
     EXPECT_FALSE(host->state.FirmwareRunning) << "waits for the bootloader again";
     EXPECT_TRUE(firmwareTabShown());
     EXPECT_EQ(host->portOns, 2);
     feed(QByteArray(GetParam().identification) + "\r\nBOOT\r\n");
-    window->SendFirmwareBlock();
+    window->sendFirmwareBlock();
     EXPECT_EQ(host->line.sent(), "A" + QByteArray::fromHex("0004") + second.data) << "from the new file's start";
 }
 
 TEST_P(FirmwareWindow, FileThatCannotBeReadArmsNothing)
 {
     ui.fileAnswers << dataDir.filePath(QStringLiteral("missing.enc"));
-    window->UpdateFirmware();
+    window->updateFirmware();
     ASSERT_EQ(ui.messages(), QStringList{"Can't perform one of the following file operations: Open, Seek, Read, Close."});
     EXPECT_EQ(ui.calls.last().caption, "File Error");
     EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Ok) << "the answer changes nothing";
@@ -254,12 +254,12 @@ TEST_P(FirmwareWindow, ClosedMidBlockEndsAtTheNextCountedByte)
     feed("ACK\r\n");
     host->line.clearWrites();
     host->line.onWrite = [this](const QByteArray &) {
-        if (!window->closedFlag())
+        if (!window->isClosed())
             window->close();
     };
-    window->SendFirmwareBlock();
+    window->sendFirmwareBlock();
     host->line.onWrite = nullptr;
-    EXPECT_TRUE(window->closedFlag());
+    EXPECT_TRUE(window->isClosed());
     EXPECT_EQ(host->devicesMenuResets, 1);
     EXPECT_EQ(host->log.last(), "Firmware file is closing");
     EXPECT_TRUE(ui.messages().isEmpty());

@@ -7,7 +7,7 @@
 #include "IsolatedSettings.h"
 #include "Layout.h"
 #include "RecordingModalUi.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 #include "WindowTestFixture.h"
 
 #include <QCoreApplication>
@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(useKeysBesideTheTests());
         ASSERT_TRUE(files.isValid());
         registerModel_();
-        main = std::make_unique<TMainForm>();
+        main = std::make_unique<MainWindow>();
         main->resize(800, 600);
         main->show();
     }
@@ -98,7 +98,7 @@ protected:
     IsolatedSettings settings;
     RecordingModalUi ui;
     QTemporaryDir files;
-    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<MainWindow> main;
 
 private:
     Model model_;

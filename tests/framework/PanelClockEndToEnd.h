@@ -6,7 +6,7 @@
 #include "LogPane.h"
 #include "PanelClock.h"
 #include "RecordingModalUi.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -17,7 +17,7 @@
 
 namespace aviary::test {
 
-inline void expectClockSetThenRead(TMainForm &main, ConfiguratorWindow &window, const QString &valueLabel,
+inline void expectClockSetThenRead(MainWindow &main, ConfiguratorWindow &window, const QString &valueLabel,
                                    const RecordingModalUi &ui)
 {
     PanelClock *clock = window.panelClock();
@@ -26,9 +26,9 @@ inline void expectClockSetThenRead(TMainForm &main, ConfiguratorWindow &window, 
 
     clock->setClock(QDateTime(QDate(2031, 2, 3), QTime(14, 5, 9)));
     // Read back at once: the device has the time.
-    QTRY_VERIFY_WITH_TIMEOUT(main.RichEdit1->toPlainText().contains(QStringLiteral("The panel's clock is set: 31/02/03 14:05:")),
+    QTRY_VERIFY_WITH_TIMEOUT(main.logPane()->toPlainText().contains(QStringLiteral("The panel's clock is set: 31/02/03 14:05:")),
                              3000);
-    QTRY_VERIFY_WITH_TIMEOUT(!main.ComPort1().isOpen(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main.devicePort().isOpen(), 3000);
     auto *read = window.findChild<QPushButton *>(QStringLiteral("Button2"));
     ASSERT_NE(read, nullptr);
     QLabel *label = window.findChild<QLabel *>(valueLabel);

@@ -146,7 +146,7 @@ protected:
                 leave(box);
             }
         }
-        const std::optional<QByteArray> written = window->FormToImage();
+        const std::optional<QByteArray> written = window->imageFromControls();
         ASSERT_TRUE(written.has_value()) << ui.messages().join('|').toStdString();
         for (int i = 0; i < image.size(); ++i)
             ASSERT_EQ(uint8_t(written->at(i)), uint8_t(image[i])) << "byte " << i;

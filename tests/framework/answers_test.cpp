@@ -13,10 +13,10 @@
 #include "PanelClock.h"
 #include "QtModalUi.h"
 #include "DevicePort.h"
-#include "TForm2.h"
-#include "THeron3_cfg.h"
-#include "TLark_cfg.h"
-#include "TOsprey_cfg.h"
+#include "SettingsDialog.h"
+#include "Heron3Window.h"
+#include "LarkWindow.h"
+#include "OspreyWindow.h"
 
 #include <QApplication>
 #include <QDate>
@@ -73,7 +73,7 @@ private:
     ModalUi *previous_;
 };
 
-class OspreyAnswers : public MainWindowTestFixture<TOsprey_cfg>
+class OspreyAnswers : public MainWindowTestFixture<OspreyWindow>
 {
 protected:
     OspreyAnswers() : MainWindowTestFixture(Model::Osprey, ospreyLayout(), registerOsprey) {}
@@ -87,14 +87,14 @@ TEST_F(OspreyAnswers, TheTwoWriteErrorBoxesComeOneAfterTheOther)
     DevsimProcess device({"--model", "osprey", "--write-error-part", "2"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
     ASSERT_NE(openWindow(device.port()), nullptr);
-    main->ToolButton13Click();
+    main->writeDevice();
     EXPECT_TRUE(QTest::qWaitFor([&] { return reading.events.contains("close:Write Error"); }, 10000));
     EXPECT_EQ(reading.events,
               (QStringList{"open:Write ERROR", "close:Write ERROR", "open:Write Error", "close:Write Error"}));
     // One convention: an error icon, and OK alone, since nothing is left to abort.
     EXPECT_EQ(reading.icons, (QList<ModalUi::Icon>{ModalUi::Icon::Error, ModalUi::Icon::Error}));
     EXPECT_EQ(reading.buttonSets, (QList<int>{ModalUi::Ok, ModalUi::Ok}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return main->ReadDevice1->isEnabled(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->readDeviceAction()->isEnabled(); }, 3000));
 }
 
 // The same failure looks the same on every model: a Stork read and an
@@ -104,19 +104,19 @@ TEST_F(OspreyAnswers, DeviceNotRespondingIsOneKindOfBox)
     DevsimProcess device({"--model", "osprey", "--no-cfgok-part", "1"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
     ASSERT_NE(openWindow(device.port()), nullptr);
-    main->ToolButton13Click();
+    main->writeDevice();
     ASSERT_TRUE(waitForMessage("Device Not Responding", 10000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(ui.calls.last().icon, ModalUi::Icon::Error);
     EXPECT_EQ(ui.calls.last().buttons, ModalUi::Ok);
     EXPECT_EQ(ui.calls.last().caption, "Error");
 }
 
-class StorkAnswers : public MainWindowTestFixture<THeron3_cfg>
+class StorkAnswers : public MainWindowTestFixture<Heron3Window>
 {
 protected:
     StorkAnswers() : MainWindowTestFixture(Model::Heron3, heron3Layout(), registerHeron3) {}
 
-    QString log() const { return main->RichEdit1->toPlainText(); }
+    QString log() const { return main->logPane()->toPlainText(); }
     bool waitForLog(const QString &text, int ms)
     {
         QElapsedTimer clock;
@@ -132,7 +132,7 @@ TEST_F(StorkAnswers, DeviceNotRespondingIsOneKindOfBox)
     DevsimProcess device({"--model", "heron3", "--silent"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
     ASSERT_NE(openWindow(device.port()), nullptr);
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Device Not Responding", 5000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(ui.calls.last().icon, ModalUi::Icon::Error);
     EXPECT_EQ(ui.calls.last().buttons, ModalUi::Ok);
@@ -145,7 +145,7 @@ TEST_F(StorkAnswers, SetPanelTimerIsConfirmedOnceTheDeviceHasTheTime)
 {
     DevsimProcess device({"--model", "heron3"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    THeron3_cfg *window = openWindow(device.port());
+    Heron3Window *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     PanelClock *clock = window->panelClock();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !clock->timer()->isActive(); }, 3000)); // its first expiry is over
@@ -154,7 +154,7 @@ TEST_F(StorkAnswers, SetPanelTimerIsConfirmedOnceTheDeviceHasTheTime)
     ASSERT_TRUE(waitForLog("The panel's clock is set", 3000)) << log().toStdString();
     EXPECT_TRUE(main->statusText(0).startsWith("The panel's clock is set: ")) << main->statusText(0).toStdString();
     EXPECT_FALSE(clock->valueLabel()->text().trimmed().isEmpty()) << "the label shows what the panel holds";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !main->ComPort1().isOpen(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main->devicePort().isOpen(); }, 2000));
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
 }
 
@@ -162,7 +162,7 @@ TEST_F(StorkAnswers, SetPanelTimerWithoutAnAnswerSaysSo)
 {
     DevsimProcess device({"--model", "heron3", "--silent"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    THeron3_cfg *window = openWindow(device.port());
+    Heron3Window *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->panelClock()->timer()->isActive(); }, 3000));
     window->panelClock()->setClock(QDateTime::currentDateTime());
@@ -176,21 +176,21 @@ TEST_F(StorkAnswers, ThePortIsSaidClosedOnlyWhenItWasOpen)
 {
     DevsimProcess device({"--model", "heron3"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    THeron3_cfg *window = openWindow(device.port());
+    Heron3Window *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     // The clock's reply timer expires a second after the window opens and
     // switches the port off: it was never open.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->panelClock()->timer()->isActive(); }, 3000));
     // Settings → OK with the port closed.
-    main->settingsDialog()->Button1Click();
+    main->settingsDialog()->applyAndClose();
     EXPECT_FALSE(log().contains("is closed")) << log().toStdString();
 
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !main->ComPort1().isOpen(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main->devicePort().isOpen(); }, 2000));
     EXPECT_EQ(log().count(device.port() + " is closed"), 1) << log().toStdString();
-    main->settingsDialog()->Button1Click();
-    main->PortOff();
+    main->settingsDialog()->applyAndClose();
+    main->portOff();
     EXPECT_EQ(log().count(device.port() + " is closed"), 1) << log().toStdString();
 }
 
@@ -198,7 +198,7 @@ TEST_F(StorkAnswers, ThePortIsSaidClosedOnlyWhenItWasOpen)
 TEST_F(StorkAnswers, SaveAsProposesTheModelAndTheDate)
 {
     ASSERT_NE(openWindow(), nullptr);
-    main->FileSaveAs1Execute();
+    main->saveFileAs();
     ASSERT_EQ(ui.count(RecordingModalUi::Call::SaveFile), 1);
     const QString expected = QStringLiteral("Stork %1.ncfg").arg(QDate::currentDate().toString(Qt::ISODate));
     EXPECT_EQ(QFileInfo(ui.calls.last().dir).fileName(), expected);
@@ -206,8 +206,8 @@ TEST_F(StorkAnswers, SaveAsProposesTheModelAndTheDate)
     // Once it has a name, that name.
     const QString named = files.filePath("mine.ncfg");
     ui.fileAnswers << named;
-    main->FileSaveAs1Execute();
-    main->FileSaveAs1Execute();
+    main->saveFileAs();
+    main->saveFileAs();
     EXPECT_EQ(ui.calls.last().dir, named);
 }
 
@@ -228,13 +228,13 @@ TEST_F(StorkAnswers, ShortcutsWorkRightAfterAModalBox)
     setModalUi(&ui);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main.get(); }, 2000));
 
-    QSignalSpy save(main->FileSave1, &QAction::triggered);
+    QSignalSpy save(main->saveFileAction(), &QAction::triggered);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_S,
                     Qt::ControlModifier);
     EXPECT_EQ(save.count(), 1);
 }
 
-class LarkAnswers : public MainWindowTestFixture<TLark_cfg>
+class LarkAnswers : public MainWindowTestFixture<LarkWindow>
 {
 protected:
     LarkAnswers() : MainWindowTestFixture(Model::Lark, larkLayout(), registerLark) {}
@@ -247,10 +247,10 @@ TEST_F(LarkAnswers, ASlowReadShowsItsProgress)
     DevsimProcess device({"--model", "lark", "--baud", "14400"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
     ASSERT_NE(openWindow(device.port()), nullptr);
-    QProgressBar *bar = main->ReadProgress;
+    QProgressBar *bar = main->readProgressBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->isVisible());
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000)) << ui.messages().join(u'|').toStdString();
     const int first = bar->value();
     EXPECT_GT(bar->maximum(), 4000);

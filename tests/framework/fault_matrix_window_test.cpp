@@ -14,12 +14,12 @@
 #include "MainWindowTestFixture.h"
 #include "OspreyLayout.h"
 #include "PloverLayout.h"
-#include "TFinch_cfg.h"
-#include "THeron3_cfg.h"
-#include "TLark_cfg.h"
-#include "TOsprey_cfg.h"
-#include "TPlover_cfg.h"
-#include "TPuffin_cfg.h"
+#include "FinchWindow.h"
+#include "Heron3Window.h"
+#include "LarkWindow.h"
+#include "OspreyWindow.h"
+#include "PloverWindow.h"
+#include "PuffinWindow.h"
 
 #include <QProgressBar>
 #include <QTimer>
@@ -121,9 +121,9 @@ TEST_P(WindowFaultMatrix, ShowsItsMessageKeepsTheWindowAndClosesThePort)
     ASSERT_FALSE(before == onDevice);
 
     if (row.write)
-        main->ToolButton13Click();
+        main->writeDevice();
     else
-        main->ReadDevice1Click();
+        main->readDevice();
     if (!row.killAfter.isEmpty()) {
         ASSERT_TRUE(device.waitForLog(row.killAfter, 5000)) << device.log().toStdString();
         QTest::qWait(300);
@@ -131,10 +131,10 @@ TEST_P(WindowFaultMatrix, ShowsItsMessageKeepsTheWindowAndClosesThePort)
     }
     ASSERT_TRUE(waitForMessage(row.messages.last(), 10000))
         << ui.messages().join('|').toStdString() << device.log().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !main->ComPort1().isOpen(); }, 3000)) << "the port closes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main->devicePort().isOpen(); }, 3000)) << "the port closes";
     EXPECT_EQ(ui.messages(), row.messages);
-    EXPECT_TRUE(main->ReadDevice1->isEnabled()) << "the commands are given back";
-    const QStringList log = main->RichEdit1->paneText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(main->readDeviceAction()->isEnabled()) << "the commands are given back";
+    const QStringList log = main->logPane()->paneText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : row.logLines)
         EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.join('\n').toStdString();
 
@@ -203,7 +203,7 @@ protected:
     aviary::test::IsolatedSettings settings;
     aviary::test::RecordingModalUi ui;
     QTemporaryDir files;
-    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<MainWindow> main;
 };
 
 TEST_P(WindowUpdateFaults, EndsWithItsMessageAndClosesThePort)
@@ -217,7 +217,7 @@ TEST_P(WindowUpdateFaults, EndsWithItsMessageAndClosesThePort)
     DevsimProcess device(test::bootloaderArguments(row.model, dump, fw, row.faults));
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    main = std::make_unique<TMainForm>();
+    main = std::make_unique<MainWindow>();
     main->resize(900, 600);
     main->show();
     main->setPortOverride(device.port());
@@ -231,8 +231,8 @@ TEST_P(WindowUpdateFaults, EndsWithItsMessageAndClosesThePort)
     }
 
     ui.fileAnswers << file;
-    main->Update1Click();
-    ASSERT_TRUE(main->Exchange.FirmwareLoaded);
+    main->updateFirmware();
+    ASSERT_TRUE(main->exchangeState().FirmwareLoaded);
     if (!row.killAfter.isEmpty()) {
         // Polled, not waited for: the transfer needs the event loop meanwhile.
         ASSERT_TRUE(QTest::qWaitFor([&] { return device.log().contains(row.killAfter); }, 10000)) << device.log().toStdString();
@@ -241,23 +241,23 @@ TEST_P(WindowUpdateFaults, EndsWithItsMessageAndClosesThePort)
     if (row.end == UpdateEnd::StaysArmed) {
         // Still waiting for the reset; Update again ends it, here without a new file.
         QTest::qWait(1500);
-        ASSERT_TRUE(main->Exchange.FirmwareLoaded);
-        EXPECT_TRUE(main->ComPort1().isOpen());
-        main->Update1Click();
+        ASSERT_TRUE(main->exchangeState().FirmwareLoaded);
+        EXPECT_TRUE(main->devicePort().isOpen());
+        main->updateFirmware();
     }
     const bool ended = QTest::qWaitFor(
-        [&] { return !main->Exchange.FirmwareLoaded && !main->BootThreadRef && main->TransferThreads == 0; }, 20000);
-    const QStringList log = main->RichEdit1->paneText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        [&] { return !main->exchangeState().FirmwareLoaded && !main->bootThread() && main->transferThreads() == 0; }, 20000);
+    const QStringList log = main->logPane()->paneText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_TRUE(ended) << log.join('\n').toStdString() << device.log().toStdString();
 
     EXPECT_EQ(ui.messages(), row.messages) << log.join('\n').toStdString();
     EXPECT_TRUE(log.contains(row.reasonLine)) << log.join('\n').toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !main->ComPort1().isOpen(); }, 3000)) << "the port closes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main->devicePort().isOpen(); }, 3000)) << "the port closes";
     const QString status = row.end == UpdateEnd::Completes ? "Firmware update complete"
                            : row.end == UpdateEnd::Fails   ? "Update failure"
                                                            : "";
     EXPECT_EQ(main->statusText(0), status);
-    EXPECT_TRUE(main->Update1->isEnabled()) << "another update can start";
+    EXPECT_TRUE(main->updateFirmwareAction()->isEnabled()) << "another update can start";
 
     // What the device took, once it has written its dump and ended (a killed one writes none).
     device.signal(SIGTERM);

@@ -330,7 +330,7 @@ protected:
 TEST_F(PageTreeTest, ClickingANodeShowsItsPageAlone)
 {
     tree->setCurrentItem(node("Outputs"));
-    pages->TreeView1Click();
+    pages->showSelectedPage();
     EXPECT_EQ(visible(), "GroupBox3");
     EXPECT_TRUE(pages->page(1)->isHidden());
 }
@@ -339,7 +339,7 @@ TEST_F(PageTreeTest, UnknownKeyChangesNothing)
 {
     tree->setCurrentItem(node("Outputs"));
     tree->setCurrentItem(node("Nothing here"));
-    pages->TreeView1Click();
+    pages->showSelectedPage();
     EXPECT_EQ(visible(), "GroupBox3");
     EXPECT_FALSE(pages->showPage(42));
     EXPECT_EQ(visible(), "GroupBox3");
@@ -350,7 +350,7 @@ TEST_F(PageTreeTest, UnselectedNodeChangesNothing)
     tree->setCurrentItem(node("Outputs"));
     node("Outputs")->setSelected(false);
     pages->showPage(1);
-    pages->TreeView1Click();
+    pages->showSelectedPage();
     EXPECT_EQ(visible(), "GroupBox1");
 }
 

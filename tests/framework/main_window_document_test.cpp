@@ -9,7 +9,7 @@
 #include "MainWindowTestFixture.h"
 #include "RecentFiles.h"
 #include "Settings.h"
-#include "TLark_cfg.h"
+#include "LarkWindow.h"
 #include "TestPrinters.h"
 
 #include <QAction>
@@ -34,13 +34,13 @@ namespace {
 
 const QString kUntitledQuestion = QStringLiteral("Save changes to untitled?");
 
-class DocumentTest : public MainWindowTestFixture<TLark_cfg>
+class DocumentTest : public MainWindowTestFixture<LarkWindow>
 {
 protected:
     DocumentTest() : MainWindowTestFixture(Model::Lark, larkLayout(), registerLark) {}
 
-    static QLineEdit *account(TLark_cfg *w) { return w->findChild<QLineEdit *>(QStringLiteral("Edit2")); }
-    static QString tabCaption(TLark_cfg *w)
+    static QLineEdit *account(LarkWindow *w) { return w->findChild<QLineEdit *>(QStringLiteral("Edit2")); }
+    static QString tabCaption(LarkWindow *w)
     {
         auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("TPageControl1"));
         return tabs->tabText(tabs->indexOf(w->findChild<QWidget *>(QStringLiteral("TabSheet1"))));
@@ -65,13 +65,13 @@ protected:
     QStringList recentEntries() const
     {
         QStringList entries;
-        for (QAction *a : main->RecentFiles1->actions())
+        for (QAction *a : main->recentFilesMenu()->actions())
             entries << a->data().toString();
         return entries;
     }
     QAction *recentEntry(const QString &path) const
     {
-        for (QAction *a : main->RecentFiles1->actions())
+        for (QAction *a : main->recentFilesMenu()->actions())
             if (a->data().toString() == path)
                 return a;
         return nullptr;
@@ -80,7 +80,7 @@ protected:
 
 TEST_F(DocumentTest, TheCaptionsShowTheFileAndWhetherItsEditsAreUnsaved)
 {
-    TLark_cfg *window = openWindow();
+    LarkWindow *window = openWindow();
     ASSERT_NE(window, nullptr);
     settle();
     EXPECT_TRUE(main->windowTitle().contains("untitled")) << main->windowTitle().toStdString();
@@ -102,7 +102,7 @@ TEST_F(DocumentTest, TheCaptionsShowTheFileAndWhetherItsEditsAreUnsaved)
 
     account(window)->setText("ABCD");
     ui.fileAnswers << files.filePath("site.ncfg");
-    main->FileSaveAs1Execute();
+    main->saveFileAs();
     settle();
     EXPECT_EQ(fileMode(files.filePath("site.ncfg")), QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         << "a configuration holds passwords";
@@ -127,7 +127,7 @@ TEST_F(DocumentTest, ClosingAnEditedWindowAsksAndDoesWhatTheAnswerSays)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TLark_cfg *window = openWindow();
+        LarkWindow *window = openWindow();
         ASSERT_NE(window, nullptr);
         account(window)->setText("ABCD");
         ui.calls.clear();
@@ -135,7 +135,7 @@ TEST_F(DocumentTest, ClosingAnEditedWindowAsksAndDoesWhatTheAnswerSays)
         if (!c.saveAs.isEmpty())
             ui.fileAnswers << c.saveAs;
 
-        main->FileClose1->trigger();
+        main->closeFileAction()->trigger();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(questions(), QStringList{kUntitledQuestion});
         EXPECT_EQ(ui.calls.first().buttons, RecordingModalUi::Save | RecordingModalUi::Discard | RecordingModalUi::Cancel);
@@ -159,7 +159,7 @@ TEST_F(DocumentTest, NothingIsAskedWhenNothingChanged)
     ASSERT_NE(openWindow(), nullptr);
     EXPECT_TRUE(closeWindow());
 
-    TLark_cfg *window = openWindow();
+    LarkWindow *window = openWindow();
     const QString original = account(window)->text();
     account(window)->setText("ABCD");
     account(window)->setText(original);
@@ -168,11 +168,11 @@ TEST_F(DocumentTest, NothingIsAskedWhenNothingChanged)
     window = openWindow();
     account(window)->setText("ABCD");
     ui.fileAnswers << files.filePath("kept.ncfg");
-    main->FileSaveAs1Execute();
+    main->saveFileAs();
     ASSERT_NE(openWindow(), nullptr) << "another model chosen";
     const QString other = storedAccount("0FF0", "other.ncfg");
     ui.fileAnswers << other;
-    main->FileOpen1Execute();
+    main->openFile();
     EXPECT_TRUE(main->close());
     EXPECT_TRUE(questions().isEmpty()) << ui.messages().join('|').toStdString();
 }
@@ -180,7 +180,7 @@ TEST_F(DocumentTest, NothingIsAskedWhenNothingChanged)
 TEST_F(DocumentTest, ChoosingAModelOpeningAFileOrLeavingAsksFirst)
 {
     const QString other = storedAccount("0FF0", "other.ncfg");
-    TLark_cfg *window = openWindow();
+    LarkWindow *window = openWindow();
     account(window)->setText("ABCD");
 
     // Another model: Cancel keeps the window, its edit and its Devices tick.
@@ -194,11 +194,11 @@ TEST_F(DocumentTest, ChoosingAModelOpeningAFileOrLeavingAsksFirst)
     // A file over it: Cancel shows nothing of the file, Discard shows it.
     ui.buttonAnswers << RecordingModalUi::Cancel;
     ui.fileAnswers << other;
-    main->FileOpen1Execute();
+    main->openFile();
     EXPECT_EQ(account(window)->text(), "ABCD");
     ui.buttonAnswers << RecordingModalUi::Discard;
     ui.fileAnswers << other;
-    main->FileOpen1Execute();
+    main->openFile();
     EXPECT_EQ(account(window)->text(), "0FF0");
     EXPECT_FALSE(window->isModified()) << "what was opened is what is shown";
 
@@ -216,7 +216,7 @@ TEST_F(DocumentTest, ChoosingAModelOpeningAFileOrLeavingAsksFirst)
 
 TEST_F(DocumentTest, AConfigurationReadFromTheDeviceHasNothingUnsaved)
 {
-    TLark_cfg *window = openWindow();
+    LarkWindow *window = openWindow();
     account(window)->setText("ABCD");
     settle();
     ASSERT_TRUE(main->isWindowModified());
@@ -237,25 +237,25 @@ TEST_F(DocumentTest, AConfigurationReadFromTheDeviceHasNothingUnsaved)
 
 TEST_F(DocumentTest, RecentFilesKeepTheLastEightMostRecentFirst)
 {
-    TLark_cfg *window = openWindow();
+    LarkWindow *window = openWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(main->RecentFiles1->isEnabled()) << "nothing yet";
+    EXPECT_FALSE(main->recentFilesMenu()->isEnabled()) << "nothing yet";
     QStringList saved;
     for (int i = 0; i < 10; ++i) {
         saved.prepend(files.filePath(QStringLiteral("site%1.ncfg").arg(i)));
         ui.fileAnswers << saved.first();
-        main->FileSaveAs1Execute();
+        main->saveFileAs();
     }
-    EXPECT_TRUE(main->RecentFiles1->isEnabled());
+    EXPECT_TRUE(main->recentFilesMenu()->isEnabled());
     EXPECT_EQ(recentEntries(), saved.mid(0, 8));
-    EXPECT_TRUE(main->RecentFiles1->actions().first()->text().startsWith("&1 "));
+    EXPECT_TRUE(main->recentFilesMenu()->actions().first()->text().startsWith("&1 "));
     EXPECT_EQ(aviary::test::IsolatedSettings::value(QSettings::UserScope, setting::RecentFiles).toStringList(),
               saved.mid(0, 8));
 
     // Opened, it comes first again, once.
     const QString opened = storedAccount("0FF0", "site3.ncfg");
     ui.fileAnswers << opened;
-    main->FileOpen1Execute();
+    main->openFile();
     QStringList expected = saved.mid(0, 8);
     expected.removeAll(opened);
     expected.prepend(opened);
@@ -266,7 +266,7 @@ TEST_F(DocumentTest, RecentFilesKeepTheLastEightMostRecentFirst)
     recentEntry(older)->trigger();
     EXPECT_EQ(account(window)->text(), "0AB0");
     EXPECT_EQ(recentEntries().first(), older);
-    EXPECT_EQ(main->CurrentFileName, saved.first()) << "as \"&Open\", the name saved last stays";
+    EXPECT_EQ(main->currentFileName(), saved.first()) << "as \"&Open\", the name saved last stays";
 
     // One that is gone is dropped, with a word in the status bar.
     const QString gone = recentEntries().at(2);
@@ -286,7 +286,7 @@ TEST_F(DocumentTest, RecentFilesKeepTheLastEightMostRecentFirst)
 // nodes' texts.
 TEST_F(DocumentTest, ThePageTreeEdgeStaysWhereTheUserLeftIt)
 {
-    TLark_cfg *window = openWindow();
+    LarkWindow *window = openWindow();
     ASSERT_TRUE(window);
     QTest::qWait(50);
     auto *splitter = window->findChild<QSplitter *>();
@@ -303,7 +303,7 @@ TEST_F(DocumentTest, ThePageTreeEdgeStaysWhereTheUserLeftIt)
     const int dragged = splitter->sizes().at(0);
     ASSERT_GT(dragged, first + 30);
 
-    TLark_cfg *again = openWindow(); // the Devices item closes the first one
+    LarkWindow *again = openWindow(); // the Devices item closes the first one
     ASSERT_TRUE(again);
     QTest::qWait(50);
     EXPECT_EQ(again->findChild<QSplitter *>()->sizes().at(0), dragged);

@@ -11,8 +11,8 @@
 #include "MainWindowTestFixture.h"
 #include "PanelClockEndToEnd.h"
 #include "ReportPreview.h"
-#include "TLark_cfg.h"
-#include "THeron3_cfg.h"
+#include "LarkWindow.h"
+#include "Heron3Window.h"
 #include "TestPrinters.h"
 #include "WindowTranslation.h"
 
@@ -31,7 +31,7 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class Heron3EndToEnd : public MainWindowTestFixture<THeron3_cfg>
+class Heron3EndToEnd : public MainWindowTestFixture<Heron3Window>
 {
 protected:
     Heron3EndToEnd() : MainWindowTestFixture(Model::Heron3, heron3Layout(), registerHeron3) {}
@@ -62,7 +62,7 @@ TEST_F(Heron3EndToEnd, TranslatorFilesHoldNoValueOfTheDefaultConfiguration)
     defaults.close();
 
     qputenv("AVIARY_DATA_DIR", data.path().toLocal8Bit());
-    THeron3_cfg *window = openWindow();
+    Heron3Window *window = openWindow();
     qputenv("AVIARY_DATA_DIR", AVIARY_BIN_DIR);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->findChild<QLineEdit *>("Edit8")->text(), "pw-9c1e2") << "the default configuration was loaded";
@@ -99,14 +99,14 @@ TEST_F(Heron3EndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     DevsimProcess device({"--model", "heron3", "--config", stored, "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    THeron3_cfg *window = openWindow(device.port());
+    Heron3Window *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!window->panelClock()->timer()->isActive(), 3000); // its first expiry is over
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(window->collectValue(), shownFor(readAll(stored)));
     EXPECT_EQ(window->findChild<QComboBox *>("ComboBox9")->currentText(), "AKC");
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
 
     // The installer changes the account, a zone definition and a user code.
     window->findChild<QLineEdit *>("Edit2")->setText("BEEF");
@@ -116,7 +116,7 @@ TEST_F(Heron3EndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     ASSERT_TRUE(users->setData(users->index(39, users->columnOf("User_Code")), QStringLiteral("8642")));
     QFile::remove(dump);
 
-    main->ToolButton13Click();
+    main->writeDevice();
     ASSERT_TRUE(waitForMessage("Configuration was sent", 5000))
         << ui.messages().join('|').toStdString() << device.log().toStdString();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 2000);
@@ -126,7 +126,7 @@ TEST_F(Heron3EndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     EXPECT_EQ(held.cell("users", 39, "code"), std::optional<FieldValue>(QStringLiteral("8642")));
     EXPECT_EQ(held.cell("users", 9, "code"), std::optional<FieldValue>(QStringLiteral("1234")));
     EXPECT_EQ(held, window->collectValue());
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
 }
 
 // The clock's reply timer runs for the first second after the window opens;
@@ -136,12 +136,12 @@ TEST_F(Heron3EndToEnd, AWriteStartedAsTheWindowOpensKeepsItsPort)
     const QString dump = files.filePath("device.ncfg");
     DevsimProcess device({"--model", "heron3", "--blank", "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    THeron3_cfg *window = openWindow(device.port());
+    Heron3Window *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->panelClock()->timer()->isActive());
     QTest::qWait(500);
     window->findChild<QLineEdit *>("Edit2")->setText("C0DE");
-    main->ToolButton13Click();
+    main->writeDevice();
     ASSERT_TRUE(waitForMessage("Configuration was sent", 5000))
         << ui.messages().join('|').toStdString() << device.log().toStdString();
     EXPECT_EQ(ui.messages(), QStringList{"Configuration was sent"});
@@ -153,7 +153,7 @@ TEST_F(Heron3EndToEnd, ClockSetThenRead)
 {
     DevsimProcess device({"--model", "heron3"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    THeron3_cfg *window = openWindow(device.port());
+    Heron3Window *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     aviary::test::expectClockSetThenRead(*main, *window, "Label51", ui);
 }
@@ -164,16 +164,16 @@ TEST_F(Heron3EndToEnd, ReportButtonOpensThePreviewOnlyForStork)
     int opened = 0;
     ReportPreview::setOpener([&](QWidget *, const Heron3Report &) { ++opened; });
     registerLark();
-    main->ToolButton14Click();
+    main->printReport();
     EXPECT_EQ(opened, 0) << "no configurator";
-    ASSERT_NE(dynamic_cast<TLark_cfg *>(main->openConfigurator(Model::Lark)), nullptr);
-    main->ToolButton14Click();
+    ASSERT_NE(dynamic_cast<LarkWindow *>(main->openConfigurator(Model::Lark)), nullptr);
+    main->printReport();
     EXPECT_EQ(opened, 0) << "Lark";
 
-    THeron3_cfg *window = openWindow();
+    Heron3Window *window = openWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Stork configuration");
-    main->ToolButton14Click();
+    main->printReport();
     EXPECT_EQ(opened, 1);
     ReportPreview::setOpener({});
     ConfiguratorRegistry::remove(Model::Lark);

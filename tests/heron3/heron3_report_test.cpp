@@ -9,7 +9,7 @@
 #include "ReportPreview.h"
 #include "FileMode.h"
 #include "SmallFilesystem.h"
-#include "THeron3_cfg.h"
+#include "Heron3Window.h"
 #include "WindowTestFixture.h"
 
 #include <QCheckBox>
@@ -36,7 +36,7 @@ using aviary::test::WindowTestFixture;
 
 namespace {
 
-class Heron3ReportTest : public WindowTestFixture<THeron3_cfg>
+class Heron3ReportTest : public WindowTestFixture<Heron3Window>
 {
 protected:
     Heron3ReportTest() : WindowTestFixture(Model::Heron3, QSize(1000, 700)) {}
@@ -52,7 +52,7 @@ protected:
     const Heron3Report &generate()
     {
         EXPECT_TRUE(window->offers(ConfiguratorInterface::Operation::PrintReport));
-        window->PrintReport();
+        window->printReport();
         EXPECT_TRUE(shown.has_value());
         return *shown;
     }
@@ -307,7 +307,7 @@ TEST_F(Heron3ReportTest, PreviewDialogShowsThePagesAndSaves)
         if (modal)
             modal->close(); // never left waiting
     });
-    window->PrintReport();
+    window->printReport();
     ASSERT_TRUE(wasPreview);
     EXPECT_GE(pages, 2);
     EXPECT_TRUE(fitted);

@@ -10,7 +10,7 @@
 #include "LayoutTesting.h"
 #include "PanelClock.h"
 #include "Settings.h"
-#include "THeron3_cfg.h"
+#include "Heron3Window.h"
 #include "WindowTestFixture.h"
 
 #include <QCheckBox>
@@ -37,7 +37,7 @@ namespace {
 
 const Layout &L() { return heron3Layout(); }
 
-class Heron3WindowTest : public WindowTestFixture<THeron3_cfg>
+class Heron3WindowTest : public WindowTestFixture<Heron3Window>
 {
 protected:
     Heron3WindowTest() : WindowTestFixture(Model::Heron3, QSize(1000, 700)) {}
@@ -77,7 +77,7 @@ TEST_F(Heron3WindowTest, PagesTreeAndControls)
         QTreeWidgetItem *node = i == 0 ? top : top->child(i - 1);
         EXPECT_EQ(node->text(0), nodes[i].first);
         tree->setCurrentItem(node);
-        window->TreeView1Click();
+        window->showSelectedPage();
         EXPECT_TRUE(child<QGroupBox>(nodes[i].second)->isVisible()) << nodes[i].first.toStdString();
     }
     // The communications page exists, but no node shows it.
@@ -125,10 +125,10 @@ TEST_F(Heron3WindowTest, FormDefaultsAndTheApnSetting)
     expected.setField("onlineMode", true);
     EXPECT_EQ(window->collectValue(), expected) << window->collectValue().dump().toStdString();
     EXPECT_EQ(table("DBGrid3")->value(5, "Out_Def"), "PGM");
-    EXPECT_EQ(ReadSetting(THeron3_cfg::kApnSetting), heron3::defaultApn()) << "the placeholder is stored as the setting";
+    EXPECT_EQ(ReadSetting(Heron3Window::kApnSetting), heron3::defaultApn()) << "the placeholder is stored as the setting";
     window.reset();
 
-    WriteSetting(THeron3_cfg::kApnSetting, "apn.operator.example");
+    WriteSetting(Heron3Window::kApnSetting, "apn.operator.example");
     open();
     EXPECT_EQ(text(6), "apn.operator.example");
 }
@@ -143,7 +143,7 @@ TEST_F(Heron3WindowTest, ANewWindowShowsTheFormDefaultsAndTheApnSetting)
     ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
     const QByteArray builtDefault = staged.readAll();
     writeDefaultFile("Heronv3_Default.ncfg", builtDefault);
-    WriteSetting(THeron3_cfg::kApnSetting, "apn.operator.example");
+    WriteSetting(Heron3Window::kApnSetting, "apn.operator.example");
     open();
     ConfigValue expected = L().normalized(L().defaults());
     expected.setField("apn", QStringLiteral("apn.operator.example"));
@@ -154,7 +154,7 @@ TEST_F(Heron3WindowTest, ANewWindowShowsTheFormDefaultsAndTheApnSetting)
     ConfigValue other = L().defaults();
     other.setField("apn", QStringLiteral("file.apn"));
     host->fileBuffer() = ConfigFile::encode(Model::Heron3, imageOf(other));
-    window->LoadFromFileBuffer();
+    window->loadFromFileBuffer();
     EXPECT_EQ(text(6), "file.apn");
 }
 
@@ -176,7 +176,7 @@ TEST_F(Heron3WindowTest, BackspaceWorksInTheUserNumberAndCode)
     open();
     auto *tree = child<QTreeWidget>("TreeView1");
     tree->setCurrentItem(tree->topLevelItem(0)->child(3));
-    window->TreeView1Click();
+    window->showSelectedPage();
     ConfigGrid *g = grid("DBGrid4");
     FixedTableModel *users = table("DBGrid4");
     for (const char *field : {"User_Tel", "User_Code"}) {
@@ -282,7 +282,7 @@ TEST_F(Heron3WindowTest, EventCodesTakeThreeCharactersOrBecome000)
         model->setData(cell, QString::fromLatin1(c.typed));
         EXPECT_EQ(model->value(2, c.field), c.stored) << c.grid << " " << c.typed;
     }
-    const std::optional<QByteArray> image = window->FormToImage();
+    const std::optional<QByteArray> image = window->imageFromControls();
     ASSERT_TRUE(image);
     EXPECT_EQ(image->mid(512 + 4 * 2, 4), QByteArray("000", 4)) << "zone 3's code";
     EXPECT_EQ(image->mid(1280 + 4 * 2, 4), QByteArray("ABC", 4)) << "event 3's code";
@@ -303,7 +303,7 @@ TEST_F(Heron3WindowTest, TypingIntoTheCodeColumns)
     for (const auto &c : cases) {
         auto *tree = child<QTreeWidget>("TreeView1");
         tree->setCurrentItem(tree->topLevelItem(0)->child(c.treeChild));
-        window->TreeView1Click();
+        window->showSelectedPage();
         ConfigGrid *g = grid(QString::fromLatin1(c.grid));
         const QModelIndex index = cell(QString::fromLatin1(c.grid), 1, QString::fromLatin1(c.field));
         g->setFocus();
@@ -330,7 +330,7 @@ TEST_F(Heron3WindowTest, EveryClickOnABooleanCellFlipsItAcrossTheTwoGrids)
     auto *tree = child<QTreeWidget>("TreeView1");
     const auto clickBox = [&](int treeChild, const char *gridName, int row, const char *field) {
         tree->setCurrentItem(tree->topLevelItem(0)->child(treeChild));
-        window->TreeView1Click();
+        window->showSelectedPage();
         ConfigGrid *g = grid(QString::fromLatin1(gridName));
         const QModelIndex index = cell(QString::fromLatin1(gridName), row, QString::fromLatin1(field));
         g->scrollTo(index);
@@ -372,7 +372,7 @@ TEST_F(Heron3WindowTest, UserCodesAreDrawnAsAsterisks)
     // The cell being edited does not show the code either, and takes digits only.
     ConfigGrid *g = grid("DBGrid4");
     child<QTreeWidget>("TreeView1")->setCurrentItem(child<QTreeWidget>("TreeView1")->topLevelItem(0)->child(3));
-    window->TreeView1Click();
+    window->showSelectedPage();
     g->setFocus();
     g->setCurrentIndex(users->index(7, code));
     g->edit(users->index(7, code));
@@ -427,12 +427,12 @@ TEST_F(Heron3WindowTest, UnconvertibleTextsRefuseWriteAndSave)
         box->setText(QString::fromLatin1(c.text));
         ui.calls.clear();
         host->line.clearWrites();
-        window->WriteDevice();
+        window->writeDevice();
         ASSERT_EQ(ui.calls.size(), 1) << c.control;
         EXPECT_TRUE(ui.calls.last().text.contains(QString::fromLatin1(c.caption))) << ui.calls.last().text.toStdString();
         EXPECT_TRUE(host->line.sent().isEmpty()) << c.control;
         ui.calls.clear();
-        EXPECT_FALSE(window->StoreToFileBuffer()) << c.control;
+        EXPECT_FALSE(window->storeToFileBuffer()) << c.control;
         ASSERT_EQ(ui.calls.size(), 1);
         EXPECT_TRUE(ui.calls.last().text.contains(QString::fromLatin1(c.caption)));
     }
@@ -441,7 +441,7 @@ TEST_F(Heron3WindowTest, UnconvertibleTextsRefuseWriteAndSave)
 TEST_F(Heron3WindowTest, WriteGoesOutInTwoAnnouncedParts)
 {
     open();
-    window->WriteDevice();
+    window->writeDevice();
     const QByteArray sent = host->line.sent();
     ASSERT_EQ(sent.size(), 8224);
     EXPECT_EQ(sent.left(18), QByteArray("\n\rexit\n\r\n\rCFGDATA1"));
@@ -512,7 +512,7 @@ TEST_F(Heron3WindowTest, SetClockConfirmation)
         host->log.clear();
         window->panelClock()->setClock(sent);
         if (c.reply.isEmpty()) {
-            window->panelClock()->Timer2Timer();
+            window->panelClock()->onReplyTimeout();
         } else {
             feed("\r\nSystemTime");
             feed(c.reply);
@@ -548,11 +548,11 @@ TEST_F(Heron3WindowTest, ReadClockShowsTheReply)
     EXPECT_EQ(host->portCloseTimerStarts, 1);
 
     // Each byte as a decimal number of at least two digits.
-    window->panelClock()->Button2Click();
+    window->panelClock()->readClock();
     feed("\r\nSystemTime");
     feed(QByteArray::fromHex("070102030405"));
     EXPECT_EQ(clockLabel()->text(), "07/01/02 03:04:05");
-    window->panelClock()->Button2Click();
+    window->panelClock()->readClock();
     feed("\r\nSystemTime");
     feed(QByteArray::fromHex("C80102030405"));
     EXPECT_EQ(clockLabel()->text(), "200/01/02 03:04:05");
@@ -573,7 +573,7 @@ TEST_F(Heron3WindowTest, NoClockReplyClosesThePortAfterOneSecond)
     feed("\r\nSystemTime");
     feed(QByteArray::fromHex("180C1F173B3A"));
     const QString before = clockLabel()->text();
-    window->panelClock()->Button2Click();
+    window->panelClock()->readClock();
     QElapsedTimer clock;
     clock.start();
     feed("\r\nSystemTime");
@@ -587,7 +587,7 @@ TEST_F(Heron3WindowTest, NoClockReplyClosesThePortAfterOneSecond)
 
     // A clock read that found the port open (a read or write under way) leaves it open.
     host->portOn();
-    window->panelClock()->Button2Click();
+    window->panelClock()->readClock();
     QTRY_VERIFY_WITH_TIMEOUT(!timer2()->isActive(), 5000);
     EXPECT_TRUE(host->portIsOpen);
     EXPECT_EQ(host->portOffs, 2);
@@ -605,7 +605,7 @@ TEST_F(Heron3WindowTest, TheClockNeverClosesThePortUnderAnotherExchange)
         [this](bool on) { host->state.ReceivingImage = on; },
     };
     for (const auto &underWay : exchanges) {
-        window->panelClock()->Button2Click();
+        window->panelClock()->readClock();
         ASSERT_TRUE(host->portIsOpen);
         underWay(true);
         QTRY_VERIFY_WITH_TIMEOUT(!timer2()->isActive(), 5000);
@@ -625,10 +625,10 @@ TEST_F(Heron3WindowTest, FileSaveAndOpen)
     changed.setCell("users", 39, "code", QStringLiteral("4321"));
     changed.setCell("zones", 3, "definition", QStringLiteral("instant STAY"));
     open();
-    window->ImageToForm(imageOf(changed));
-    ASSERT_TRUE(window->StoreToFileBuffer());
+    window->showImage(imageOf(changed));
+    ASSERT_TRUE(window->storeToFileBuffer());
     window->showValue(L().defaults());
-    window->LoadFromFileBuffer();
+    window->loadFromFileBuffer();
     EXPECT_EQ(window->collectValue(), L().decode(imageOf(changed)));
     EXPECT_EQ(text(2), "00AB");
     EXPECT_EQ(child<QLineEdit>("MaskEdit1")->text(), "07:05");

@@ -4,10 +4,10 @@
 #include "IsolatedSettings.h"
 #include "LanguageFile.h"
 #include "RecordingModalUi.h"
-#include "THeron3_cfg.h"
-#include "TLark_cfg.h"
-#include "TOsprey_cfg.h"
-#include "TPlover_cfg.h"
+#include "Heron3Window.h"
+#include "LarkWindow.h"
+#include "OspreyWindow.h"
+#include "PloverWindow.h"
 #include "WidgetWindow.h"
 
 #include <QDir>
@@ -43,7 +43,7 @@ protected:
     {
         QDir().mkpath(languageDir());
         supplied = read(QStringLiteral(AVIARY_BIN_DIR "/Language/Lark.lng"));
-        window = std::make_unique<TLark_cfg>();
+        window = std::make_unique<LarkWindow>();
         window->setAttribute(Qt::WA_DeleteOnClose, false);
     }
 
@@ -73,7 +73,7 @@ protected:
     test::FakeHost host{dataDir.path()};
     test::RecordingModalUi ui;
     LanguageTable supplied;
-    std::unique_ptr<TLark_cfg> window;
+    std::unique_ptr<LarkWindow> window;
 };
 
 TEST_F(LarkTranslation, DumpIsEnglishAndTheMergedFileAppendsWhatTheLanguageFileLacks)
@@ -184,10 +184,10 @@ TEST_P(SuppliedModelFile, HoldsEveryKeyOfTheWindowAndKeepsItsValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SuppliedModelFile,
-                         testing::Values(ModelWindow{"Lark.lng", [] { return new TLark_cfg; }},
-                                         ModelWindow{"Plover.lng", [] { return new TPlover_cfg; }},
-                                         ModelWindow{"Stork.lng", [] { return new THeron3_cfg; }},
-                                         ModelWindow{"Osprey.lng", [] { return new TOsprey_cfg; }}),
+                         testing::Values(ModelWindow{"Lark.lng", [] { return new LarkWindow; }},
+                                         ModelWindow{"Plover.lng", [] { return new PloverWindow; }},
+                                         ModelWindow{"Stork.lng", [] { return new Heron3Window; }},
+                                         ModelWindow{"Osprey.lng", [] { return new OspreyWindow; }}),
                          [](const testing::TestParamInfo<ModelWindow> &info) {
                              return QString::fromLatin1(info.param.file).section(u'.', 0, 0).toStdString();
                          });

@@ -5,9 +5,9 @@
 #include "LanguageFile.h"
 #include "QtTranslation.h"
 #include "Settings.h"
-#include "TForm2.h"
-#include "TLark_cfg.h"
-#include "TMainForm.h"
+#include "SettingsDialog.h"
+#include "LarkWindow.h"
+#include "MainWindow.h"
 #include "WindowTranslation.h"
 #include "ConfiguratorRegistry.h"
 
@@ -115,7 +115,7 @@ protected:
     QString languageDir() const { return dataDir.filePath(QStringLiteral("Language")); }
     // The translator files: the user's data folder, never beside the language files.
     static QString translatorDir() { return TranslationSetup::defaultTranslatorDir(); }
-    static QString menuTitle(TMainForm &window, const char *name)
+    static QString menuTitle(MainWindow &window, const char *name)
     {
         auto *menu = window.menuBar()->findChild<QMenu *>(QLatin1String(name));
         return menu ? menu->title() : QString();
@@ -127,7 +127,7 @@ protected:
 
 TEST_F(MainWindowLanguage, EveryKeyOfTheWindowIsInMainLng)
 {
-    TMainForm window;
+    MainWindow window;
     const LanguageTable file = read(languageDir() + QStringLiteral("/Main.lng"));
     const LanguageTable dump = read(translatorDir() + QStringLiteral("/Main_Default.lng"));
     QStringList keys;
@@ -143,34 +143,34 @@ TEST_F(MainWindowLanguage, EveryKeyOfTheWindowIsInMainLng)
             EXPECT_EQ(file.entries[at].texts[0], entry.texts[0]) << entry.key.toStdString();
         }
     }
-    EXPECT_EQ(window.LanguageNames, (QStringList{kEnglish, kLithuanian}));
-    EXPECT_EQ(window.CurrentLanguage, kEnglish);
+    EXPECT_EQ(window.languageNames(), (QStringList{kEnglish, kLithuanian}));
+    EXPECT_EQ(window.currentLanguage(), kEnglish);
     EXPECT_EQ(menuTitle(window, "File1"), QStringLiteral("&File"));
 }
 
 TEST_F(MainWindowLanguage, SettingsSwitchTheMainWindowAtOnceAndTheChoiceIsKept)
 {
-    TMainForm window;
+    MainWindow window;
     window.settingsDialog()->show();
-    QComboBox *languages = window.settingsDialog()->ComboBox2;
+    QComboBox *languages = window.settingsDialog()->languageBox();
     ASSERT_EQ(languages->count(), 2);
     EXPECT_EQ(languages->currentText(), kEnglish);
 
     languages->setCurrentIndex(1);
     emit languages->activated(1);
     EXPECT_EQ(ReadSetting(setting::Language), kLithuanian);
-    EXPECT_EQ(window.CurrentLanguage, kLithuanian);
+    EXPECT_EQ(window.currentLanguage(), kLithuanian);
     EXPECT_EQ(menuTitle(window, "File1"), QStringLiteral("&Failas"));
     EXPECT_EQ(menuTitle(window, "Devices1"), QStringLiteral("Įrenginiai"));
-    EXPECT_EQ(window.Setup1->text(), QStringLiteral("Nustatymai"));
+    EXPECT_EQ(window.settingsAction()->text(), QStringLiteral("Nustatymai"));
     EXPECT_EQ(qtYes(), QStringLiteral("&Taip")) << "Qt's own texts follow";
     window.settingsDialog()->hide();
 
     QtTranslation::use(QLocale::English);
     {
-        TMainForm next; // starts in the stored language
-        EXPECT_EQ(next.CurrentLanguage, kLithuanian);
-        EXPECT_EQ(next.FileExit1->text(), QStringLiteral("Iš&eiti"));
+        MainWindow next; // starts in the stored language
+        EXPECT_EQ(next.currentLanguage(), kLithuanian);
+        EXPECT_EQ(next.exitAction()->text(), QStringLiteral("Iš&eiti"));
         EXPECT_EQ(qtYes(), QStringLiteral("&Taip"));
     }
 
@@ -179,7 +179,7 @@ TEST_F(MainWindowLanguage, SettingsSwitchTheMainWindowAtOnceAndTheChoiceIsKept)
     languages->setCurrentIndex(0);
     emit languages->activated(0);
     EXPECT_EQ(menuTitle(window, "File1"), QStringLiteral("&File"));
-    EXPECT_EQ(window.Setup1->text(), QStringLiteral("Settings"));
+    EXPECT_EQ(window.settingsAction()->text(), QStringLiteral("Settings"));
     EXPECT_EQ(qtYes(), QStringLiteral("&Yes"));
     // Retranslating wrote the dump from the texts shown before it: Lithuanian.
     const LanguageTable dump = read(translatorDir() + QStringLiteral("/Main_Default.lng"));
@@ -193,9 +193,9 @@ TEST_F(MainWindowLanguage, ASettingsDialogBuiltLaterSpeaksTheStoredLanguage)
 {
     ASSERT_TRUE(QFile::copy(suppliedFile(QStringLiteral("Settings.lng")), languageDir() + QStringLiteral("/Settings.lng")));
     WriteSetting(setting::Language, kLithuanian);
-    TMainForm window;
-    EXPECT_EQ(window.findChild<TForm2 *>(), nullptr);
-    EXPECT_EQ(window.settingsDialog()->Label3->text(), QStringLiteral("Naujos Stork konfigūracijos APN:"));
+    MainWindow window;
+    EXPECT_EQ(window.findChild<SettingsDialog *>(), nullptr);
+    EXPECT_EQ(window.settingsDialog()->apnCaption()->text(), QStringLiteral("Naujos Stork konfigūracijos APN:"));
 }
 
 // The settings dialog shows and stores the APN a new Stork configuration
@@ -204,22 +204,22 @@ TEST_F(MainWindowLanguage, TheSettingsDialogHoldsTheStorkApnAndSaysWhatItDoes)
 {
     ASSERT_TRUE(QFile::copy(suppliedFile(QStringLiteral("Settings.lng")), languageDir() + QStringLiteral("/Settings.lng")));
     test::IsolatedSettings::setValue(QSettings::UserScope, setting::Heron3Apn, QStringLiteral("apn.one"));
-    TMainForm window;
-    TForm2 &dialog = *window.settingsDialog();
+    MainWindow window;
+    SettingsDialog &dialog = *window.settingsDialog();
     dialog.show();
-    EXPECT_EQ(dialog.Edit1->text(), "apn.one");
-    EXPECT_EQ(dialog.Label3->text(), "APN of a new Stork configuration:");
-    EXPECT_TRUE(dialog.Label4->text().contains("instead of the one in its default configuration file"));
-    dialog.Edit1->setText(QStringLiteral("apn.two"));
-    dialog.Button1Click();
+    EXPECT_EQ(dialog.apnEdit()->text(), "apn.one");
+    EXPECT_EQ(dialog.apnCaption()->text(), "APN of a new Stork configuration:");
+    EXPECT_TRUE(dialog.apnHint()->text().contains("instead of the one in its default configuration file"));
+    dialog.apnEdit()->setText(QStringLiteral("apn.two"));
+    dialog.applyAndClose();
     EXPECT_EQ(ReadSetting(setting::Heron3Apn), "apn.two");
 
     dialog.show();
-    dialog.ComboBox2->setCurrentIndex(1);
-    emit dialog.ComboBox2->activated(1);
-    EXPECT_EQ(dialog.Label3->text(), QStringLiteral("Naujos Stork konfigūracijos APN:"));
-    EXPECT_TRUE(dialog.Label4->text().startsWith(QStringLiteral("Naujas Stork langas naudoja šį APN")));
-    EXPECT_EQ(dialog.Edit1->text(), "apn.two") << "the value is not translated";
+    dialog.languageBox()->setCurrentIndex(1);
+    emit dialog.languageBox()->activated(1);
+    EXPECT_EQ(dialog.apnCaption()->text(), QStringLiteral("Naujos Stork konfigūracijos APN:"));
+    EXPECT_TRUE(dialog.apnHint()->text().startsWith(QStringLiteral("Naujas Stork langas naudoja šį APN")));
+    EXPECT_EQ(dialog.apnEdit()->text(), "apn.two") << "the value is not translated";
     dialog.hide();
     QtTranslation::use(QLocale::English);
 }
@@ -229,7 +229,7 @@ TEST_F(MainWindowLanguage, OpeningLarkFromTheDevicesMenuTranslatesItInTheStoredL
     ASSERT_TRUE(QFile::copy(suppliedFile(QStringLiteral("Lark.lng")), languageDir() + QStringLiteral("/Lark.lng")));
     test::IsolatedSettings::setValue(QSettings::UserScope, setting::Language, kLithuanian);
     registerLark();
-    TMainForm window;
+    MainWindow window;
     QWidget *lark = window.openConfigurator(Model::Lark);
     ASSERT_NE(lark, nullptr);
     EXPECT_EQ(lark->windowTitle(), QStringLiteral("Lark konfigūracija"));
@@ -245,12 +245,12 @@ TEST_F(MainWindowLanguage, OpeningLarkFromTheDevicesMenuTranslatesItInTheStoredL
     EXPECT_TRUE(translatorDir().startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)))
         << translatorDir().toStdString();
     // The main window's language lists are its own.
-    EXPECT_EQ(window.CurrentLanguage, kLithuanian);
+    EXPECT_EQ(window.currentLanguage(), kLithuanian);
 
     // Another language chosen: the open window follows at once.
     window.settingsDialog()->show();
-    window.settingsDialog()->ComboBox2->setCurrentIndex(0);
-    emit window.settingsDialog()->ComboBox2->activated(0);
+    window.settingsDialog()->languageBox()->setCurrentIndex(0);
+    emit window.settingsDialog()->languageBox()->activated(0);
     window.settingsDialog()->hide();
     EXPECT_EQ(lark->windowTitle(), QStringLiteral("Lark cconfiguration"));
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Lark Configuration - untitled"));
@@ -262,8 +262,8 @@ TEST_F(MainWindowLanguage, MissingMainLngKeepsTheBuiltInTexts)
 {
     QFile::remove(languageDir() + QStringLiteral("/Main.lng"));
     test::IsolatedSettings::setValue(QSettings::UserScope, setting::Language, kLithuanian);
-    TMainForm window;
-    EXPECT_TRUE(window.LanguageNames.isEmpty());
+    MainWindow window;
+    EXPECT_TRUE(window.languageNames().isEmpty());
     EXPECT_EQ(menuTitle(window, "File1"), QStringLiteral("&File"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Aviary"));
 }

@@ -18,12 +18,12 @@
 #include "ProgramText.h"
 #include "QtTranslation.h"
 #include "Settings.h"
-#include "TAboutBox.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "TMainForm.h"
-#include "TOsprey_Zones.h"
-#include "TOsprey_cfg.h"
+#include "AboutBox.h"
+#include "ProgressWindow.h"
+#include "SettingsDialog.h"
+#include "MainWindow.h"
+#include "OspreyZoneDialog.h"
+#include "OspreyWindow.h"
 #include "WidgetWindow.h"
 
 #include <QAbstractButton>
@@ -326,28 +326,28 @@ protected:
         TextWalk walk;
         walk.window(QStringLiteral("main"), main.get());
         walk.window(QStringLiteral("settings"), main->settingsDialog());
-        walk.window(QStringLiteral("about"), main->AboutBox);
-        walk.window(QStringLiteral("progress"), main->Form1);
+        walk.window(QStringLiteral("about"), main->aboutBox());
+        walk.window(QStringLiteral("progress"), main->progressWindow());
         ConfiguratorWindow *window = configurator();
         walk.window(QStringLiteral("configurator"), window);
-        if (auto *osprey = dynamic_cast<TOsprey_cfg *>(window)) {
+        if (auto *osprey = dynamic_cast<OspreyWindow *>(window)) {
             osprey->openZoneDialog();
             walk.window(QStringLiteral("zones"), osprey->zoneDialog());
             osprey->zoneDialog()->close();
         }
         if (window) {
             // A box that tells of a device that did not answer.
-            window->Timer1Timer();
+            window->onResponseTimeout();
             // The file dialogs' captions and filters, and a comparison with a file.
             ui.fileAnswer = defaultFile();
-            main->FileOpen1Execute();
+            main->openFile();
             if (window->offers(ConfiguratorInterface::Operation::Compare)) {
-                main->CompareWithFile1Execute();
+                main->compareWithFile();
                 // The save question about an edit.
                 window->markUnmodified();
                 if (auto *edit = window->findChild<QLineEdit *>(QStringLiteral("Edit2"))) {
                     edit->setText(QStringLiteral("12"));
-                    main->FileClose1->trigger();
+                    main->closeFileAction()->trigger();
                 }
             }
             ui.fileAnswer.clear();
@@ -379,7 +379,7 @@ protected:
     void chooseLanguage(const QString &name)
     {
         main->settingsDialog()->show();
-        QComboBox *languages = main->settingsDialog()->ComboBox2;
+        QComboBox *languages = main->settingsDialog()->languageBox();
         const int item = languages->findText(name);
         ASSERT_GE(item, 0) << name.toStdString();
         languages->setCurrentIndex(item);
@@ -390,7 +390,7 @@ protected:
     test::IsolatedSettings settings;
     QTemporaryDir data;
     WalkingModalUi ui;
-    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<MainWindow> main;
 };
 
 // The texts of `lithuanian` still equal to their English source.
@@ -407,7 +407,7 @@ QStringList untranslated(const QMap<QString, QString> &english, const QMap<QStri
 
 TEST_P(TranslationWalk, EveryWindowReadsInLithuanianAndKeepsItsValues)
 {
-    main = std::make_unique<TMainForm>();
+    main = std::make_unique<MainWindow>();
     main->resize(1366, 768);
     main->show();
     openModel();
@@ -420,7 +420,7 @@ TEST_P(TranslationWalk, EveryWindowReadsInLithuanianAndKeepsItsValues)
     const ConfigValue before = window->collectValue();
 
     chooseLanguage(kLithuanian);
-    EXPECT_EQ(main->CurrentLanguage, kLithuanian);
+    EXPECT_EQ(main->currentLanguage(), kLithuanian);
     // The open windows follow at once: captions change, values stay.
     EXPECT_EQ(configurator(), window);
     EXPECT_EQ(window->collectValue().dump(), before.dump());
@@ -430,7 +430,7 @@ TEST_P(TranslationWalk, EveryWindowReadsInLithuanianAndKeepsItsValues)
     EXPECT_TRUE(left.isEmpty()) << left.join(u'\n').toStdString();
 
     // Opened anew in the stored language: the same texts.
-    main->CloseAllConfigurators();
+    main->closeAllConfigurators();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     openModel();
     const QStringList reopened = untranslated(english, everything());
@@ -452,7 +452,7 @@ TEST(ProgramTexts, EveryOneHasALithuanianText)
     test::IsolatedSettings::setValue(QSettings::UserScope, setting::Language, kLithuanian);
     EXPECT_TRUE(ProgramText::conflicts().isEmpty()) << ProgramText::conflicts().join(u' ').toStdString();
     {
-        TMainForm window;
+        MainWindow window;
         QStringList left;
         for (const ProgramText *text : ProgramText::all())
             if (text->text() == text->english() && !sameInBothLanguages(text->english()))

@@ -1,7 +1,7 @@
 #include "FakeWindow.h"
 #include "IsolatedSettings.h"
 #include "LanguageFile.h"
-#include "TGLanguage.h"
+#include "LanguageTranslator.h"
 #include "WindowTranslation.h"
 
 #include <QFile>
@@ -170,11 +170,11 @@ TEST_F(Translation, KeysAreFoundExactlyFirstThenIgnoringCase)
          QStringLiteral("first")},
     };
     for (const Case &c : cases) {
-        TGLanguage language(dir(), {});
+        LanguageTranslator language(dir(), {});
         writeLanguageFile(QStringLiteral("T.lng"), {{kEnglish}, c.entries});
-        ASSERT_TRUE(language.LoadLanguageFile(QStringLiteral("T.lng")));
-        EXPECT_EQ(language.Lookup(QStringLiteral("TLabel(Label1.Caption)")), c.expected) << c.name;
-        EXPECT_EQ(language.Lookup(QStringLiteral("TLabel(Label2.Caption)")), std::nullopt) << c.name;
+        ASSERT_TRUE(language.loadLanguageFile(QStringLiteral("T.lng")));
+        EXPECT_EQ(language.lookup(QStringLiteral("TLabel(Label1.Caption)")), c.expected) << c.name;
+        EXPECT_EQ(language.lookup(QStringLiteral("TLabel(Label2.Caption)")), std::nullopt) << c.name;
     }
 }
 
@@ -204,29 +204,29 @@ TEST_F(Translation, MissingFileOrKeyOrEmptyTextKeepsTheBuiltInTexts)
 TEST_F(Translation, EmptyTextIsRememberedAsTheCurrentOneForLaterLookups)
 {
     writeLanguageFile(QStringLiteral("Lark.lng"), {{kEnglish}, {{QStringLiteral("TEdit(Edit1.Text)"), {QString()}}}});
-    TGLanguage language(dir(), {});
-    ASSERT_TRUE(language.LoadLanguageFile(QStringLiteral("Lark.lng")));
+    LanguageTranslator language(dir(), {});
+    ASSERT_TRUE(language.loadLanguageFile(QStringLiteral("Lark.lng")));
     FakeWindow window = sampleWindow();
-    language.Translate(window);
+    language.translate(window);
     // The file's empty text comes first; the remembered text answers other keys.
-    EXPECT_EQ(language.Lookup(QStringLiteral("TEdit(Edit1.Text)")), QString());
-    EXPECT_EQ(language.Lookup(QStringLiteral("TLabel(Label1.Caption)")), QStringLiteral("Updating progress"));
-    EXPECT_EQ(language.TranslatedForms(), QStringList{QStringLiteral("Lark_cfg")});
+    EXPECT_EQ(language.lookup(QStringLiteral("TEdit(Edit1.Text)")), QString());
+    EXPECT_EQ(language.lookup(QStringLiteral("TLabel(Label1.Caption)")), QStringLiteral("Updating progress"));
+    EXPECT_EQ(language.translatedForms(), QStringList{QStringLiteral("Lark_cfg")});
 
     // A window already translated by this object is left alone until forgotten.
     FakeWindow again = sampleWindow();
     again.setCaption(QStringLiteral("changed"));
-    language.Translate(again);
-    language.Forget(again);
-    EXPECT_TRUE(language.TranslatedForms().isEmpty());
+    language.translate(again);
+    language.forget(again);
+    EXPECT_TRUE(language.translatedForms().isEmpty());
 }
 
 TEST_F(Translation, DumpHoldsOneLanguageAndEveryNonEmptyText)
 {
     FakeWindow window = sampleWindow();
-    TGLanguage language(dir(), {});
+    LanguageTranslator language(dir(), {});
     QDir().mkpath(dir());
-    ASSERT_TRUE(language.DumpDefaults(window, QStringLiteral("Lark_Default.lng")));
+    ASSERT_TRUE(language.dumpDefaults(window, QStringLiteral("Lark_Default.lng")));
     const LanguageTable dump = readLanguageFile(QStringLiteral("Lark_Default.lng"));
     EXPECT_EQ(dump.languages, QStringList{kEnglish});
     QStringList keys;
@@ -248,9 +248,9 @@ TEST_F(Translation, DumpLeavesOutTextsTooLongForTheFormat)
     FakeWindow window(QStringLiteral("W"), QString(),
                       {{QStringLiteral("TLabel"), QStringLiteral("Long"), QStringLiteral("Caption"), QString(300, u'x'), {}},
                        {QStringLiteral("TLabel"), QStringLiteral("Short"), QStringLiteral("Caption"), QStringLiteral("ok"), {}}});
-    TGLanguage language(dir(), {});
+    LanguageTranslator language(dir(), {});
     QDir().mkpath(dir());
-    ASSERT_TRUE(language.DumpDefaults(window, QStringLiteral("W_Default.lng")));
+    ASSERT_TRUE(language.dumpDefaults(window, QStringLiteral("W_Default.lng")));
     const LanguageTable dump = readLanguageFile(QStringLiteral("W_Default.lng"));
     ASSERT_EQ(dump.entries.size(), 2); // the window's entry, always, and Short
     EXPECT_EQ(dump.entries[0].key, QStringLiteral("W"));

@@ -7,8 +7,8 @@
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
 #include "Settings.h"
-#include "TForm2.h"
-#include "TLark_cfg.h"
+#include "SettingsDialog.h"
+#include "LarkWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,7 +23,7 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class LarkCompare : public MainWindowTestFixture<TLark_cfg>
+class LarkCompare : public MainWindowTestFixture<LarkWindow>
 {
 protected:
     LarkCompare() : MainWindowTestFixture(Model::Lark, larkLayout(), registerLark) {}
@@ -53,29 +53,29 @@ protected:
     {
         QElapsedTimer clock;
         clock.start();
-        while (!main->RichEdit1->toPlainText().contains(text) && clock.elapsed() < ms)
+        while (!main->logPane()->toPlainText().contains(text) && clock.elapsed() < ms)
             QTest::qWait(5);
-        return main->RichEdit1->toPlainText().contains(text);
+        return main->logPane()->toPlainText().contains(text);
     }
     // The window after a file of value was opened in it.
-    TLark_cfg *openedWith(const ConfigValue &value, const QString &port = QString())
+    LarkWindow *openedWith(const ConfigValue &value, const QString &port = QString())
     {
-        TLark_cfg *window = openWindow(port);
+        LarkWindow *window = openWindow(port);
         if (!window)
             return nullptr;
         ui.fileAnswers << storedFile(value, "opened.ncfg");
-        main->FileOpen1Execute();
+        main->openFile();
         return window;
     }
 };
 
 TEST_F(LarkCompare, CompareWithFileListsTheFieldAndCellByPageAndCaption)
 {
-    TLark_cfg *window = openedWith(larkLayout().defaults());
+    LarkWindow *window = openedWith(larkLayout().defaults());
     ASSERT_NE(window, nullptr);
     const ConfigValue before = window->collectValue();
     ui.fileAnswers << storedFile(changed(), "other.ncfg");
-    main->CompareWithFile1->trigger();
+    main->compareWithFileAction()->trigger();
 
     ASSERT_EQ(ui.differences.size(), 1) << ui.messages().join('|').toStdString();
     const auto &shown = ui.differences.first();
@@ -107,7 +107,7 @@ TEST_F(LarkCompare, CompareWithFileListsTheFieldAndCellByPageAndCaption)
 
     // The same file again: nothing differs.
     ui.fileAnswers << storedFile(window->collectValue(), "same.ncfg");
-    main->CompareWithFile1->trigger();
+    main->compareWithFileAction()->trigger();
     ASSERT_EQ(ui.differences.size(), 2);
     EXPECT_TRUE(ui.differences.last().rows.isEmpty());
     EXPECT_EQ(DifferenceModel(ui.differences.last().rows, "a", "b").rowCount(), 0);
@@ -117,11 +117,11 @@ TEST_F(LarkCompare, CompareWithDeviceReadsWithoutChangingTheWindow)
 {
     DevsimProcess device({"--model", "lark", "--config", storedFile(changed(), "device.ncfg")});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TLark_cfg *window = openedWith(larkLayout().defaults(), device.port());
+    LarkWindow *window = openedWith(larkLayout().defaults(), device.port());
     ASSERT_NE(window, nullptr);
     const ConfigValue before = window->collectValue();
 
-    main->CompareWithDevice1->trigger();
+    main->compareWithDeviceAction()->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(ui.differences.size(), 1, 5000);
     const auto &rows = ui.differences.first().rows;
     EXPECT_EQ(ui.differences.first().sideB, "Device");
@@ -131,10 +131,10 @@ TEST_F(LarkCompare, CompareWithDeviceReadsWithoutChangingTheWindow)
     EXPECT_EQ(rows[1].where(), "inputs row 3: Alarm Code");
     EXPECT_EQ(window->collectValue(), before);
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
 
     // Read Device afterwards fills the window again.
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(window->collectValue().text("accountNumber"), "12EF");
     EXPECT_EQ(ui.differences.size(), 1);
@@ -142,28 +142,28 @@ TEST_F(LarkCompare, CompareWithDeviceReadsWithoutChangingTheWindow)
 
 TEST_F(LarkCompare, VerifyAfterWritingIsOffUntilTicked)
 {
-    EXPECT_FALSE(main->settingsDialog()->VerifyAfterWriting->isChecked());
+    EXPECT_FALSE(main->settingsDialog()->verifyAfterWritingBox()->isChecked());
     DevsimProcess device({"--model", "lark", "--blank"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TLark_cfg *window = openedWith(changed(), device.port());
+    LarkWindow *window = openedWith(changed(), device.port());
     ASSERT_NE(window, nullptr);
-    main->ToolButton13Click();
+    main->writeDevice();
     ASSERT_TRUE(waitForMessage("Configuration was sent", 5000)) << ui.messages().join('|').toStdString();
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
-    EXPECT_FALSE(main->RichEdit1->toPlainText().contains("Verif"));
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
+    EXPECT_FALSE(main->logPane()->toPlainText().contains("Verif"));
 
-    main->settingsDialog()->VerifyAfterWriting->setChecked(true);
+    main->settingsDialog()->verifyAfterWritingBox()->setChecked(true);
     EXPECT_EQ(ReadSetting(setting::VerifyAfterWriting), "1");
     ui.calls.clear();
-    main->ToolButton13Click();
-    ASSERT_TRUE(waitForLog("Verified", 5000)) << main->RichEdit1->toPlainText().toStdString();
+    main->writeDevice();
+    ASSERT_TRUE(waitForLog("Verified", 5000)) << main->logPane()->toPlainText().toStdString();
     EXPECT_EQ(main->statusText(0), "Verified");
     EXPECT_TRUE(ui.differences.isEmpty());
     // One answer, once the read back agrees; the write's own is in the log.
     EXPECT_EQ(ui.messages(), QStringList{"Configuration was sent and verified"});
-    const QString log = main->RichEdit1->toPlainText();
+    const QString log = main->logPane()->toPlainText();
     EXPECT_LT(log.lastIndexOf("Configuration was sent"), log.lastIndexOf("Reading the configuration back"));
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
 }
 
 TEST_F(LarkCompare, VerifyNamesTheFieldTheDeviceStoredOtherwise)
@@ -173,12 +173,12 @@ TEST_F(LarkCompare, VerifyNamesTheFieldTheDeviceStoredOtherwise)
     ASSERT_NE(account, nullptr);
     DevsimProcess device({"--model", "lark", "--blank", "--alter-byte", QString::number(account->offset)});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TLark_cfg *window = openedWith(changed(), device.port());
+    LarkWindow *window = openedWith(changed(), device.port());
     ASSERT_NE(window, nullptr);
-    const std::optional<QByteArray> sent = window->FormToImage();
+    const std::optional<QByteArray> sent = window->imageFromControls();
     ASSERT_TRUE(sent);
 
-    main->ToolButton13Click();
+    main->writeDevice();
     QTRY_COMPARE_WITH_TIMEOUT(ui.differences.size(), 1, 5000);
     const QString stored = shownWithByteAltered(*sent, account->offset).text("accountNumber");
 
@@ -192,13 +192,13 @@ TEST_F(LarkCompare, VerifyNamesTheFieldTheDeviceStoredOtherwise)
     EXPECT_EQ(shown.rows[0].caption, "Account Number");
     EXPECT_EQ(shown.rows[0].a, QJsonValue("12EF"));
     EXPECT_EQ(shown.rows[0].b, QJsonValue(stored));
-    const QString log = main->RichEdit1->toPlainText();
+    const QString log = main->logPane()->toPlainText();
     EXPECT_TRUE(log.contains("Verify failed")) << log.toStdString();
     EXPECT_TRUE(log.contains("Account Number")) << log.toStdString();
     EXPECT_FALSE(log.contains("Verified"));
     EXPECT_EQ(main->statusText(0), "Verify failed");
     EXPECT_EQ(window->collectValue().text("accountNumber"), "12EF") << "the window keeps what was written";
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
 }
 
 TEST_F(LarkCompare, AReadBackThatNeverEndsIsNotVerified)
@@ -207,17 +207,17 @@ TEST_F(LarkCompare, AReadBackThatNeverEndsIsNotVerified)
     // The device takes the write but stops in the middle of its read answer.
     DevsimProcess device({"--model", "lark", "--blank", "--truncate", "100"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TLark_cfg *window = openedWith(changed(), device.port());
+    LarkWindow *window = openedWith(changed(), device.port());
     ASSERT_NE(window, nullptr);
 
-    main->ToolButton13Click();
+    main->writeDevice();
     const QString answer = "Configuration was sent, but reading it back to verify it failed: Device Not Responding";
     ASSERT_TRUE(waitForMessage(answer, 8000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(ui.messages(), QStringList{answer});
-    EXPECT_TRUE(waitForLog("Verify failed", 2000)) << main->RichEdit1->toPlainText().toStdString();
-    EXPECT_FALSE(main->RichEdit1->toPlainText().contains("Verified"));
+    EXPECT_TRUE(waitForLog("Verify failed", 2000)) << main->logPane()->toPlainText().toStdString();
+    EXPECT_FALSE(main->logPane()->toPlainText().contains("Verified"));
     EXPECT_TRUE(ui.differences.isEmpty());
-    EXPECT_FALSE(main->ComPort1().isOpen());
+    EXPECT_FALSE(main->devicePort().isOpen());
 }
 
 } // namespace

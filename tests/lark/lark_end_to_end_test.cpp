@@ -7,7 +7,7 @@
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
 #include "TestPrinters.h"
-#include "TLark_cfg.h"
+#include "LarkWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,11 +24,11 @@ using aviary::test::RecordingModalUi;
 
 namespace {
 
-class LarkEndToEnd : public MainWindowTestFixture<TLark_cfg>
+class LarkEndToEnd : public MainWindowTestFixture<LarkWindow>
 {
 protected:
     LarkEndToEnd() : MainWindowTestFixture(Model::Lark, larkLayout(), registerLark) {}
-    TLark_cfg *openLark(const QString &port) { return openWindow(port); }
+    LarkWindow *openLark(const QString &port) { return openWindow(port); }
 };
 
 TEST_F(LarkEndToEnd, ReadFillsTheWindow)
@@ -45,17 +45,17 @@ TEST_F(LarkEndToEnd, ReadFillsTheWindow)
     DevsimProcess device({"--model", "lark", "--config", stored, "--verid", "2.17"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    TLark_cfg *window = openLark(device.port());
+    LarkWindow *window = openLark(device.port());
     ASSERT_NE(window, nullptr);
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(window->collectValue(), shownFor(readAll(stored)));
     EXPECT_EQ(window->findChild<QComboBox *>("ComboBox1")->currentText(), "RRK1");
     EXPECT_TRUE(window->findChild<QLineEdit *>("Edit17")->isEnabled());
-    EXPECT_TRUE(main->RichEdit1->toPlainText().contains("Receiving Lark configuration data..."));
+    EXPECT_TRUE(main->logPane()->toPlainText().contains("Receiving Lark configuration data..."));
     EXPECT_FALSE(window->isModified());
     // The port closes once the exchange is over.
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
     EXPECT_EQ(main->statusText(2), "Disconnected");
 }
 
@@ -65,7 +65,7 @@ TEST_F(LarkEndToEnd, WrittenConfigurationIsWhatTheWindowShows)
     DevsimProcess device({"--model", "lark", "--blank", "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    TLark_cfg *window = openLark(device.port());
+    LarkWindow *window = openLark(device.port());
     ASSERT_NE(window, nullptr);
     window->findChild<QLineEdit *>("Edit2")->setText("ABCD");
     window->findChild<QLineEdit *>("Edit4")->setText("192");
@@ -76,11 +76,11 @@ TEST_F(LarkEndToEnd, WrittenConfigurationIsWhatTheWindowShows)
     window->findChild<QCheckBox *>("CheckBox6")->setChecked(true);
     window->findChild<QCheckBox *>("CheckBox1")->setChecked(true);
     QFile::remove(dump);
-    const std::optional<QByteArray> shown = window->FormToImage();
+    const std::optional<QByteArray> shown = window->imageFromControls();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(window->isModified());
 
-    main->ToolButton13Click();
+    main->writeDevice();
     ASSERT_TRUE(waitForMessage("Configuration was sent", 5000)) << ui.messages().join('|').toStdString();
     EXPECT_FALSE(window->isModified()) << "the device holds the edits";
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 2000);
@@ -92,9 +92,9 @@ TEST_F(LarkEndToEnd, WrittenConfigurationIsWhatTheWindowShows)
     EXPECT_EQ(storedValue.text("ebsSerialNumber"), QString::number(70000 & 0xFFFF));
     EXPECT_EQ(storedValue.text("macAddressByte3"), "7F");
     // Reading it back, once the write's exchange has closed the port, shows the same.
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
     window->showValue(larkLayout().defaults());
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(window->collectValue(), storedValue);
 }
@@ -103,20 +103,20 @@ TEST_F(LarkEndToEnd, SilentDeviceIsNotRespondingAndThePortIsClosed)
 {
     DevsimProcess device({"--model", "lark", "--silent"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TLark_cfg *window = openLark(device.port());
+    LarkWindow *window = openLark(device.port());
     ASSERT_NE(window, nullptr);
 
     QElapsedTimer clock;
     clock.start();
-    main->ToolButton13Click(); // returns 200 ms after the frame went out
+    main->writeDevice(); // returns 200 ms after the frame went out
     const qint64 frameSent = clock.elapsed() - 200;
-    EXPECT_TRUE(main->ComPort1().isOpen());
+    EXPECT_TRUE(main->devicePort().isOpen());
     ASSERT_TRUE(waitForMessage("Device Not Responding", 6000)) << ui.messages().join('|').toStdString();
     const qint64 afterFrame = clock.elapsed() - frameSent;
     EXPECT_GE(afterFrame, 3000);
     EXPECT_LT(afterFrame, 3600);
     EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Ok);
-    EXPECT_FALSE(main->ComPort1().isOpen());
+    EXPECT_FALSE(main->devicePort().isOpen());
     EXPECT_EQ(main->statusText(2), "Disconnected");
 }
 
@@ -132,27 +132,27 @@ TEST_F(LarkEndToEnd, FirmwareUpdateThroughTheFirmwareTab)
     const QString stored = files.filePath("stored.bin");
     DevsimProcess device({"--model", "lark", "--reset-after", "0.5", "--dump-firmware", stored});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TLark_cfg *window = openLark(device.port());
+    LarkWindow *window = openLark(device.port());
     ASSERT_NE(window, nullptr);
     auto *tabs = window->findChild<QTabWidget *>("TPageControl1");
 
     ui.fileAnswers << file;
-    main->Update1Click();
-    EXPECT_TRUE(main->Exchange.FirmwareLoaded);
+    main->updateFirmware();
+    EXPECT_TRUE(main->exchangeState().FirmwareLoaded);
     EXPECT_TRUE(tabs->isTabVisible(1));
     EXPECT_FALSE(tabs->isTabVisible(0));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!main->Exchange.FirmwareLoaded, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->exchangeState().FirmwareLoaded, 15000);
     EXPECT_EQ(main->statusText(0), "Firmware update complete");
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
-    const QString log = main->RichEdit1->toPlainText();
+    const QString log = main->logPane()->toPlainText();
     EXPECT_TRUE(log.contains("Hardware Lark is connected"));
     EXPECT_TRUE(log.contains("Firmware file is closing"));
     EXPECT_TRUE(tabs->isTabVisible(0));
     EXPECT_FALSE(tabs->isTabVisible(1));
     // The thread's end closes the port.
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
-    EXPECT_EQ(main->TransferThreads, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 3000);
+    EXPECT_EQ(main->transferThreads(), 0);
     QElapsedTimer clock;
     clock.start();
     QByteArray got;

@@ -4,11 +4,11 @@
 #include "DevicePort.h"
 #include "ImageKeys.h"
 #include "LarkLayout.h"
-#include "TLark_cfg.h"
-#include "TPlover_cfg.h"
+#include "LarkWindow.h"
+#include "PloverWindow.h"
 #include "LogPane.h"
-#include "TForm1.h"
-#include "TMainForm.h"
+#include "ProgressWindow.h"
+#include "MainWindow.h"
 #include "PtyPair.h"
 
 #include <QAction>
@@ -31,11 +31,11 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class LarkMainWindowTest : public MainWindowTestFixture<TLark_cfg>
+class LarkMainWindowTest : public MainWindowTestFixture<LarkWindow>
 {
 protected:
     LarkMainWindowTest() : MainWindowTestFixture(Model::Lark, larkLayout(), registerLark) {}
-    TLark_cfg *openLark() { return openWindow(); }
+    LarkWindow *openLark() { return openWindow(); }
     static QLineEdit *edit(QWidget *w, int n) { return w->findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(n)); }
 };
 
@@ -43,12 +43,12 @@ TEST_F(LarkMainWindowTest, DevicesMenuWhileOpenAndAfterClosing)
 {
     QAction *lark = main->deviceAction(Model::Lark);
     ASSERT_TRUE(lark->isEnabled());
-    TLark_cfg *window = openLark();
+    LarkWindow *window = openLark();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(lark->isChecked());
     EXPECT_FALSE(lark->isEnabled());
     EXPECT_EQ(main->activeConfigurator(), static_cast<ConfiguratorInterface *>(window));
-    EXPECT_EQ(main->CurrentFileName, "1");
+    EXPECT_EQ(main->currentFileName(), "1");
     QMdiSubWindow *sub = main->mdiArea()->currentSubWindow();
     ASSERT_NE(sub, nullptr);
     EXPECT_TRUE(sub->isMaximized());
@@ -62,20 +62,20 @@ TEST_F(LarkMainWindowTest, DevicesMenuWhileOpenAndAfterClosing)
 
 TEST_F(LarkMainWindowTest, OpeningAgainStartsFromTheDefaults)
 {
-    TLark_cfg *first = openLark();
+    LarkWindow *first = openLark();
     edit(first, 3)->setText("321");
-    main->CurrentFileName = QStringLiteral("/somewhere/else.ncfg");
+    main->setCurrentFileName(QStringLiteral("/somewhere/else.ncfg"));
     main->deviceAction(Model::Lark)->setEnabled(true); // as if chosen while open
-    TLark_cfg *second = openLark();
+    LarkWindow *second = openLark();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
     EXPECT_NE(edit(second, 3)->text(), "321");
-    EXPECT_EQ(main->CurrentFileName, "1");
+    EXPECT_EQ(main->currentFileName(), "1");
 }
 
 TEST_F(LarkMainWindowTest, SaveAndOpenThroughTheFileCommands)
 {
-    TLark_cfg *window = openLark();
+    LarkWindow *window = openLark();
     ASSERT_NE(window, nullptr);
     edit(window, 2)->setText("BEEF");
     edit(window, 21)->setText("4242");
@@ -85,16 +85,16 @@ TEST_F(LarkMainWindowTest, SaveAndOpenThroughTheFileCommands)
 
     const QString path = files.filePath("lark.ncfg");
     ui.fileAnswers << path;
-    main->FileSaveAs1Execute();
+    main->saveFileAs();
     QFile file(path);
     ASSERT_TRUE(file.exists());
     EXPECT_EQ(file.size(), 8192);
-    EXPECT_EQ(main->CurrentFileName, path);
+    EXPECT_EQ(main->currentFileName(), path);
 
     window->showValue(larkLayout().defaults());
     ASSERT_NE(window->collectValue(), saved);
     ui.fileAnswers << path;
-    main->FileOpen1Execute();
+    main->openFile();
     EXPECT_EQ(window->collectValue(), saved);
     EXPECT_EQ(edit(window, 37)->text(), "qwerty");
 }
@@ -103,12 +103,12 @@ TEST_F(LarkMainWindowTest, AFileOfAnotherLengthIsRefusedAndShowsNothingOld)
 {
     // The shared buffer still holds a saved configuration; a file that is
     // empty, short or long must not open as that configuration.
-    TLark_cfg *window = openLark();
+    LarkWindow *window = openLark();
     ASSERT_NE(window, nullptr);
     edit(window, 21)->setText("4242");
     const QString saved = files.filePath("saved.ncfg");
     ui.fileAnswers << saved;
-    main->FileSaveAs1Execute();
+    main->saveFileAs();
     const QByteArray good = readAll(saved);
     ASSERT_EQ(good.size(), 8192);
     window->showValue(larkLayout().defaults());
@@ -133,23 +133,23 @@ TEST_F(LarkMainWindowTest, AFileOfAnotherLengthIsRefusedAndShowsNothingOld)
         file.write(c.bytes);
         file.close();
         ui.fileAnswers << path;
-        main->FileOpen1Execute();
+        main->openFile();
         EXPECT_EQ(ui.messages(), QStringList{"Wrong configuration data"});
         EXPECT_EQ(window->collectValue(), before);
     }
     ui.fileAnswers << saved;
-    main->FileOpen1Execute();
+    main->openFile();
     EXPECT_EQ(edit(window, 21)->text(), "4242") << "the whole file still opens";
 }
 
 TEST_F(LarkMainWindowTest, SaveIsRefusedWhenATextIsNoNumber)
 {
-    TLark_cfg *window = openLark();
+    LarkWindow *window = openLark();
     ASSERT_NE(window, nullptr);
     edit(window, 18)->setText("6O"); // letter O
     const QString path = files.filePath("refused.ncfg");
     ui.fileAnswers << path;
-    main->FileSaveAs1Execute();
+    main->saveFileAs();
     EXPECT_FALSE(QFile::exists(path));
     ASSERT_FALSE(ui.messages().isEmpty());
     EXPECT_TRUE(ui.messages().last().contains("Communication Timeout (page \"Outputs\"): \"6O\" is not a decimal number"))
@@ -159,7 +159,7 @@ TEST_F(LarkMainWindowTest, SaveIsRefusedWhenATextIsNoNumber)
 
 TEST_F(LarkMainWindowTest, FileOfAnotherKeyChangesNothing)
 {
-    TLark_cfg *window = openLark();
+    LarkWindow *window = openLark();
     ASSERT_NE(window, nullptr);
     ConfigValue other = larkLayout().defaults();
     other.setField("accountNumber", QStringLiteral("0FF0"));
@@ -173,7 +173,7 @@ TEST_F(LarkMainWindowTest, FileOfAnotherKeyChangesNothing)
 
     const ConfigValue before = window->collectValue();
     ui.fileAnswers << path;
-    main->FileOpen1Execute();
+    main->openFile();
     EXPECT_EQ(window->collectValue(), before);
     EXPECT_TRUE(ui.messages().isEmpty());
 }
@@ -181,12 +181,12 @@ TEST_F(LarkMainWindowTest, FileOfAnotherKeyChangesNothing)
 TEST_F(LarkMainWindowTest, LarkFileOpenedInAnotherModelsWindowChangesNothing)
 {
     // A good Lark file, saved from the Lark window.
-    TLark_cfg *lark = openLark();
+    LarkWindow *lark = openLark();
     ASSERT_NE(lark, nullptr);
     edit(lark, 2)->setText("ABCD");
     const QString path = files.filePath("lark.ncfg");
     ui.fileAnswers << path;
-    main->FileSaveAs1Execute();
+    main->saveFileAs();
     ASSERT_TRUE(QFile::exists(path));
 
     registerPlover();
@@ -196,7 +196,7 @@ TEST_F(LarkMainWindowTest, LarkFileOpenedInAnotherModelsWindowChangesNothing)
     const ConfigValue before = plover->collectValue();
     ui.calls.clear();
     ui.fileAnswers << path;
-    main->FileOpen1Execute();
+    main->openFile();
     EXPECT_EQ(plover->collectValue(), before);
     EXPECT_TRUE(ui.messages().isEmpty());
     plover->close();
@@ -209,20 +209,20 @@ TEST_F(LarkMainWindowTest, AWriteRefusedBeforeSendingClosesThePort)
 {
     aviary::test::PtyPair line;
     ASSERT_TRUE(line.ok());
-    TLark_cfg *window = openWindow(line.slavePath());
+    LarkWindow *window = openWindow(line.slavePath());
     ASSERT_NE(window, nullptr);
     edit(window, 18)->setText("6O"); // letter O: the write is refused
-    main->ToolButton13Click();
+    main->writeDevice();
     ASSERT_FALSE(ui.messages().isEmpty());
-    EXPECT_FALSE(main->ComPort1().isOpen());
+    EXPECT_FALSE(main->devicePort().isOpen());
     EXPECT_EQ(main->statusText(2), "Disconnected");
-    EXPECT_TRUE(main->RichEdit1->toPlainText().contains(line.slavePath() + " is closed")) << main->LogText().toStdString();
+    EXPECT_TRUE(main->logPane()->toPlainText().contains(line.slavePath() + " is closed")) << main->LogText().toStdString();
     EXPECT_TRUE(line.read(1, 200).isEmpty()) << "nothing was sent";
 
     // The next command opens the port afresh.
-    main->ReadDevice1Click();
-    EXPECT_FALSE(main->RichEdit1->toPlainText().contains("is allready opened"));
-    EXPECT_TRUE(main->ComPort1().isOpen());
+    main->readDevice();
+    EXPECT_FALSE(main->logPane()->toPlainText().contains("is allready opened"));
+    EXPECT_TRUE(main->devicePort().isOpen());
 }
 
 namespace {
@@ -252,15 +252,15 @@ TEST_F(LarkMainWindowTest, TheProgressWindowIsPaintedWhileAWriteRuns)
 {
     aviary::test::PtyPair line;
     ASSERT_TRUE(line.ok());
-    TLark_cfg *window = openWindow(line.slavePath());
+    LarkWindow *window = openWindow(line.slavePath());
     ASSERT_NE(window, nullptr);
-    QProgressBar *bar = main->Form1->ProgressBar1;
+    QProgressBar *bar = main->progressWindow()->bar();
     PaintedValues painted(bar);
     bool sawTimer = false;
     QTimer::singleShot(1, main.get(), [&] { sawTimer = true; });
 
-    main->ToolButton13Click(); // the write runs on this thread and ends before this returns
-    ASSERT_TRUE(main->Form1->isVisible());
+    main->writeDevice(); // the write runs on this thread and ends before this returns
+    ASSERT_TRUE(main->progressWindow()->isVisible());
     const bool between = std::any_of(painted.values.cbegin(), painted.values.cend(),
                                      [&](int v) { return v > 0 && v < bar->maximum(); });
     EXPECT_TRUE(between) << "painted at " << painted.values.size() << " positions";

@@ -15,8 +15,8 @@
 #include "RecentNetworkPorts.h"
 #include "Ser2netProcess.h"
 #include "Settings.h"
-#include "TForm2.h"
-#include "TLark_cfg.h"
+#include "SettingsDialog.h"
+#include "LarkWindow.h"
 
 #include <QLineEdit>
 #include <QTabWidget>
@@ -30,13 +30,13 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class LarkOverNetwork : public MainWindowTestFixture<TLark_cfg>
+class LarkOverNetwork : public MainWindowTestFixture<LarkWindow>
 {
 protected:
     LarkOverNetwork() : MainWindowTestFixture(Model::Lark, larkLayout(), registerLark) {}
 
-    int logCount(const QString &text) const { return int(main->RichEdit1->toPlainText().count(text)); }
-    bool waitUntilClosed() { return QTest::qWaitFor([&] { return !main->ComPort1().isOpen(); }, 3000); }
+    int logCount(const QString &text) const { return int(main->logPane()->toPlainText().count(text)); }
+    bool waitUntilClosed() { return QTest::qWaitFor([&] { return !main->devicePort().isOpen(); }, 3000); }
 };
 
 #define SKIP_WITHOUT_SER2NET()                                                                                        \
@@ -61,7 +61,7 @@ TEST_F(LarkOverNetwork, ReadWriteVerifyCompareAndUpdateThroughTheServer)
     ASSERT_TRUE(server.ok()) << device.log().toStdString() << server.log().toStdString();
     WriteSetting(setting::VerifyAfterWriting, "1");
 
-    TLark_cfg *window = openWindow(server.rfc2217Url());
+    LarkWindow *window = openWindow(server.rfc2217Url());
     ASSERT_NE(window, nullptr);
     ConfigValue held = larkLayout().decode(image); // what the device holds
     for (const QString &port : {server.rfc2217Url(), server.rawUrl()}) {
@@ -70,11 +70,11 @@ TEST_F(LarkOverNetwork, ReadWriteVerifyCompareAndUpdateThroughTheServer)
         ui.calls.clear();
         window->showValue(larkLayout().defaults());
 
-        main->ReadDevice1Click();
+        main->readDevice();
         // The port opens before the request goes out; the log pane keeps
         // only its tail once the frame's bytes follow.
-        EXPECT_TRUE(main->RichEdit1->toPlainText().contains(port + " is opened"))
-            << main->RichEdit1->toPlainText().right(400).toStdString();
+        EXPECT_TRUE(main->logPane()->toPlainText().contains(port + " is opened"))
+            << main->logPane()->toPlainText().right(400).toStdString();
         ASSERT_TRUE(waitForMessage("Configuration was received", 5000))
             << ui.messages().join('|').toStdString() << server.log().toStdString();
         EXPECT_EQ(window->collectValue(), held);
@@ -85,15 +85,15 @@ TEST_F(LarkOverNetwork, ReadWriteVerifyCompareAndUpdateThroughTheServer)
         // An edit written and read back.
         window->findChild<QLineEdit *>("Edit2")->setText(port.startsWith("tcp") ? "ABCD" : "1234");
         const int verified = logCount("Verified");
-        main->ToolButton13Click();
+        main->writeDevice();
         ASSERT_TRUE(QTest::qWaitFor([&] { return logCount("Verified") > verified; }, 5000))
-            << main->RichEdit1->toPlainText().toStdString();
+            << main->logPane()->toPlainText().toStdString();
         EXPECT_TRUE(ui.messages().contains("Configuration was sent and verified")) << ui.messages().join('|').toStdString();
         EXPECT_TRUE(ui.differences.isEmpty());
         ASSERT_TRUE(waitUntilClosed());
         held = window->collectValue();
 
-        main->CompareWithDevice1->trigger();
+        main->compareWithDeviceAction()->trigger();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.differences.isEmpty(); }, 5000))
             << ui.messages().join('|').toStdString();
         EXPECT_TRUE(ui.differences.takeLast().rows.isEmpty()) << "the device holds what the window shows";
@@ -102,9 +102,9 @@ TEST_F(LarkOverNetwork, ReadWriteVerifyCompareAndUpdateThroughTheServer)
 
     // The port box offers both, the last one used first.
     EXPECT_EQ(RecentNetworkPorts::list(), (QStringList{server.rawUrl(), server.rfc2217Url()}));
-    main->settingsDialog()->ListSerialPorts();
-    EXPECT_GE(main->settingsDialog()->ComboBox1->findData(server.rawUrl()), 0);
-    EXPECT_GE(main->settingsDialog()->ComboBox1->findData(server.rfc2217Url()), 0);
+    main->settingsDialog()->listPorts();
+    EXPECT_GE(main->settingsDialog()->portBox()->findData(server.rawUrl()), 0);
+    EXPECT_GE(main->settingsDialog()->portBox()->findData(server.rfc2217Url()), 0);
 
     // A firmware update through the Firmware tab, over RFC 2217.
     const test::FirmwareFile fw = test::buildFirmware({0xFF, 400, 0x1FF, 3}, LengthOrder::HighFirst, 5);
@@ -116,11 +116,11 @@ TEST_F(LarkOverNetwork, ReadWriteVerifyCompareAndUpdateThroughTheServer)
     }
     main->setPortOverride(server.rfc2217Url());
     ui.fileAnswers << fwFile;
-    main->Update1Click();
-    ASSERT_TRUE(main->Exchange.FirmwareLoaded);
+    main->updateFirmware();
+    ASSERT_TRUE(main->exchangeState().FirmwareLoaded);
     QTest::qWait(300);
     device.signal(SIGUSR2); // the installer resets the device
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Exchange.FirmwareLoaded; }, 15000)) << device.log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->exchangeState().FirmwareLoaded; }, 15000)) << device.log().toStdString();
     EXPECT_EQ(main->statusText(0), "Firmware update complete");
     ASSERT_TRUE(waitUntilClosed());
     EXPECT_TRUE(QTest::qWaitFor([&] { return test::fileBytes(firmwareDump) == fw.data; }, 3000));
@@ -136,13 +136,13 @@ TEST_F(LarkOverNetwork, AServerThatDiesEndsTheWriteAsADeviceThatDies)
         bool portClosed = false;
         ConfigValue shown;
     };
-    TLark_cfg *window = openWindow();
+    LarkWindow *window = openWindow();
     ASSERT_NE(window, nullptr);
     window->findChild<QLineEdit *>("Edit2")->setText("ABCD");
     const auto writeUntil = [&](const QString &port, DevsimProcess &device, const std::function<void()> &kill) {
         ui.calls.clear();
         main->setPortOverride(port);
-        main->ToolButton13Click();
+        main->writeDevice();
         EXPECT_TRUE(device.waitForLog("not answered (fault)", 5000)) << device.log().toStdString();
         kill();
         // The Lark's response time, and a little more.
@@ -172,11 +172,11 @@ TEST_F(LarkOverNetwork, AServerThatDiesEndsTheWriteAsADeviceThatDies)
 TEST_F(LarkOverNetwork, AServerThatCannotBeReachedIsNamedWithTheSystemsReason)
 {
     const quint16 closed = Ser2netProcess::freeLoopbackPort();
-    TLark_cfg *window = openWindow(QStringLiteral("rfc2217://127.0.0.1:%1").arg(closed));
+    LarkWindow *window = openWindow(QStringLiteral("rfc2217://127.0.0.1:%1").arg(closed));
     ASSERT_NE(window, nullptr);
-    main->ReadDevice1Click();
+    main->readDevice();
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Cannot connect to 127.0.0.1:%1: Connection refused").arg(closed)});
-    EXPECT_FALSE(main->ComPort1().isOpen());
+    EXPECT_FALSE(main->devicePort().isOpen());
     EXPECT_TRUE(RecentNetworkPorts::list().isEmpty()) << "only ports that opened are offered again";
 }
 

@@ -8,7 +8,7 @@
 #include "ImageKeys.h"
 #include "LarkLayout.h"
 #include "RecordingModalUi.h"
-#include "TLark_cfg.h"
+#include "LarkWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,7 +62,7 @@ ConfigValue changedValue()
     return v;
 }
 
-class LarkWindowTest : public WindowTestFixture<TLark_cfg>
+class LarkWindowTest : public WindowTestFixture<LarkWindow>
 {
 protected:
     LarkWindowTest() : WindowTestFixture(Model::Lark, QSize(800, 500)) {}
@@ -282,7 +282,7 @@ TEST_F(LarkWindowTest, DataProtocolRule)
         transport->setEnabled(true);
         transport->setCurrentIndex(c.item == lark::kRrk1 ? 0 : 1);
         protocol->setCurrentIndex(c.item);
-        window->ComboBox1Click();
+        window->applyProtocolChoice();
         EXPECT_EQ(toNext->isEnabled(), c.toNextEnabled) << c.item;
         EXPECT_EQ(toNext->isChecked(), !c.toNextCleared) << c.item;
         EXPECT_EQ(transport->isEnabled(), c.transportEnabled) << c.item;
@@ -301,7 +301,7 @@ TEST_F(LarkWindowTest, ImageWithEbsShowsTheRuleApplied)
     image[2] = 1; // "To Next" stored as set
     image[3] = 1; // EBS
     image[64] = 1; // UDP
-    window->ImageToForm(image);
+    window->showImage(image);
     EXPECT_EQ(child<QComboBox>("ComboBox1")->currentText(), "EBS");
     EXPECT_FALSE(child<QCheckBox>("CheckBox3")->isChecked());
     EXPECT_FALSE(child<QCheckBox>("CheckBox3")->isEnabled());
@@ -323,7 +323,7 @@ TEST_F(LarkWindowTest, GridEditsReachTheImage)
     EXPECT_EQ(model->rowCount(), 4);
     child<QCheckBox>("CheckBox5")->setChecked(true);
     child<QCheckBox>("CheckBox6")->setChecked(true);
-    const std::optional<QByteArray> image = window->FormToImage();
+    const std::optional<QByteArray> image = window->imageFromControls();
     ASSERT_TRUE(image);
     EXPECT_EQ(uint8_t(image->at(259)), 0x05);
     EXPECT_EQ(uint8_t(image->at(62)), 0x06);
@@ -341,12 +341,12 @@ TEST_F(LarkWindowTest, TextThatIsNotANumberRefusesWriteAndSave)
         edit(n)->setText("1x");
         const QByteArray bufferBefore = host->buffer;
 
-        window->WriteDevice();
+        window->writeDevice();
         EXPECT_TRUE(host->line.sent().isEmpty());
         EXPECT_FALSE(host->progressShown);
         EXPECT_FALSE(child<QTimer>("Timer1")->isActive());
 
-        EXPECT_FALSE(window->StoreToFileBuffer());
+        EXPECT_FALSE(window->storeToFileBuffer());
         EXPECT_EQ(host->buffer, bufferBefore);
 
         ASSERT_EQ(ui.messages().size(), 2);
@@ -365,8 +365,8 @@ TEST_F(LarkWindowTest, WriteSendsTheFrameAndAwaitsCfgOk)
 {
     open();
     edit(3)->setText("55");
-    window->WriteDevice();
-    const QByteArray expectedImage = window->FormToImage().value();
+    window->writeDevice();
+    const QByteArray expectedImage = window->imageFromControls().value();
     EXPECT_EQ(host->line.sent(), QByteArray("\n\rexit\n\r") + "\n\rCFGDATA" + frameOf(expectedImage));
     EXPECT_TRUE(host->progressShown);
     EXPECT_EQ(host->progressMaximum, 4144);
@@ -385,7 +385,7 @@ TEST_F(LarkWindowTest, SilentDeviceAfterAWrite)
 {
     open();
     host->portIsOpen = true;
-    window->WriteDevice();
+    window->writeDevice();
     auto *timer = child<QTimer>("Timer1");
     ASSERT_TRUE(timer->isActive());
     timer->setInterval(20); // the same expiry, sooner
@@ -404,11 +404,11 @@ TEST_F(LarkWindowTest, FileBufferRoundTrip)
 {
     open();
     window->showValue(larkLayout().normalized(changedValue()));
-    ASSERT_TRUE(window->StoreToFileBuffer());
+    ASSERT_TRUE(window->storeToFileBuffer());
     EXPECT_TRUE(ConfigFile::decode(Model::Lark, host->buffer).ok());
 
     window->showValue(larkLayout().defaults());
-    window->LoadFromFileBuffer();
+    window->loadFromFileBuffer();
     EXPECT_EQ(window->collectValue(), larkLayout().decode(imageOf(changedValue())));
 }
 
@@ -420,7 +420,7 @@ TEST_F(LarkWindowTest, FileOfAnotherKeyChangesNothing)
     const QByteArray file = ConfigFile::encode(Model::Lark, imageOf(changedValue()), otherKey);
     std::copy(file.cbegin(), file.cend(), host->buffer.begin());
     const ConfigValue before = window->collectValue();
-    window->LoadFromFileBuffer();
+    window->loadFromFileBuffer();
     EXPECT_EQ(window->collectValue(), before);
     EXPECT_TRUE(ui.calls.isEmpty());
 }
@@ -435,7 +435,7 @@ TEST_F(LarkWindowTest, FirmwareTabDuringAnUpdate)
     open();
     auto *tabs = child<QTabWidget>("TPageControl1");
     ui.fileAnswers << firmware.fileName();
-    window->UpdateFirmware();
+    window->updateFirmware();
     ASSERT_EQ(ui.count(RecordingModalUi::Call::OpenFile), 1);
     EXPECT_EQ(QDir(ui.calls[0].dir), QDir(dataDir.filePath("FirmwareUpdates")));
     EXPECT_TRUE(host->state.FirmwareLoaded);
@@ -452,11 +452,11 @@ TEST_F(LarkWindowTest, FirmwareTabDuringAnUpdate)
     feed("\rLark_070125\r");
     EXPECT_EQ(host->line.sent(), "A");
     feed("\rBOOT\r");
-    window->SendFirmwareBlock();
+    window->sendFirmwareBlock();
     feed("\rACK\r");
-    window->SendFirmwareBlock();
+    window->sendFirmwareBlock();
     feed("\rACK\r");
-    window->SendFirmwareBlock();
+    window->sendFirmwareBlock();
     EXPECT_EQ(host->line.sent(), QByteArray::fromHex("41" "0003AABBCC" "0002DDEE" "00"));
     EXPECT_FALSE(host->state.FirmwareLoaded);
     EXPECT_TRUE(host->log.contains("Firmware file is closing"));
@@ -470,7 +470,7 @@ TEST_F(LarkWindowTest, FirmwareFileThatCannotBeReadArmsNothing)
 {
     open();
     ui.fileAnswers << dataDir.filePath("missing.enc");
-    window->UpdateFirmware();
+    window->updateFirmware();
     ASSERT_EQ(ui.count(RecordingModalUi::Call::Message), 1);
     const auto &box = ui.calls.last();
     EXPECT_EQ(box.caption, "File Error");
@@ -489,13 +489,13 @@ TEST_F(LarkWindowTest, ClosingResetsTheDevicesMenuAndStopsAnUpdate)
     firmware.close();
     open();
     ui.fileAnswers << firmware.fileName();
-    window->UpdateFirmware();
+    window->updateFirmware();
     ASSERT_TRUE(host->state.FirmwareLoaded);
 
-    EXPECT_FALSE(window->closedFlag());
+    EXPECT_FALSE(window->isClosed());
     window->close();
     EXPECT_EQ(host->devicesMenuResets, 1);
-    EXPECT_TRUE(window->closedFlag());
+    EXPECT_TRUE(window->isClosed());
     EXPECT_FALSE(host->state.FirmwareLoaded);
     EXPECT_FALSE(host->bootThreadRunning);
 }

@@ -8,7 +8,7 @@
 #include "MainWindowTestFixture.h"
 #include "OspreyLayout.h"
 #include "PanelClockEndToEnd.h"
-#include "TOsprey_cfg.h"
+#include "OspreyWindow.h"
 
 #include <QAction>
 #include <QFile>
@@ -24,7 +24,7 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class OspreyEndToEnd : public MainWindowTestFixture<TOsprey_cfg>
+class OspreyEndToEnd : public MainWindowTestFixture<OspreyWindow>
 {
 protected:
     OspreyEndToEnd() : MainWindowTestFixture(Model::Osprey, ospreyLayout(), registerOsprey) {}
@@ -53,10 +53,10 @@ TEST_F(OspreyEndToEnd, AReadStartedAsTheWindowOpensKeepsItsPort)
     // Paced at 57600 baud, the 12 KiB answer takes over two seconds.
     DevsimProcess device({"--model", "osprey", "--config", stored, "--baud", "57600"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TOsprey_cfg *window = openWindow(device.port());
+    OspreyWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->panelClock()->timer()->isActive());
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 8000))
         << ui.messages().join('|').toStdString() << device.log().toStdString();
     EXPECT_EQ(ui.messages(), QStringList{"Configuration was received"});
@@ -83,13 +83,13 @@ TEST_F(OspreyEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     DevsimProcess device({"--model", "osprey", "--config", stored, "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    TOsprey_cfg *window = openWindow(device.port());
+    OspreyWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!window->panelClock()->timer()->isActive(), 3000); // its first expiry is over
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 8000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(window->findChild<QLineEdit *>("Edit2")->text(), "12F0");
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
 
     // Zone 1 moves to the expansion's input 5; partition 3 gets a name and an entry time.
     FixedTableModel *zones = window->findChild<ConfigGrid *>("DBGrid1")->tableModel();
@@ -103,17 +103,17 @@ TEST_F(OspreyEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     FixedTableModel *partitions = window->findChild<ConfigGrid *>("DBGrid6")->tableModel();
     partitions->setValue(2, "P_Name", "Garage");
     partitions->setValue(2, "P_tEntry", 42);
-    const std::optional<QByteArray> shown = window->FormToImage();
+    const std::optional<QByteArray> shown = window->imageFromControls();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(window->isModified());
     QFile::remove(dump);
 
-    main->ToolButton13Click();
+    main->writeDevice();
     ASSERT_TRUE(waitForMessage("Configuration was sent", 10000))
         << ui.messages().join('|').toStdString() << device.log().toStdString();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 3000);
-    EXPECT_TRUE(main->WriteDevice1->isEnabled()) << "the thread's end gives the commands back";
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 3000);
+    EXPECT_TRUE(main->writeDeviceAction()->isEnabled()) << "the thread's end gives the commands back";
     EXPECT_FALSE(window->isModified()) << "the device holds the edits";
 
     const QByteArray held = imageIn(dump);
@@ -130,7 +130,7 @@ TEST_F(OspreyEndToEnd, ClockSetThenRead)
 {
     DevsimProcess device({"--model", "osprey"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TOsprey_cfg *window = openWindow(device.port());
+    OspreyWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     aviary::test::expectClockSetThenRead(*main, *window, "Label34", ui);
 }

@@ -1,4 +1,4 @@
-// What the Osprey's ImageToForm and FormToImage cost without a window: a full
+// What the Osprey's showImage and imageFromControls cost without a window: a full
 // image (every zone bound, every bus-module row set) decoded and encoded.
 #include "OspreyLayout.h"
 #include "OspreyModules.h"

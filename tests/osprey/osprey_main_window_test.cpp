@@ -3,7 +3,7 @@
 #include "CfgThread.h"
 #include "DevicePort.h"
 #include "OspreyLayout.h"
-#include "TOsprey_cfg.h"
+#include "OspreyWindow.h"
 #include "MainWindowTestFixture.h"
 #include "PtyPair.h"
 #include "ImageFrame.h"
@@ -12,7 +12,7 @@
 #include "OspreyModules.h"
 #include "PanelClock.h"
 #include "TestPrinters.h"
-#include "TForm1.h"
+#include "ProgressWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -31,7 +31,7 @@ using aviary::test::MainWindowTestFixture;
 
 namespace {
 
-class OspreyMainWindowTest : public MainWindowTestFixture<TOsprey_cfg>
+class OspreyMainWindowTest : public MainWindowTestFixture<OspreyWindow>
 {
 protected:
     OspreyMainWindowTest() : MainWindowTestFixture(Model::Osprey, ospreyLayout(), registerOsprey) {}
@@ -54,11 +54,11 @@ TEST_F(OspreyMainWindowTest, DevicesMenuOpensTheWindow)
 {
     QAction *osprey = main->deviceAction(Model::Osprey);
     ASSERT_NE(osprey, nullptr);
-    TOsprey_cfg *window = openWindow();
+    OspreyWindow *window = openWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(osprey->isChecked());
     EXPECT_FALSE(osprey->isEnabled());
-    EXPECT_EQ(main->CurrentFileName, "1");
+    EXPECT_EQ(main->currentFileName(), "1");
 
     // The default configuration built beside the program, not the form's own values.
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
@@ -72,7 +72,7 @@ TEST_F(OspreyMainWindowTest, DevicesMenuOpensTheWindow)
 
 TEST_F(OspreyMainWindowTest, SaveAndOpenThroughTheFileCommands)
 {
-    TOsprey_cfg *window = openWindow();
+    OspreyWindow *window = openWindow();
     ASSERT_NE(window, nullptr);
     edit(window, 2)->setText("00AB");
     edit(window, 6)->setText("internet.example");
@@ -88,15 +88,15 @@ TEST_F(OspreyMainWindowTest, SaveAndOpenThroughTheFileCommands)
 
     const QString path = files.filePath("osprey.ncfg");
     ui.fileAnswers << path;
-    main->FileSaveAs1Execute();
+    main->saveFileAs();
     const QByteArray bytes = readAll(path);
     EXPECT_EQ(bytes.size(), 12292);
-    EXPECT_EQ(main->CurrentFileName, path);
+    EXPECT_EQ(main->currentFileName(), path);
 
     window->showValue(ospreyLayout().defaults());
     ASSERT_NE(window->collectValue(), saved);
     ui.fileAnswers << path;
-    main->FileOpen1Execute();
+    main->openFile();
     EXPECT_EQ(window->collectValue(), saved);
     EXPECT_EQ(partitions->value(2, "P_Name").toString(), "Garage");
     EXPECT_EQ(edit(window, 2)->text(), "00AB");
@@ -106,10 +106,10 @@ TEST_F(OspreyMainWindowTest, ClosingTheWindowDuringAWriteEndsIt)
 {
     aviary::test::PtyPair line;
     ASSERT_TRUE(line.ok());
-    TOsprey_cfg *window = openWindow(line.slavePath());
+    OspreyWindow *window = openWindow(line.slavePath());
     ASSERT_NE(window, nullptr);
-    main->ToolButton13Click();
-    EXPECT_FALSE(main->WriteDevice1->isEnabled());
+    main->writeDevice();
+    EXPECT_FALSE(main->writeDeviceAction()->isEnabled());
 
     // Part 1 goes out while this thread keeps the window running; the device stays silent.
     constexpr int kPartOne = 8 + 10 + 4098;
@@ -118,9 +118,9 @@ TEST_F(OspreyMainWindowTest, ClosingTheWindowDuringAWriteEndsIt)
     EXPECT_EQ(sent.left(8), QByteArray("\n\rexit\n\r"));
 
     main->mdiArea()->activeSubWindow()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(main->WriteDevice1->isEnabled(), 3000);
-    EXPECT_TRUE(!main->CfgThreadRef || !main->CfgThreadRef->isRunning());
-    EXPECT_FALSE(main->ComPort1().isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(main->writeDeviceAction()->isEnabled(), 3000);
+    EXPECT_TRUE(!main->cfgThread() || !main->cfgThread()->isRunning());
+    EXPECT_FALSE(main->devicePort().isOpen());
     // Past the 2000 ms a part may wait: nothing more is sent, nothing is reported.
     EXPECT_TRUE(line.read(1, 2500).isEmpty());
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('|').toStdString();
@@ -130,11 +130,11 @@ TEST_F(OspreyMainWindowTest, TheProgressBarCountsEveryByteSentOnce)
 {
     aviary::test::PtyPair line;
     ASSERT_TRUE(line.ok());
-    TOsprey_cfg *window = openWindow(line.slavePath());
+    OspreyWindow *window = openWindow(line.slavePath());
     ASSERT_NE(window, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!window->panelClock()->timer()->isActive(), 3000); // its first expiry is over
-    main->ToolButton13Click();
-    QProgressBar *bar = main->Form1->ProgressBar1;
+    main->writeDevice();
+    QProgressBar *bar = main->progressWindow()->bar();
     EXPECT_EQ(bar->maximum(), 12336);
 
     // The device takes each part whole, then answers once the line could have brought it.
@@ -157,9 +157,9 @@ TEST_F(OspreyMainWindowTest, ReadDeviceFillsTheWindowAndPanelThree)
 {
     aviary::test::PtyPair line;
     ASSERT_TRUE(line.ok());
-    TOsprey_cfg *window = openWindow(line.slavePath());
+    OspreyWindow *window = openWindow(line.slavePath());
     ASSERT_NE(window, nullptr);
-    main->ReadDevice1Click();
+    main->readDevice();
     EXPECT_EQ(line.read(14), QByteArrayLiteral("\n\rReadDevice\n\r"));
 
     ConfigValue value = ospreyLayout().defaults();

@@ -6,8 +6,8 @@
 #include "OspreyLayout.h"
 #include "OspreyModules.h"
 #include "PageTree.h"
-#include "TOsprey_Zones.h"
-#include "TOsprey_cfg.h"
+#include "OspreyZoneDialog.h"
+#include "OspreyWindow.h"
 #include "TestPrinters.h"
 #include "WindowTestFixture.h"
 
@@ -29,7 +29,7 @@ using namespace aviary;
 
 namespace {
 
-class OspreyWindowTest : public test::WindowTestFixture<TOsprey_cfg>
+class OspreyWindowTest : public test::WindowTestFixture<OspreyWindow>
 {
 protected:
     OspreyWindowTest() : WindowTestFixture(Model::Osprey, QSize(1100, 700)) {}
@@ -62,7 +62,7 @@ protected:
     // 3, zone 5 on the panel's input 4, zone 9 on the wireless input 32.
     static QByteArray modulesImage()
     {
-        QByteArray image = test::WindowTestFixture<TOsprey_cfg>::imageOf(ospreyLayout(), ospreyLayout().defaults());
+        QByteArray image = test::WindowTestFixture<OspreyWindow>::imageOf(ospreyLayout(), ospreyLayout().defaults());
         const QByteArray serials = QByteArray::fromHex("34001A2B" "3B00C0DE");
         image.replace(osprey::kModuleSerialOffset + 4, serials.size(), serials);
         const struct {
@@ -94,12 +94,12 @@ TEST_F(OspreyWindowTest, TreeOfElevenPagesAndTheHiddenPriorities)
     for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(root->child(i)->text(0), nodes[i].text);
         tree->setCurrentItem(root->child(i));
-        window->TreeView1Click();
+        window->showSelectedPage();
         EXPECT_TRUE(child<QGroupBox>(nodes[i].page)->isVisible()) << nodes[i].page;
         EXPECT_FALSE(child<QGroupBox>("GroupBox2")->isVisible());
     }
     tree->setCurrentItem(root);
-    window->TreeView1Click();
+    window->showSelectedPage();
     EXPECT_TRUE(child<QGroupBox>("GroupBox1")->isVisible());
     EXPECT_FALSE(child<QGroupBox>("GroupBox5")->isVisible());
 }
@@ -291,7 +291,7 @@ TEST_F(OspreyWindowTest, ReadingFillsTheBusModulesAndTheModuleInputList)
     g->discardOpenEditor();
 
     // Written back as they came.
-    const std::optional<QByteArray> written = window->FormToImage();
+    const std::optional<QByteArray> written = window->imageFromControls();
     ASSERT_TRUE(written);
     EXPECT_EQ(uint8_t(written->at(osprey::kZoneModuleOffset + 8)), 3);
     EXPECT_EQ(uint8_t(written->at(osprey::kZoneInputOffset + 8)), 32);
@@ -332,7 +332,7 @@ TEST_F(OspreyWindowTest, AnInputAnotherZoneUsesIsRefused)
     EXPECT_EQ(zoneModule(4), "N/A");
     EXPECT_EQ(zoneModule(2), "N/A");
     EXPECT_EQ(ui.messages().size(), shown);
-    const std::optional<QByteArray> written = window->FormToImage();
+    const std::optional<QByteArray> written = window->imageFromControls();
     ASSERT_TRUE(written);
     EXPECT_EQ(uint8_t(written->at(osprey::kZoneModuleOffset + 0)), 1);
     EXPECT_EQ(uint8_t(written->at(osprey::kZoneInputOffset + 0)), 1);
@@ -347,7 +347,7 @@ TEST_F(OspreyWindowTest, ZoneDialogFollowsTheCurrentZoneAndGoesThroughTheRules)
     ConfigGrid *g = grid("DBGrid1");
     g->setCurrentIndex(cell("DBGrid1", 2, "Alarm_Text"));
     window->openZoneDialog();
-    TOsprey_Zones *dialog = window->zoneDialog();
+    OspreyZoneDialog *dialog = window->zoneDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(dialog->isModal());
@@ -378,7 +378,7 @@ TEST_F(OspreyWindowTest, ZoneDialogFollowsTheCurrentZoneAndGoesThroughTheRules)
     EXPECT_NE(zoneModule(6), zoneModule(4));
 
     // Opened again: the same dialog on the zone now current.
-    dialog->Button1Click();
+    dialog->close();
     EXPECT_FALSE(dialog->isVisible());
     g->setCurrentIndex(cell("DBGrid1", 0, "Zone_ID"));
     window->openZoneDialog();
@@ -439,7 +439,7 @@ protected:
                     QMetaObject::invokeMethod(window.get(), [this, a = answers[k - 1]] { feed(a); },
                                               Qt::BlockingQueuedConnection);
         };
-        window->WriteDevice();
+        window->writeDevice();
         ASSERT_EQ(host->cfgThreadStarts, 1) << ui.messages().join('|').toStdString();
         EXPECT_FALSE(host->transferCommandsEnabled);
         EXPECT_TRUE(host->progressShown);
@@ -477,7 +477,7 @@ TEST_F(OspreyWriteTest, ThreeAnnouncedPartsEachAcknowledged)
     EXPECT_TRUE(window->offers(ConfiguratorInterface::Operation::ConfigSendStep));
     edit(2)->setText("12F0");
     type("DBGrid6", 2, "P_Name", "Garage");
-    const std::optional<QByteArray> shown = window->FormToImage();
+    const std::optional<QByteArray> shown = window->imageFromControls();
     ASSERT_TRUE(shown);
     ASSERT_EQ(shown->size(), 12288);
 
@@ -600,7 +600,7 @@ TEST_F(OspreyWindowTest, StatusTextsTakeSixteenTypedCharacters)
     value.setCell("events", 4, "statusText", QStringLiteral("Twenty characters!!!"));
     read(imageOf(ospreyLayout(), value));
     EXPECT_EQ(events->value(4, "Status_Text"), "Twenty characters!!!");
-    const std::optional<QByteArray> written = window->FormToImage();
+    const std::optional<QByteArray> written = window->imageFromControls();
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(written->mid(3072 + 21 * 4, 21), QByteArray("Twenty characters!!!\0", 21));
 }

@@ -3,9 +3,9 @@
 #include "ConfiguratorRegistry.h"
 #include "ConfiguratorWindow.h"
 #include "PageTree.h"
-#include "TMainForm.h"
-#include "TOsprey_Zones.h"
-#include "TOsprey_cfg.h"
+#include "MainWindow.h"
+#include "OspreyZoneDialog.h"
+#include "OspreyWindow.h"
 
 #include <QApplication>
 #include <QTest>
@@ -42,7 +42,7 @@ void settle()
     }
 }
 
-void walkPages(TMainForm &main, const std::function<void(const ShownPage &)> &visit)
+void walkPages(MainWindow &main, const std::function<void(const ShownPage &)> &visit)
 {
     main.show();
     if (!QTest::qWaitForWindowExposed(&main))
@@ -70,9 +70,9 @@ void walkPages(TMainForm &main, const std::function<void(const ShownPage &)> &vi
             if (QWidget *page = configurator->pageTree().visiblePage())
                 visit({model, (*it)->text(0), page, &main});
         }
-        if (auto *osprey = qobject_cast<TOsprey_cfg *>(window)) {
+        if (auto *osprey = qobject_cast<OspreyWindow *>(window)) {
             osprey->openZoneDialog();
-            TOsprey_Zones *zones = osprey->zoneDialog();
+            OspreyZoneDialog *zones = osprey->zoneDialog();
             if (!QTest::qWaitForWindowExposed(zones))
                 qWarning("the zone dialog was not shown");
             settle();
@@ -80,7 +80,7 @@ void walkPages(TMainForm &main, const std::function<void(const ShownPage &)> &vi
             zones->close();
         }
     }
-    main.CloseAllConfigurators();
+    main.closeAllConfigurators();
     settle();
 }
 

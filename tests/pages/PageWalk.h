@@ -10,7 +10,7 @@
 class QWidget;
 
 namespace aviary {
-class TMainForm;
+class MainWindow;
 }
 
 namespace aviary::test {
@@ -32,6 +32,6 @@ void useDataBesideTheTests();
 void settle();
 
 // Shows main (at the size it chooses itself), then every page in turn.
-void walkPages(TMainForm &main, const std::function<void(const ShownPage &)> &visit);
+void walkPages(MainWindow &main, const std::function<void(const ShownPage &)> &visit);
 
 } // namespace aviary::test

@@ -9,7 +9,7 @@
 #include "PageWalk.h"
 #include "RecordingModalUi.h"
 #include "Settings.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 #include "TypingLimit.h"
 
 #include <QAbstractButton>
@@ -231,7 +231,7 @@ TEST_P(PageFitTest, EveryPageFitsTheFirstStartWindow)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     ASSERT_EQ(screen->size(), QSize(1366, 768)) << "the test runs on the screen of screen-1366x768.json";
-    TMainForm main;
+    MainWindow main;
     int pages = 0;
     walkPages(main, [&](const ShownPage &shown) {
         ++pages;

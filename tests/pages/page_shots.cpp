@@ -6,7 +6,7 @@
 #include "PageWalk.h"
 #include "RecordingModalUi.h"
 #include "Settings.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,7 +51,7 @@ int main(int argc, char **argv)
     aviary::test::useDataBesideTheTests();
     aviary::test::registerEveryModel();
 
-    aviary::TMainForm main;
+    aviary::MainWindow main;
     int written = 0;
     bool failed = false;
     aviary::test::walkPages(main, [&](const aviary::test::ShownPage &shown) {

@@ -3,7 +3,7 @@
 #include "IsolatedSettings.h"
 #include "LanguageFile.h"
 #include "RecordingModalUi.h"
-#include "TMainFrm.h"
+#include "PhrasebookWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -43,8 +43,8 @@ protected:
     {
         writeFile(path("in.lng"), table);
         ui.fileAnswers.append(path("in.lng"));
-        window.Uzkrautikalbosfaila1->trigger();
-        ASSERT_FALSE(window.Modified());
+        window.loadAction()->trigger();
+        ASSERT_FALSE(window.isModified());
     }
     static LanguageTable threeEntries()
     {
@@ -56,15 +56,15 @@ protected:
     QStringList column(int c) const
     {
         QStringList out;
-        for (int r = 0; r < window.Table->rowCount(); ++r)
-            out.append(window.Table->cell(r, c));
+        for (int r = 0; r < window.table()->rowCount(); ++r)
+            out.append(window.table()->cell(r, c));
         return out;
     }
 
     test::IsolatedSettings settings;
     QTemporaryDir dir;
     test::RecordingModalUi ui;
-    TMainFrm window;
+    PhrasebookWindow window;
 };
 
 TEST_F(Phrasebook, StartsWithTheEmptyTable)
@@ -73,15 +73,15 @@ TEST_F(Phrasebook, StartsWithTheEmptyTable)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Ne"));
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Failo vardas:"));
     EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("Kalbos keitimas")));
-    ASSERT_EQ(window.Table->columnCount(), 2);
-    ASSERT_EQ(window.Table->rowCount(), 1);
-    EXPECT_EQ(window.Table->header(0), QStringLiteral("Raktas"));
-    EXPECT_EQ(window.Table->header(1), QString());
+    ASSERT_EQ(window.table()->columnCount(), 2);
+    ASSERT_EQ(window.table()->rowCount(), 1);
+    EXPECT_EQ(window.table()->header(0), QStringLiteral("Raktas"));
+    EXPECT_EQ(window.table()->header(1), QString());
     EXPECT_EQ(column(0), QStringList{QString()});
-    EXPECT_FALSE(window.Modified());
-    EXPECT_EQ(window.Meniu1->title(), QStringLiteral("Meniu"));
+    EXPECT_FALSE(window.isModified());
+    EXPECT_EQ(window.fileMenu()->title(), QStringLiteral("Meniu"));
     QStringList items;
-    for (QAction *a : window.Meniu1->actions())
+    for (QAction *a : window.fileMenu()->actions())
         if (!a->isSeparator())
             items.append(a->text());
     EXPECT_EQ(items, (QStringList{QStringLiteral("Naujas"), QStringLiteral("Užkrauti kalbos failą"),
@@ -92,18 +92,18 @@ TEST_F(Phrasebook, StartsWithTheEmptyTable)
 TEST_F(Phrasebook, SavingNeedsEveryLanguageNamedThenWritesTheEmptyEntry)
 {
     ui.fileAnswers = {path("out.lng")};
-    window.Issaugotikalbosfaila1->trigger();
+    window.saveAction()->trigger();
     EXPECT_EQ(lastMessage(), QStringLiteral("Iveskite kalbai pavadinima. Stulpelis: 1"));
     EXPECT_FALSE(QFile::exists(path("out.lng")));
 
     ui.inputAnswers = {QStringLiteral("English")};
-    window.ValuesGridHeaderDblClick(1);
-    EXPECT_EQ(window.Table->header(1), QStringLiteral("English"));
-    EXPECT_TRUE(window.Modified());
+    window.renameLanguage(1);
+    EXPECT_EQ(window.table()->header(1), QStringLiteral("English"));
+    EXPECT_TRUE(window.isModified());
 
     ui.fileAnswers = {path("out.lng")};
-    window.Issaugotikalbosfaila1->trigger();
-    EXPECT_FALSE(window.Modified());
+    window.saveAction()->trigger();
+    EXPECT_FALSE(window.isModified());
     const LanguageTable saved = readFile(path("out.lng"));
     EXPECT_EQ(saved.languages, QStringList{QStringLiteral("English")});
     ASSERT_EQ(saved.entries.size(), 1);
@@ -114,12 +114,12 @@ TEST_F(Phrasebook, SavingNeedsEveryLanguageNamedThenWritesTheEmptyEntry)
 TEST_F(Phrasebook, FileWithoutEntriesShowsOneEmptyRowAndSavesOneEntry)
 {
     load({{QStringLiteral("English"), QStringLiteral("Lietuvių")}, {}});
-    EXPECT_EQ(window.Table->columnCount(), 3);
-    EXPECT_EQ(window.Table->header(2), QStringLiteral("Lietuvių"));
-    EXPECT_EQ(window.Table->rowCount(), 1);
+    EXPECT_EQ(window.table()->columnCount(), 3);
+    EXPECT_EQ(window.table()->header(2), QStringLiteral("Lietuvių"));
+    EXPECT_EQ(window.table()->rowCount(), 1);
 
     ui.fileAnswers = {path("again.lng")};
-    window.Issaugotikalbosfaila1->trigger();
+    window.saveAction()->trigger();
     const LanguageTable saved = readFile(path("again.lng"));
     EXPECT_EQ(saved.languages.size(), 2);
     EXPECT_EQ(saved.entries.size(), 1);
@@ -130,34 +130,34 @@ TEST_F(Phrasebook, NewLanguageIsUnknownEverywhereAndFoundFromTheFirstRow)
     load(threeEntries());
     window.setCurrentCell(1, 0);
     ui.inputAnswers = {QStringLiteral("Lietuvių")};
-    window.dtinaujkalb1->trigger();
-    EXPECT_TRUE(window.Modified());
-    ASSERT_EQ(window.Table->columnCount(), 3);
-    EXPECT_EQ(window.Table->header(2), QStringLiteral("Lietuvių"));
+    window.insertLanguageAction()->trigger();
+    EXPECT_TRUE(window.isModified());
+    ASSERT_EQ(window.table()->columnCount(), 3);
+    EXPECT_EQ(window.table()->header(2), QStringLiteral("Lietuvių"));
     EXPECT_EQ(column(2), (QStringList{QStringLiteral("?MainForm?"), QStringLiteral("?TMenuItem(Setup1.Caption)?"),
                                       QStringLiteral("?TMenuItem(Update1.Caption)?")}));
 
     window.setCurrentCell(2, 2);
-    window.FirstUnknownBtn->click();
+    window.firstUnknownButton()->click();
     EXPECT_EQ(window.currentRow(), 0);
     EXPECT_EQ(window.currentColumn(), 2);
-    window.NextUnknownBtn->click();
+    window.nextUnknownButton()->click();
     EXPECT_EQ(window.currentRow(), 1);
 
     // From the key column the search moves to the first language, which has
     // no unknown text: the status bar says so.
     window.setCurrentCell(2, 0);
-    window.FirstUnknownBtn->click();
+    window.firstUnknownButton()->click();
     EXPECT_EQ(window.currentColumn(), 1);
     EXPECT_EQ(window.currentRow(), 2);
     EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Neišverstų tekstų nėra"));
 
     window.setCurrentCell(0, 2);
-    window.NextUnknownBtn->click();
+    window.nextUnknownButton()->click();
     EXPECT_EQ(window.currentRow(), 1);
     EXPECT_EQ(window.statusBar()->currentMessage(), QString()) << "found: nothing to say";
     window.setCurrentCell(2, 2);
-    window.NextUnknownBtn->click();
+    window.nextUnknownButton()->click();
     EXPECT_EQ(window.currentRow(), 2);
     EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Toliau neišverstų tekstų nėra"));
 }
@@ -169,12 +169,12 @@ TEST_F(Phrasebook, ColumnsShareTheWindowsWidth)
     window.resize(760, 520);
     window.show();
     const auto expectShared = [&] {
-        const int columns = window.Table->columnCount();
+        const int columns = window.table()->columnCount();
         int total = 0;
         for (int c = 0; c < columns; ++c)
-            total += window.ValuesGrid->columnWidth(c);
-        EXPECT_EQ(total, window.ValuesGrid->viewport()->width());
-        EXPECT_NEAR(window.ValuesGrid->columnWidth(0), 2 * window.ValuesGrid->columnWidth(1), 2 * columns);
+            total += window.grid()->columnWidth(c);
+        EXPECT_EQ(total, window.grid()->viewport()->width());
+        EXPECT_NEAR(window.grid()->columnWidth(0), 2 * window.grid()->columnWidth(1), 2 * columns);
     };
     {
         SCOPED_TRACE("empty table");
@@ -182,7 +182,7 @@ TEST_F(Phrasebook, ColumnsShareTheWindowsWidth)
     }
     load(threeEntries());
     ui.inputAnswers = {QStringLiteral("Lietuvių")};
-    window.dtinaujkalb1->trigger();
+    window.insertLanguageAction()->trigger();
     {
         SCOPED_TRACE("two languages");
         expectShared();
@@ -207,19 +207,19 @@ TEST_F(Phrasebook, SupplementAddsOnlyKeysNotPresentIgnoringCase)
                  {QStringLiteral("TMenuItem(Setup1.Caption)"), QStringLiteral("y")},
                  {QStringLiteral("RAKTAS"), QStringLiteral("z")}});
     ui.fileAnswers = {path("keys.exp")};
-    window.Papildytiiskitofailo1->trigger();
+    window.supplementAction()->trigger();
     EXPECT_EQ(lastMessage(), QStringLiteral("Papildyta zodžių: 0"));
-    EXPECT_FALSE(window.Modified());
-    EXPECT_EQ(window.Table->rowCount(), 3);
+    EXPECT_FALSE(window.isModified());
+    EXPECT_EQ(window.table()->rowCount(), 3);
 
     writeExport({{QStringLiteral("TLabel(Label1.Caption)"), QStringLiteral("ignored")},
                  {QStringLiteral("tlabel(label1.caption)"), QStringLiteral("same key")},
                  {QStringLiteral("raktas"), QString()},
                  {QStringLiteral("TButton(Button1.Caption)"), QString()}});
     ui.fileAnswers = {path("keys.exp")};
-    window.Papildytiiskitofailo1->trigger();
+    window.supplementAction()->trigger();
     EXPECT_EQ(lastMessage(), QStringLiteral("Papildyta zodžių: 2"));
-    EXPECT_TRUE(window.Modified());
+    EXPECT_TRUE(window.isModified());
     EXPECT_EQ(column(0).mid(3), (QStringList{QStringLiteral("TLabel(Label1.Caption)"),
                                              QStringLiteral("TButton(Button1.Caption)")}));
     EXPECT_EQ(column(1).mid(3), (QStringList{QStringLiteral("?TLabel(Label1.Caption)?"),
@@ -233,19 +233,19 @@ TEST_F(Phrasebook, KeySearchMatchesPrefixesIgnoringCaseAndNeverWraps)
            {QStringLiteral("ABC"), {QStringLiteral("2")}},
            {QStringLiteral("other"), {QStringLiteral("3")}},
            {QStringLiteral("abd"), {QStringLiteral("4")}}}});
-    window.SearchKeyEdt->setText(QStringLiteral("ab"));
+    window.searchEdit()->setText(QStringLiteral("ab"));
     EXPECT_EQ(window.currentRow(), 1);
-    window.NextBtn->click();
+    window.findNextButton()->click();
     EXPECT_EQ(window.currentRow(), 3);
-    window.NextBtn->click(); // nothing below: stays, no wrap to the top
+    window.findNextButton()->click(); // nothing below: stays, no wrap to the top
     EXPECT_EQ(window.currentRow(), 3);
-    window.SearchKeyEdt->setText(QStringLiteral("zz"));
+    window.searchEdit()->setText(QStringLiteral("zz"));
     EXPECT_EQ(window.currentRow(), 3);
 
     // Text search: from the key column it looks in the first language.
     window.setCurrentCell(0, 0);
-    window.SearchKeyEdt->setText(QStringLiteral("3"));
-    window.ValueRadio->setChecked(true);
+    window.searchEdit()->setText(QStringLiteral("3"));
+    window.searchTextsRadio()->setChecked(true);
     EXPECT_EQ(window.currentRow(), 2);
     EXPECT_EQ(window.currentColumn(), 1);
 }
@@ -254,38 +254,38 @@ TEST_F(Phrasebook, ClosingWithChangesAsksAndNoKeepsTheWindowOpen)
 {
     window.show();
     ui.inputAnswers = {QStringLiteral("k1")};
-    window.dtinauj1->trigger();
-    ASSERT_TRUE(window.Modified());
+    window.insertRowAction()->trigger();
+    ASSERT_TRUE(window.isModified());
     EXPECT_EQ(column(0), QStringList{QStringLiteral("k1")}); // the empty first row is used
     EXPECT_EQ(column(1), QStringList{QStringLiteral("?k1?")});
 
     ui.buttonAnswers = {ModalUi::No};
-    window.Iseiti1->trigger();
+    window.exitAction()->trigger();
     EXPECT_TRUE(window.isVisible());
     ASSERT_FALSE(ui.calls.isEmpty());
     EXPECT_EQ(ui.calls.last().caption, QStringLiteral("Patvirtinkite"));
     EXPECT_EQ(ui.calls.last().text, QStringLiteral("Uždaryti neišsaugojus pakeitimų?"));
 
     ui.buttonAnswers = {ModalUi::Yes};
-    window.Iseiti1->trigger();
+    window.exitAction()->trigger();
     EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(Phrasebook, LoadingOverChangesAsksFirst)
 {
     ui.inputAnswers = {QStringLiteral("k1")};
-    window.dtinauj1->trigger();
+    window.insertRowAction()->trigger();
     writeFile(path("in.lng"), threeEntries());
     ui.buttonAnswers = {ModalUi::No};
     ui.fileAnswers = {path("in.lng")};
-    window.Uzkrautikalbosfaila1->trigger();
+    window.loadAction()->trigger();
     EXPECT_EQ(column(0), QStringList{QStringLiteral("k1")});
     EXPECT_EQ(ui.count(test::RecordingModalUi::Call::OpenFile), 0); // no file was asked for
 
     ui.buttonAnswers = {ModalUi::Yes};
-    window.Uzkrautikalbosfaila1->trigger();
-    EXPECT_EQ(window.Table->rowCount(), 3);
-    EXPECT_FALSE(window.Modified());
+    window.loadAction()->trigger();
+    EXPECT_EQ(window.table()->rowCount(), 3);
+    EXPECT_FALSE(window.isModified());
 }
 
 TEST_F(Phrasebook, DamagedFileIsReportedAndTheTableKept)
@@ -296,10 +296,10 @@ TEST_F(Phrasebook, DamagedFileIsReportedAndTheTableKept)
     bad.write(QByteArray("\x01\x00\x00\x00\x00\x01\x00\x00", 8)); // a 256-byte name
     bad.close();
     ui.fileAnswers = {path("bad.lng")};
-    window.Uzkrautikalbosfaila1->trigger();
+    window.loadAction()->trigger();
     EXPECT_TRUE(lastMessage().contains(QStringLiteral("bad.lng"))) << lastMessage().toStdString();
-    EXPECT_EQ(window.Table->rowCount(), 3);
-    EXPECT_EQ(window.Table->header(1), QStringLiteral("English"));
+    EXPECT_EQ(window.table()->rowCount(), 3);
+    EXPECT_EQ(window.table()->header(1), QStringLiteral("English"));
 }
 
 TEST_F(Phrasebook, EntriesAreDeletedAfterConfirmationAndTheLastOneEmptied)
@@ -307,94 +307,94 @@ TEST_F(Phrasebook, EntriesAreDeletedAfterConfirmationAndTheLastOneEmptied)
     load(threeEntries());
     window.setCurrentCell(1, 1);
     ui.buttonAnswers = {ModalUi::No};
-    window.Delete1->trigger();
-    EXPECT_EQ(window.Table->rowCount(), 3);
+    window.deleteRowAction()->trigger();
+    EXPECT_EQ(window.table()->rowCount(), 3);
     EXPECT_EQ(lastMessage(), QStringLiteral("Ar tikrai norite istrinti"));
 
     ui.buttonAnswers = {ModalUi::Yes};
-    window.Delete1->trigger();
+    window.deleteRowAction()->trigger();
     EXPECT_EQ(column(0), (QStringList{QStringLiteral("MainForm"), QStringLiteral("TMenuItem(Update1.Caption)")}));
-    EXPECT_TRUE(window.Modified());
+    EXPECT_TRUE(window.isModified());
 
     for (int i = 0; i < 2; ++i) {
         window.setCurrentCell(0, 0);
         ui.buttonAnswers = {ModalUi::Yes};
-        window.Delete1->trigger();
+        window.deleteRowAction()->trigger();
     }
-    EXPECT_EQ(window.Table->rowCount(), 1);
-    EXPECT_EQ(window.Table->cell(0, 0), QString());
-    EXPECT_EQ(window.Table->cell(0, 1), QString());
+    EXPECT_EQ(window.table()->rowCount(), 1);
+    EXPECT_EQ(window.table()->cell(0, 0), QString());
+    EXPECT_EQ(window.table()->cell(0, 1), QString());
 }
 
 TEST_F(Phrasebook, LanguageDeletionRefusesTheKeyColumnAndTheLastLanguage)
 {
     load(threeEntries());
     window.setCurrentCell(0, 1);
-    window.Itrintikalb1->trigger();
+    window.deleteLanguageAction()->trigger();
     EXPECT_EQ(lastMessage(), QStringLiteral("Negalima ištrinti paskutinės kalbos"));
 
     ui.inputAnswers = {QStringLiteral("Lietuvių")};
-    window.dtinaujkalb1->trigger();
+    window.insertLanguageAction()->trigger();
     window.setCurrentCell(0, 0);
-    window.Itrintikalb1->trigger();
-    EXPECT_EQ(window.Table->columnCount(), 3);
+    window.deleteLanguageAction()->trigger();
+    EXPECT_EQ(window.table()->columnCount(), 3);
     EXPECT_EQ(lastMessage(), QStringLiteral("Negalima ištrinti raktų stulpelio"));
 
     window.setCurrentCell(0, 1);
     ui.buttonAnswers = {ModalUi::Yes};
-    window.Itrintikalb1->trigger();
+    window.deleteLanguageAction()->trigger();
     EXPECT_EQ(lastMessage(), QStringLiteral("Ar tikrai norite ištrinti \"English\" kalbą?"));
-    ASSERT_EQ(window.Table->columnCount(), 2);
-    EXPECT_EQ(window.Table->header(1), QStringLiteral("Lietuvių"));
+    ASSERT_EQ(window.table()->columnCount(), 2);
+    EXPECT_EQ(window.table()->header(1), QStringLiteral("Lietuvių"));
     EXPECT_EQ(column(0).size(), 3);
 }
 
 TEST_F(Phrasebook, TextsAreEditedInPlaceButKeysAreNot)
 {
     load(threeEntries());
-    EXPECT_FALSE(window.Table->flags(window.Table->index(0, 0)) & Qt::ItemIsEditable);
-    EXPECT_FALSE(window.Table->setData(window.Table->index(0, 0), QStringLiteral("x"), Qt::EditRole));
-    EXPECT_FALSE(window.Modified());
-    ASSERT_TRUE(window.Table->setData(window.Table->index(0, 1), QStringLiteral("Aviarijus"), Qt::EditRole));
-    EXPECT_TRUE(window.Modified());
+    EXPECT_FALSE(window.table()->flags(window.table()->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(window.table()->setData(window.table()->index(0, 0), QStringLiteral("x"), Qt::EditRole));
+    EXPECT_FALSE(window.isModified());
+    ASSERT_TRUE(window.table()->setData(window.table()->index(0, 1), QStringLiteral("Aviarijus"), Qt::EditRole));
+    EXPECT_TRUE(window.isModified());
 
     ui.fileAnswers = {path("edited.lng")};
-    window.Issaugotikalbosfaila1->trigger();
+    window.saveAction()->trigger();
     EXPECT_EQ(readFile(path("edited.lng")).entries[0].texts, QStringList{QStringLiteral("Aviarijus")});
 }
 
 TEST_F(Phrasebook, TextTooLongForTheFormatIsNotSaved)
 {
     load(threeEntries());
-    window.Table->setData(window.Table->index(1, 1), QString(200, QChar(0x0161)), Qt::EditRole); // 400 bytes
+    window.table()->setData(window.table()->index(1, 1), QString(200, QChar(0x0161)), Qt::EditRole); // 400 bytes
     ui.fileAnswers = {path("in.lng")};
-    window.Issaugotikalbosfaila1->trigger();
+    window.saveAction()->trigger();
     EXPECT_TRUE(lastMessage().contains(QStringLiteral("entry 2"))) << lastMessage().toStdString();
-    EXPECT_TRUE(window.Modified());
+    EXPECT_TRUE(window.isModified());
     EXPECT_EQ(readFile(path("in.lng")).entries[1].texts, QStringList{QStringLiteral("Settings")});
 }
 
 TEST_F(Phrasebook, NewClearsWithoutAsking)
 {
     load(threeEntries());
-    window.Table->setData(window.Table->index(0, 1), QStringLiteral("changed"), Qt::EditRole);
-    window.Naujas1->trigger();
+    window.table()->setData(window.table()->index(0, 1), QStringLiteral("changed"), Qt::EditRole);
+    window.newAction()->trigger();
     EXPECT_TRUE(ui.messages().isEmpty());
-    EXPECT_EQ(window.Table->rowCount(), 1);
-    EXPECT_EQ(window.Table->columnCount(), 2);
-    EXPECT_FALSE(window.Modified());
+    EXPECT_EQ(window.table()->rowCount(), 1);
+    EXPECT_EQ(window.table()->columnCount(), 2);
+    EXPECT_FALSE(window.isModified());
 }
 
 TEST_F(Phrasebook, DraggingALanguageHeaderMovesTheColumn)
 {
     load({{QStringLiteral("A"), QStringLiteral("B")}, {{QStringLiteral("k"), {QStringLiteral("a"), QStringLiteral("b")}}}});
-    QHeaderView *header = window.ValuesGrid->horizontalHeader();
+    QHeaderView *header = window.grid()->horizontalHeader();
     header->moveSection(2, 1);
-    EXPECT_EQ(window.Table->header(1), QStringLiteral("B"));
-    EXPECT_EQ(window.Table->cell(0, 1), QStringLiteral("b"));
+    EXPECT_EQ(window.table()->header(1), QStringLiteral("B"));
+    EXPECT_EQ(window.table()->cell(0, 1), QStringLiteral("b"));
     EXPECT_EQ(header->logicalIndex(1), 1); // the view shows the model's order
     header->moveSection(1, 0);            // the key column stays first
-    EXPECT_EQ(window.Table->header(0), QStringLiteral("Raktas"));
+    EXPECT_EQ(window.table()->header(0), QStringLiteral("Raktas"));
     EXPECT_EQ(header->logicalIndex(0), 0);
 }
 
@@ -404,10 +404,10 @@ TEST_F(Phrasebook, EverySuppliedLanguageFileSavesBackByteForByte)
         SCOPED_TRACE(name);
         const QString source = QStringLiteral(AVIARY_BIN_DIR "/Language/") + QLatin1String(name);
         ui.fileAnswers = {source};
-        window.Uzkrautikalbosfaila1->trigger();
-        ASSERT_EQ(window.Table->header(2), QStringLiteral("Lietuvių"));
+        window.loadAction()->trigger();
+        ASSERT_EQ(window.table()->header(2), QStringLiteral("Lietuvių"));
         ui.fileAnswers = {path("copy.lng")};
-        window.Issaugotikalbosfaila1->trigger();
+        window.saveAction()->trigger();
         QFile original(source), copy(path("copy.lng"));
         ASSERT_TRUE(original.open(QIODevice::ReadOnly));
         ASSERT_TRUE(copy.open(QIODevice::ReadOnly));

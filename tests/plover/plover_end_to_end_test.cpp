@@ -7,7 +7,7 @@
 #include "LogPane.h"
 #include "MainWindowTestFixture.h"
 #include "PloverLayout.h"
-#include "TPlover_cfg.h"
+#include "PloverWindow.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,7 +21,7 @@ using aviary::test::RecordingModalUi;
 
 namespace {
 
-class PloverEndToEnd : public MainWindowTestFixture<TPlover_cfg>
+class PloverEndToEnd : public MainWindowTestFixture<PloverWindow>
 {
 protected:
     PloverEndToEnd() : MainWindowTestFixture(Model::Plover, ploverLayout(), registerPlover) {}
@@ -42,13 +42,13 @@ TEST_F(PloverEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     DevsimProcess device({"--model", "plover", "--config", stored, "--dump-config", dump});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
 
-    TPlover_cfg *window = openWindow(device.port());
+    PloverWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
-    main->ReadDevice1Click();
+    main->readDevice();
     ASSERT_TRUE(waitForMessage("Configuration was received", 5000)) << ui.messages().join('|').toStdString();
     EXPECT_EQ(window->collectValue(), shownFor(readAll(stored)));
-    EXPECT_TRUE(main->RichEdit1->toPlainText().contains("Receiving configuration data..."));
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    EXPECT_TRUE(main->logPane()->toPlainText().contains("Receiving configuration data..."));
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
 
     // The installer changes a user number and the password.
     FixedTableModel *users = window->findChild<ConfigGrid *>("DBGrid4")->tableModel();
@@ -56,7 +56,7 @@ TEST_F(PloverEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     window->findChild<QLineEdit *>("Edit30")->setText("Zx9Yw8");
     QFile::remove(dump);
 
-    main->ToolButton13Click();
+    main->writeDevice();
     ASSERT_TRUE(waitForMessage("Configuration was sent", 5000))
         << ui.messages().join('|').toStdString() << device.log().toStdString();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 2000);
@@ -65,29 +65,29 @@ TEST_F(PloverEndToEnd, ReadEditWriteAndTheDeviceHoldsIt)
     EXPECT_EQ(held.cell("users", 42, "tel"), std::optional<FieldValue>(QStringLiteral("12345678901234567")));
     EXPECT_EQ(held.cell("users", 14, "active"), std::optional<FieldValue>(true)) << "the hidden flag went along";
     EXPECT_EQ(held, window->collectValue());
-    QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
 }
 
 TEST_F(PloverEndToEnd, SilentDeviceIsNotRespondingAfterOneSecond)
 {
     DevsimProcess device({"--model", "plover", "--silent"});
     ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-    TPlover_cfg *window = openWindow(device.port());
+    PloverWindow *window = openWindow(device.port());
     ASSERT_NE(window, nullptr);
     const ConfigValue before = window->collectValue();
 
     // Read Device starts the timer as it returns; a write after its last wait.
-    for (const auto &command : {&TMainForm::ReadDevice1Click, &TMainForm::ToolButton13Click}) {
+    for (const auto &command : {&MainWindow::readDevice, &MainWindow::writeDevice}) {
         ui.calls.clear();
         (main.get()->*command)();
         QElapsedTimer clock;
         clock.start();
-        EXPECT_TRUE(main->ComPort1().isOpen());
+        EXPECT_TRUE(main->devicePort().isOpen());
         ASSERT_TRUE(waitForMessage("Device Not Responding", 4000)) << ui.messages().join('|').toStdString();
         EXPECT_GE(clock.elapsed(), 950); // the timer started a moment before the command returned
         EXPECT_LT(clock.elapsed(), 1800);
         EXPECT_EQ(ui.calls.last().buttons, RecordingModalUi::Ok);
-        EXPECT_FALSE(main->ComPort1().isOpen());
+        EXPECT_FALSE(main->devicePort().isOpen());
         EXPECT_EQ(main->statusText(2), "Disconnected");
     }
     EXPECT_EQ(window->collectValue(), before);
@@ -106,31 +106,31 @@ TEST_F(PloverEndToEnd, ReadAtHalfTheLineSpeed)
     {
         DevsimProcess device({"--model", "plover", "--config", stored, "--baud", "57600"});
         ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-        TPlover_cfg *window = openWindow(device.port());
+        PloverWindow *window = openWindow(device.port());
         ASSERT_NE(window, nullptr);
         QElapsedTimer clock;
         clock.start();
-        main->ReadDevice1Click();
+        main->readDevice();
         ASSERT_TRUE(waitForMessage("Configuration was received", 10000))
             << ui.messages().join('|').toStdString() << device.log().toStdString();
         EXPECT_GT(clock.elapsed(), 1000) << "the frame pair outlasts the response time";
         EXPECT_FALSE(ui.messages().contains("Device Not Responding"));
         EXPECT_EQ(window->collectValue(), shownFor(readAll(stored)));
-        QTRY_VERIFY_WITH_TIMEOUT(!main->ComPort1().isOpen(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->devicePort().isOpen(), 2000);
     }
     {
         DevsimProcess device({"--model", "plover", "--config", stored, "--baud", "57600", "--truncate", "4000"});
         ASSERT_FALSE(device.port().isEmpty()) << device.log().toStdString();
-        TPlover_cfg *window = openWindow(device.port());
+        PloverWindow *window = openWindow(device.port());
         ASSERT_NE(window, nullptr);
         const ConfigValue before = window->collectValue();
         ui.calls.clear();
         QElapsedTimer clock;
         clock.start();
-        main->ReadDevice1Click();
+        main->readDevice();
         ASSERT_TRUE(waitForMessage("Device Not Responding", 10000)) << ui.messages().join('|').toStdString();
         EXPECT_GE(clock.elapsed(), 1600) << "4000 frame bytes at 57600 baud, then the response time of silence";
-        EXPECT_FALSE(main->ComPort1().isOpen());
+        EXPECT_FALSE(main->devicePort().isOpen());
         EXPECT_FALSE(ui.messages().contains("Configuration was received"));
         EXPECT_EQ(window->collectValue(), before);
     }
@@ -138,7 +138,7 @@ TEST_F(PloverEndToEnd, ReadAtHalfTheLineSpeed)
 
 TEST_F(PloverEndToEnd, SaveAndOpenThroughTheFileCommands)
 {
-    TPlover_cfg *window = openWindow();
+    PloverWindow *window = openWindow();
     ASSERT_NE(window, nullptr);
     window->findChild<QLineEdit *>("Edit2")->setText("37069999999");
     window->findChild<QLineEdit *>("Edit30")->setText("q1w2e3");
@@ -148,14 +148,14 @@ TEST_F(PloverEndToEnd, SaveAndOpenThroughTheFileCommands)
 
     const QString path = files.filePath("plover.ncfg");
     ui.fileAnswers << path;
-    main->FileSaveAs1Execute();
+    main->saveFileAs();
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(QFile(path).size(), plover::kImageSize);
     EXPECT_EQ(shownFor(readAll(path)), saved);
 
     window->showValue(ploverLayout().defaults());
     ui.fileAnswers << path;
-    main->FileOpen1Execute();
+    main->openFile();
     EXPECT_EQ(window->collectValue(), saved);
     // The defaults shown over the saved configuration were edits; nothing else is said.
     EXPECT_EQ(ui.messages(), QStringList{"Save changes to plover.ncfg?"});

@@ -9,7 +9,7 @@
 #include "ImageKeys.h"
 #include "PloverLayout.h"
 #include "RecordingModalUi.h"
-#include "TPlover_cfg.h"
+#include "PloverWindow.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -36,7 +36,7 @@ QByteArray imageWithUsers(int changed, int seed)
 struct Rig {
     Rig()
     {
-        window = std::make_unique<TPlover_cfg>();
+        window = std::make_unique<PloverWindow>();
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->resize(900, 600);
         window->show();
@@ -46,7 +46,7 @@ struct Rig {
     }
     test::FakeHost host;
     test::RecordingModalUi ui;
-    std::unique_ptr<TPlover_cfg> window;
+    std::unique_ptr<PloverWindow> window;
 };
 
 void BM_ReadFramePairToFilledWindow(benchmark::State &state)
@@ -73,7 +73,7 @@ void BM_ImageToFormChangedRows(benchmark::State &state)
     const QByteArray images[] = {imageWithUsers(rows, 1), imageWithUsers(rows, 2)};
     int i = 0;
     for (auto _ : state) {
-        rig.window->ImageToForm(images[i++ % 2]);
+        rig.window->showImage(images[i++ % 2]);
         QApplication::processEvents();
     }
     state.SetComplexityN(rows);
@@ -83,16 +83,16 @@ BENCHMARK(BM_ImageToFormChangedRows)->RangeMultiplier(2)->Range(25, 200)->Comple
 void BM_FormToImage(benchmark::State &state)
 {
     Rig rig;
-    rig.window->ImageToForm(imageWithUsers(200, 3));
+    rig.window->showImage(imageWithUsers(200, 3));
     for (auto _ : state)
-        benchmark::DoNotOptimize(rig.window->FormToImage());
+        benchmark::DoNotOptimize(rig.window->imageFromControls());
 }
 BENCHMARK(BM_FormToImage)->Unit(benchmark::kMicrosecond);
 
 void BM_UsersGridScrollAndPaint(benchmark::State &state)
 {
     Rig rig;
-    rig.window->ImageToForm(imageWithUsers(200, 4));
+    rig.window->showImage(imageWithUsers(200, 4));
     auto *grid = rig.window->findChild<ConfigGrid *>("DBGrid4");
     QScrollBar *bar = grid->verticalScrollBar();
     int step = 0;

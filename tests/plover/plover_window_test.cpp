@@ -11,7 +11,7 @@
 #include "ImageKeys.h"
 #include "PloverLayout.h"
 #include "RecordingModalUi.h"
-#include "TPlover_cfg.h"
+#include "PloverWindow.h"
 #include "WindowTestFixture.h"
 #include "LayoutTesting.h"
 
@@ -74,7 +74,7 @@ ConfigValue changedValue()
     return v;
 }
 
-class PloverWindowTest : public WindowTestFixture<TPlover_cfg>
+class PloverWindowTest : public WindowTestFixture<PloverWindow>
 {
 protected:
     PloverWindowTest() : WindowTestFixture(Model::Plover) {}
@@ -186,7 +186,7 @@ TEST_F(PloverWindowTest, FormDefaultsWithoutADefaultFile)
     EXPECT_EQ(zones->data(cell("DBGrid1", 0, "Zn_Repeat")).toString(), "60s");
     EXPECT_EQ(zones->data(cell("DBGrid1", 0, "Zn_Speed"), Qt::EditRole).toInt(), 200);
     EXPECT_EQ(zones->value(0, "Zone_Type"), "NO");
-    const std::optional<QByteArray> image = window->FormToImage();
+    const std::optional<QByteArray> image = window->imageFromControls();
     ASSERT_TRUE(image);
     EXPECT_EQ(uint8_t(image->at(226)), 0xFF) << "no switch mode selected";
 }
@@ -235,7 +235,7 @@ TEST_F(PloverWindowTest, PulseTimeOf70000IsStoredAsFFFF)
     QTest::keyClicks(edit(3), "70000");
     leave(edit(3));
     EXPECT_EQ(edit(3)->text(), "65535");
-    const std::optional<QByteArray> image = window->FormToImage();
+    const std::optional<QByteArray> image = window->imageFromControls();
     ASSERT_TRUE(image);
     EXPECT_EQ(le16(*image, 224), 0xFFFF);
 }
@@ -248,7 +248,7 @@ TEST_F(PloverWindowTest, ControlsReachTheirBytes)
     child<QCheckBox>("CheckBox11")->setChecked(true);
     child<QCheckBox>("CheckBox12")->setChecked(true);
     child<QComboBox>("ComboBox10")->setCurrentIndex(plover::kPulseMode);
-    std::optional<QByteArray> image = window->FormToImage();
+    std::optional<QByteArray> image = window->imageFromControls();
     ASSERT_TRUE(image);
     EXPECT_EQ(uint8_t(image->at(9)), 0x20) << "Tel.2 enabled, Tel.1 not";
     EXPECT_EQ(image->mid(256, 4), QByteArray("111\0", 4)) << "stored although Tel.1 is disabled";
@@ -291,7 +291,7 @@ TEST_F(PloverWindowTest, ZoneGridCells)
     EXPECT_EQ(model->data(speed).toString(), "65535ms");
     EXPECT_EQ(model->data(speed, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
 
-    std::optional<QByteArray> image = window->FormToImage();
+    std::optional<QByteArray> image = window->imageFromControls();
     ASSERT_TRUE(image);
     EXPECT_EQ(uint8_t(image->at(128)), 0x01);
     EXPECT_EQ(uint8_t(image->at(129)), 0x01);
@@ -303,7 +303,7 @@ TEST_F(PloverWindowTest, ZoneGridCells)
     ASSERT_NE(picker, nullptr);
     picker->setEditText("Fire");
     zones->commitOpenEditor();
-    image = window->FormToImage();
+    image = window->imageFromControls();
     ASSERT_TRUE(image);
     EXPECT_EQ(uint8_t(image->at(144)), 0xFF) << "a typed text outside the list";
 }
@@ -313,9 +313,9 @@ TEST_F(PloverWindowTest, ZoneTypeOutsideTheListShowsErrorAndWritesFF)
     open();
     QByteArray image = imageOf(changedValue());
     image[144] = char(7);
-    window->ImageToForm(image);
+    window->showImage(image);
     EXPECT_EQ(grid("DBGrid1")->tableModel()->value(0, "Zone_Type"), "ERROR");
-    const std::optional<QByteArray> again = window->FormToImage();
+    const std::optional<QByteArray> again = window->imageFromControls();
     ASSERT_TRUE(again);
     EXPECT_EQ(uint8_t(again->at(144)), 0xFF);
 }
@@ -387,7 +387,7 @@ TEST_F(PloverWindowTest, UserNumbersTakeOnlyDigits)
     QCoreApplication::processEvents(); // the view commits Return after the key event
     EXPECT_EQ(model->value(150, "User_Tel").toString(), "12345678901234567");
 
-    const std::optional<QByteArray> image = window->FormToImage();
+    const std::optional<QByteArray> image = window->imageFromControls();
     ASSERT_TRUE(image);
     EXPECT_EQ(image->mid(4098 + 18 * 150 + 1, 17), QByteArray("12345678901234567"));
     EXPECT_EQ(uint8_t(image->at(4098 + 18 * 151)), 0x00) << "the next record is untouched";
@@ -397,8 +397,8 @@ TEST_F(PloverWindowTest, HiddenActiveFlagsAreCarriedThrough)
 {
     open();
     const QByteArray image = imageOf(changedValue());
-    window->ImageToForm(image);
-    const std::optional<QByteArray> again = window->FormToImage();
+    window->showImage(image);
+    const std::optional<QByteArray> again = window->imageFromControls();
     ASSERT_TRUE(again);
     for (int r = 0; r < plover::kUserRows; ++r)
         ASSERT_EQ(again->at(4098 + 18 * r), image.at(4098 + 18 * r)) << r;
@@ -408,8 +408,8 @@ TEST_F(PloverWindowTest, HiddenActiveFlagsAreCarriedThrough)
 TEST_F(PloverWindowTest, WriteSends8224BytesInTwoAnnouncedParts)
 {
     open();
-    window->ImageToForm(imageOf(changedValue()));
-    const QByteArray plain = *window->FormToImage();
+    window->showImage(imageOf(changedValue()));
+    const QByteArray plain = *window->imageFromControls();
 
     // When each write went out on the fake line's clock.
     QList<QPair<uint32_t, int>> writes; // time, offset of the write's first byte
@@ -426,7 +426,7 @@ TEST_F(PloverWindowTest, WriteSends8224BytesInTwoAnnouncedParts)
         return t;
     };
 
-    window->WriteDevice();
+    window->writeDevice();
     const QByteArray sent = host->line.sent();
     ASSERT_EQ(sent.size(), 8224);
     EXPECT_EQ(sent.left(8), QByteArray("\n\rexit\n\r"));
@@ -506,7 +506,7 @@ TEST_F(PloverWindowTest, DamagedFramePairsShowInvalidDataAndChangeNothing)
 TEST_F(PloverWindowTest, WriteErrorFromTheDevice)
 {
     open();
-    window->WriteDevice();
+    window->writeDevice();
     ASSERT_TRUE(child<QTimer>("Timer1")->isActive());
     feed("\r\nWRITEERROR\r\n");
     EXPECT_FALSE(child<QTimer>("Timer1")->isActive());
@@ -544,21 +544,21 @@ TEST_F(PloverWindowTest, SilenceAfterAReadRequestIsNotRespondingAfterOneSecond)
 TEST_F(PloverWindowTest, FileSaveAndOpen)
 {
     open();
-    window->ImageToForm(imageOf(changedValue()));
-    ASSERT_TRUE(window->StoreToFileBuffer());
+    window->showImage(imageOf(changedValue()));
+    ASSERT_TRUE(window->storeToFileBuffer());
     const QByteArray saved = host->buffer.left(plover::kImageSize);
     const auto decoded = ConfigFile::decode(Model::Plover, saved);
     ASSERT_TRUE(decoded.ok());
     EXPECT_EQ(L().decode(decoded.image), L().decode(imageOf(changedValue())));
 
     window->showValue(L().defaults());
-    window->LoadFromFileBuffer();
+    window->loadFromFileBuffer();
     EXPECT_EQ(window->collectValue(), L().decode(imageOf(changedValue())));
 
     // A buffer that fails the image checksum changes nothing and says nothing.
     window->showValue(L().defaults());
     host->buffer[7] = char(host->buffer[7] ^ 0x01);
-    window->LoadFromFileBuffer();
+    window->loadFromFileBuffer();
     EXPECT_EQ(window->collectValue(), L().defaults());
     EXPECT_TRUE(ui.calls.isEmpty());
 }

@@ -44,7 +44,7 @@ void putLe32(QByteArray &a, int at, uint32_t v)
         a[at + i] = char(v >> (8 * i));
 }
 
-// A plain image with its image checksum at 4092, as FormToImage leaves it.
+// A plain image with its image checksum at 4092, as imageFromControls leaves it.
 QByteArray checkedImage(int size, int seed = 0)
 {
     QByteArray image = sampleImage(size, seed);
@@ -541,7 +541,7 @@ TEST(LarkWrite, PutsExitAnnouncementAndFrameOnTheLine)
     ConfigExchange exchange(ExchangeProfile::forModel(Model::Lark), state, transport, observer, kKey);
 
     QByteArray image = sampleImage(4096, 4);
-    putLe32(image, 4092, 0); // FormToImage's checksum is stored by the write
+    putLe32(image, 4092, 0); // imageFromControls's checksum is stored by the write
     ASSERT_TRUE(exchange.writeImage(image));
 
     const auto &t = transport.timeline();

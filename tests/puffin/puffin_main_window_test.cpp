@@ -3,8 +3,8 @@
 #include "ConfiguratorRegistry.h"
 #include "IsolatedSettings.h"
 #include "RecordingModalUi.h"
-#include "TMainForm.h"
-#include "TPuffin_cfg.h"
+#include "MainWindow.h"
+#include "PuffinWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -26,7 +26,7 @@ TEST(PuffinMainWindow, DevicesMenuOpensAndClosesTheWindow)
     IsolatedSettings settings;
     RecordingModalUi ui;
     registerPuffin();
-    auto main = std::make_unique<TMainForm>();
+    auto main = std::make_unique<MainWindow>();
     main->show();
 
     QAction *item = main->deviceAction(Model::Puffin);
@@ -39,7 +39,7 @@ TEST(PuffinMainWindow, DevicesMenuOpensAndClosesTheWindow)
 
     QMdiSubWindow *sub = main->mdiArea()->currentSubWindow();
     ASSERT_NE(sub, nullptr);
-    auto *window = qobject_cast<TPuffin_cfg *>(sub->widget());
+    auto *window = qobject_cast<PuffinWindow *>(sub->widget());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(main->activeConfigurator(), static_cast<ConfiguratorInterface *>(window));
     EXPECT_EQ(window->windowTitle(), "Puffin configuration");

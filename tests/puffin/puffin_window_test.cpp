@@ -3,7 +3,7 @@
 #include "ConfigExchange.h"
 #include "FakeHost.h"
 #include "RecordingModalUi.h"
-#include "TPuffin_cfg.h"
+#include "PuffinWindow.h"
 #include "TestPrinters.h"
 
 #include <QFile>
@@ -30,7 +30,7 @@ protected:
     {
         ASSERT_TRUE(dataDir.isValid());
         host = std::make_unique<FakeHost>(dataDir.path());
-        window = std::make_unique<TPuffin_cfg>();
+        window = std::make_unique<aviary::PuffinWindow>();
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->resize(800, 500);
         window->show();
@@ -53,14 +53,14 @@ protected:
         f.write(QByteArray::fromHex("0300AABBCC0200DDEE"));
         f.close();
         ui.fileAnswers << f.fileName();
-        window->UpdateFirmware();
+        window->updateFirmware();
         ASSERT_TRUE(host->state.FirmwareLoaded);
     }
 
     QTemporaryDir dataDir;
     std::unique_ptr<FakeHost> host;
     RecordingModalUi ui;
-    std::unique_ptr<TPuffin_cfg> window;
+    std::unique_ptr<aviary::PuffinWindow> window;
 };
 
 TEST_F(PuffinWindow, FirmwareTabOnly)
@@ -99,7 +99,7 @@ TEST_F(PuffinWindow, FirmwareTabOnly)
 TEST_F(PuffinWindow, OpeningLeavesTheCurrentFileName)
 {
     host->currentFileName = QStringLiteral("site.ncfg");
-    TPuffin_cfg another;
+    aviary::PuffinWindow another;
     EXPECT_EQ(host->currentFileName, "site.ncfg");
 }
 
@@ -128,7 +128,7 @@ TEST_F(PuffinWindow, ResetDuringTheTransferEndsItWithoutAMessage)
 {
     arm();
     feed("\r\nPuffin_boot_v1\r\nBOOT\r\n");
-    window->SendFirmwareBlock();
+    window->sendFirmwareBlock();
     EXPECT_EQ(host->line.sent(), QByteArray::fromHex("41" "0003AABBCC"));
     feed("RESET\r\n");
     EXPECT_EQ(host->log.last(), "Firmware file is closing");
@@ -157,9 +157,9 @@ TEST_F(PuffinWindow, EndOfAnUpdateShowsItsResultAndHidesTheReminder)
         arm();
         ASSERT_TRUE(child<QFrame>("Panel1")->isVisible());
         feed("\r\nPuffin_boot_v1\r\nBOOT\r\n");
-        window->SendFirmwareBlock();
+        window->sendFirmwareBlock();
         feed(e.afterFirstBlock);
-        window->SendFirmwareBlock();
+        window->sendFirmwareBlock();
         feed("RESET\r\n");
         EXPECT_FALSE(host->state.FirmwareLoaded);
         EXPECT_EQ(host->statusMessage, e.status);
@@ -189,7 +189,7 @@ TEST_F(PuffinWindow, TokensWithoutAnArmedUpdate)
         ui.calls.clear();
         host->line.clearWrites();
         feed(t.bytes);
-        window->SendFirmwareBlock();
+        window->sendFirmwareBlock();
         EXPECT_EQ(host->log, t.log);
         EXPECT_EQ(ui.messages(), t.messages);
         EXPECT_TRUE(host->line.sent().isEmpty()) << "nothing is sent without an armed update";

@@ -3,7 +3,7 @@
 // forwarding table for its model and records what the main window asks.
 #include "ConfiguratorInterface.h"
 #include "ConfiguratorRegistry.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 
 #include <QByteArray>
 #include <QCloseEvent>
@@ -68,32 +68,32 @@ public:
         received.append(char(byte));
         return true;
     }
-    void LoadFromFileBuffer() override
+    void loadFromFileBuffer() override
     {
         calls << QStringLiteral("Load");
-        loaded = MainForm()->FileBuffer;
+        loaded = mainWindow()->fileBuffer();
     }
-    bool StoreToFileBuffer() override
+    bool storeToFileBuffer() override
     {
         calls << QStringLiteral("Store");
-        for (int i = 0; i < MainForm()->FileBuffer.size(); ++i)
-            MainForm()->FileBuffer[i] = char(i * 3 + 1);
+        for (int i = 0; i < mainWindow()->fileBuffer().size(); ++i)
+            mainWindow()->fileBuffer()[i] = char(i * 3 + 1);
         return storeResult;
     }
     void startResponseTimer() override { calls << QStringLiteral("Timer"); }
-    void WriteDevice() override { calls << QStringLiteral("Write"); }
-    void UpdateFirmware() override
+    void writeDevice() override { calls << QStringLiteral("Write"); }
+    void updateFirmware() override
     {
         calls << QStringLiteral("Update");
-        MainForm()->RunBootThread();
+        mainWindow()->runBootThread();
     }
-    bool SendFirmwareBlock() override
+    bool sendFirmwareBlock() override
     {
         ++firmwareSteps;
         return true;
     }
     void ConfigSendStep() override { ++configSteps; }
-    void PrintReport() override { calls << QStringLiteral("Report"); }
+    void printReport() override { calls << QStringLiteral("Report"); }
 
     bool storeResult = true;
     QByteArray received;
@@ -105,7 +105,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override
     {
-        MainForm()->ResetDevicesMenu();
+        mainWindow()->resetDevicesMenu();
         event->accept();
     }
 

@@ -5,7 +5,7 @@
 #include "IsolatedSettings.h"
 #include "LogPane.h"
 #include "RecordingModalUi.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -57,16 +57,16 @@ TEST(DevsimEndToEnd, ReadWithNoConfiguratorEchoesTheDevicesAnswer)
     RecordingModalUi ui;
     Devsim sim;
     ASSERT_FALSE(sim.path().isEmpty());
-    TMainForm window;
+    MainWindow window;
     window.show();
     window.setPortOverride(sim.path());
 
-    window.ReadDevice1->trigger();
+    window.readDeviceAction()->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.LogText().contains(QStringLiteral("CFGDATASEND")); }, 5000))
         << qPrintable(window.LogText());
     // The frame after the announcement is binary and shows escaped.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.LogText().count(QStringLiteral("\\0x")) > 100; }, 5000));
-    EXPECT_TRUE(window.ComPort1().isOpen());
+    EXPECT_TRUE(window.devicePort().isOpen());
     EXPECT_FALSE(window.RxHasData());
     EXPECT_TRUE(ui.calls.isEmpty());
 }
@@ -77,12 +77,12 @@ TEST(DevsimEndToEnd, ADeviceThatHangsUpClosesThePortWithoutAnError)
     RecordingModalUi ui;
     Devsim sim({QStringLiteral("--hangup-at"), QStringLiteral("100")});
     ASSERT_FALSE(sim.path().isEmpty());
-    TMainForm window;
+    MainWindow window;
     window.setPortOverride(sim.path());
 
-    window.ReadDevice1->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.ComPort1().isOpen(); }, 5000));
+    window.readDeviceAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.devicePort().isOpen(); }, 5000));
     QTest::qWait(100);
     EXPECT_TRUE(ui.calls.isEmpty());
-    EXPECT_FALSE(window.RichEdit1->toPlainText().contains(QStringLiteral(" is closed")));
+    EXPECT_FALSE(window.logPane()->toPlainText().contains(QStringLiteral(" is closed")));
 }

@@ -7,7 +7,7 @@
 #include "LogMirror.h"
 #include "LogPane.h"
 #include "RecordingModalUi.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ namespace {
 class LogPaneTest : public ::testing::Test
 {
 protected:
-    LogPane &pane() { return *window.RichEdit1; }
+    LogPane &pane() { return *window.logPane(); }
     static QByteArray contents(const QString &name)
     {
         QByteArray data;
@@ -40,7 +40,7 @@ protected:
     IsolatedSettings settings;
     RecordingModalUi ui;
     FakeHidBackend hid;
-    TMainForm window;
+    MainWindow window;
     QTemporaryDir dir;
 };
 
@@ -74,7 +74,7 @@ TEST_F(LogPaneTest, ReceivedBytesAndAddedLinesStayWithinTheBound)
     EXPECT_TRUE(pane().toPlainText().contains(QStringLiteral("line %1 ").arg(5 * LogMirror::kTrimAt / 60 - 1)));
 
     // Lines alone, as when no device answers for a long time.
-    window.Clear1->trigger();
+    window.clearLogAction()->trigger();
     for (int i = 0; i < 3 * LogMirror::kTrimAt / 20; ++i)
         window.addLogLine(QStringLiteral("/dev/ttyUSB%1 is closed").arg(i % 10));
     EXPECT_LT(pane().toPlainText().size(), LogMirror::kTrimAt);
@@ -88,14 +88,14 @@ TEST_F(LogPaneTest, SaveLogWritesTheWholeLogAsUtf8AndRemembersTheFolder)
     window.addLogLine(QStringLiteral("Łukas: ąčęėįšųūž"));
     const QString first = dir.filePath(QStringLiteral("first.txt"));
     ui.fileAnswers << first;
-    window.RichEdit1->SaveLog1->trigger();
+    window.logPane()->saveLogAction()->trigger();
     EXPECT_EQ(contents(first), (pane().toPlainText() + QLatin1Char('\n')).toUtf8());
     EXPECT_EQ(contents(first), QStringLiteral("VerID: 2.07\n\nŁukas: ąčęėįšųūž\n").toUtf8());
     EXPECT_TRUE(ui.messages().isEmpty());
     EXPECT_EQ(fileMode(first), QFileDevice::ReadOwner | QFileDevice::WriteOwner) << "a log may hold what a device sent";
 
     // The next dialog opens where the last log went; cancelling writes nothing.
-    window.RichEdit1->SaveLog1->trigger();
+    window.logPane()->saveLogAction()->trigger();
     ASSERT_EQ(ui.count(RecordingModalUi::Call::SaveFile), 2);
     EXPECT_EQ(QFileInfo(ui.calls.last().dir).absolutePath(), dir.path());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("first.txt")});
@@ -119,7 +119,7 @@ TEST_F(LogPaneTest, CopyTakesTheSelectionOrElseTheWholeLog)
     window.addLogLine(QStringLiteral("alpha"));
     window.addLogLine(QStringLiteral("beta"));
     QGuiApplication::clipboard()->clear();
-    window.RichEdit1->CopyLog1->trigger();
+    window.logPane()->copyLogAction()->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), pane().toPlainText());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("alpha\nbeta")));
 
@@ -127,6 +127,6 @@ TEST_F(LogPaneTest, CopyTakesTheSelectionOrElseTheWholeLog)
     cursor.movePosition(QTextCursor::End);
     cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
     pane().setTextCursor(cursor);
-    window.RichEdit1->CopyLog1->trigger();
+    window.logPane()->copyLogAction()->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("beta"));
 }

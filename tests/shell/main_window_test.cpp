@@ -15,10 +15,10 @@
 #include "RecordingModalUi.h"
 #include "Settings.h"
 #include "SmallFilesystem.h"
-#include "TAboutBox.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "TMainForm.h"
+#include "AboutBox.h"
+#include "ProgressWindow.h"
+#include "SettingsDialog.h"
+#include "MainWindow.h"
 #include "WindowPlacement.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ class MainWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        window = std::make_unique<TMainForm>();
+        window = std::make_unique<MainWindow>();
         window->show();
     }
     void TearDown() override
@@ -87,12 +87,12 @@ protected:
                 return a->menu();
         return nullptr;
     }
-    QStringList logLines() const { return window->RichEdit1->toPlainText().split(QLatin1Char('\n')); }
+    QStringList logLines() const { return window->logPane()->toPlainText().split(QLatin1Char('\n')); }
 
     IsolatedSettings settings;
     RecordingModalUi ui;
     FakeHidBackend hid; // outlives the window that may use it
-    std::unique_ptr<TMainForm> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace
@@ -100,15 +100,15 @@ protected:
 TEST_F(MainWindowTest, MenusToolBarAndStatusBarAreThere)
 {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Aviary"));
-    EXPECT_EQ(MainForm(), window.get());
+    EXPECT_EQ(mainWindow(), window.get());
 
     QMenu *file = menuNamed(QStringLiteral("&File"));
     ASSERT_TRUE(file);
     EXPECT_EQ(menuTexts(file), (QStringList{"&Open", "&Close", "&Save", "Save &As...", "Recent Files", "-",
                                             "Read Device", "Write Device", "Compare with File…",
                                             "Compare with Device", "-", "E&xit"}));
-    EXPECT_EQ(window->FileOpen1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
-    EXPECT_EQ(window->FileSave1->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(window->openFileAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_EQ(window->saveFileAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
 
     QStringList bar;
     for (QAction *a : window->menuBar()->actions())
@@ -116,7 +116,7 @@ TEST_F(MainWindowTest, MenusToolBarAndStatusBarAreThere)
     EXPECT_EQ(bar, (QStringList{"&File", "Settings", "Devices", "Update", "&Help"}));
     EXPECT_EQ(menuTexts(menuNamed(QStringLiteral("&Help"))), QStringList{"&About..."});
 
-    EXPECT_EQ(menuTexts(window->Devices1),
+    EXPECT_EQ(menuTexts(window->devicesMenu()),
               (QStringList{"Lark", "Wren", "Finchv2", "Stork", "Osprey", "Plover", "Puffin"}));
     // Shown: an installer updates a Finchv2's firmware from its window.
     EXPECT_TRUE(window->deviceAction(Model::Finchv2)->isVisible());
@@ -126,57 +126,57 @@ TEST_F(MainWindowTest, MenusToolBarAndStatusBarAreThere)
 
     for (const char *name : {"ToolButton1", "ToolButton2", "ToolButton10", "ToolButton11", "ToolButton12",
                              "ToolButton13", "ToolButton14"})
-        EXPECT_TRUE(window->ToolBar2->findChild<QWidget *>(QString::fromLatin1(name))) << name;
-    EXPECT_EQ(window->ToolButton12->toolTip(), QStringLiteral("receive config"));
-    EXPECT_EQ(window->ToolButton13->toolTip(), QStringLiteral("send config"));
-    EXPECT_EQ(window->ToolButton14->toolTip(), QStringLiteral("Generate configuration report"));
+        EXPECT_TRUE(window->toolBar()->findChild<QWidget *>(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(window->readDeviceButton()->toolTip(), QStringLiteral("receive config"));
+    EXPECT_EQ(window->writeDeviceButton()->toolTip(), QStringLiteral("send config"));
+    EXPECT_EQ(window->reportButton()->toolTip(), QStringLiteral("Generate configuration report"));
 
     EXPECT_EQ(window->statusText(2), QStringLiteral("Disconnected"));
-    EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
-    EXPECT_FALSE(window->ComPort1().isOpen());
-    EXPECT_FALSE(window->Timer1->isActive());
-    EXPECT_EQ(window->Timer1->interval(), 100);
-    EXPECT_GE(window->FileBuffer.size(), 12292);
+    EXPECT_EQ(window->currentFileName(), QStringLiteral("1"));
+    EXPECT_FALSE(window->devicePort().isOpen());
+    EXPECT_FALSE(window->portCloseTimer()->isActive());
+    EXPECT_EQ(window->portCloseTimer()->interval(), 100);
+    EXPECT_GE(window->fileBuffer().size(), 12292);
 }
 
 TEST_F(MainWindowTest, ClearEmptiesTheLog)
 {
     window->serialNotification("first");
-    EXPECT_EQ(window->RichEdit1->toPlainText(), QStringLiteral("first"));
-    window->Clear1->trigger();
-    EXPECT_TRUE(window->RichEdit1->toPlainText().isEmpty());
+    EXPECT_EQ(window->logPane()->toPlainText(), QStringLiteral("first"));
+    window->clearLogAction()->trigger();
+    EXPECT_TRUE(window->logPane()->toPlainText().isEmpty());
     EXPECT_EQ(window->LogLength(), 0);
     window->serialNotification("second");
-    EXPECT_EQ(window->RichEdit1->toPlainText(), QStringLiteral("second"));
+    EXPECT_EQ(window->logPane()->toPlainText(), QStringLiteral("second"));
 }
 
 TEST_F(MainWindowTest, ReceivedBytesAreEscapedAndACrLfIsOneLineBreak)
 {
     window->serialNotification(QByteArray("A\r\n\x00\xFF", 5));
-    EXPECT_EQ(window->RichEdit1->toPlainText(), QStringLiteral("A\n\\0x00\\0xFF"));
+    EXPECT_EQ(window->logPane()->toPlainText(), QStringLiteral("A\n\\0x00\\0xFF"));
     EXPECT_EQ(window->LogText(), QStringLiteral("A\r\n\\0x00\\0xFF"));
     // Lines added between notifications stay; the next echo follows them.
     window->addLogLine(QStringLiteral("note"));
     window->serialNotification("B");
-    EXPECT_EQ(window->RichEdit1->toPlainText(), QStringLiteral("A\n\\0x00\\0xFF\nnoteB"));
+    EXPECT_EQ(window->logPane()->toPlainText(), QStringLiteral("A\n\\0x00\\0xFF\nnoteB"));
 }
 
 TEST_F(MainWindowTest, AKeyTypedInTheLogPaneIsSentOnThePort)
 {
     FakeTransport line;
     window->setTransport(&line);
-    window->RichEdit1->setFocus();
-    QTest::keyClicks(window->RichEdit1, QStringLiteral("a7"));
-    QTest::keyClick(window->RichEdit1, Qt::Key_Return);
+    window->logPane()->setFocus();
+    QTest::keyClicks(window->logPane(), QStringLiteral("a7"));
+    QTest::keyClick(window->logPane(), Qt::Key_Return);
     EXPECT_EQ(line.sent(), QByteArray("a7\r"));
-    EXPECT_TRUE(window->RichEdit1->toPlainText().contains(QStringLiteral("a7")));
+    EXPECT_TRUE(window->logPane()->toPlainText().contains(QStringLiteral("a7")));
     window->setTransport(nullptr);
 }
 
 TEST_F(MainWindowTest, BytesWithNoConfiguratorOpenAreEchoedThenDropped)
 {
     window->serialNotification("VerID:2.1");
-    EXPECT_EQ(window->RichEdit1->toPlainText(), QStringLiteral("VerID:2.1"));
+    EXPECT_EQ(window->logPane()->toPlainText(), QStringLiteral("VerID:2.1"));
     EXPECT_FALSE(window->RxHasData());
 }
 
@@ -184,19 +184,19 @@ TEST_F(MainWindowTest, UsbReportsAreEchoedAndWaitForTheNextDispatch)
 {
     const uint8_t payload[63] = {'O', 'K', 0x06};
     for (int length : {64, 127, -1, -128}) {
-        window->UsbRxData(payload, int8_t(length));
+        window->onUsbReceived(payload, int8_t(length));
         EXPECT_EQ(logLines().last(), QStringLiteral("Wrong USB packet")) << length;
         EXPECT_FALSE(window->RxHasData());
     }
-    const QString before = window->RichEdit1->toPlainText();
-    window->UsbRxData(payload, 0);
-    EXPECT_EQ(window->RichEdit1->toPlainText(), before);
+    const QString before = window->logPane()->toPlainText();
+    window->onUsbReceived(payload, 0);
+    EXPECT_EQ(window->logPane()->toPlainText(), before);
 
     FakeConfigurator::registerAll();
     FakeConfigurator *finch = open(Model::Finchv2);
-    window->Exchange.ReceivingImage = true; // does not hold back the USB echo
-    window->UsbRxData(payload, 3);
-    EXPECT_TRUE(window->RichEdit1->toPlainText().endsWith(QStringLiteral("OK\\0x06")));
+    window->exchangeState().ReceivingImage = true; // does not hold back the USB echo
+    window->onUsbReceived(payload, 3);
+    EXPECT_TRUE(window->logPane()->toPlainText().endsWith(QStringLiteral("OK\\0x06")));
     EXPECT_TRUE(finch->received.isEmpty());
     window->DispatchReceived();
     EXPECT_EQ(finch->received, QByteArray("OK\x06"));
@@ -205,10 +205,10 @@ TEST_F(MainWindowTest, UsbReportsAreEchoedAndWaitForTheNextDispatch)
 TEST_F(MainWindowTest, TheUsbDeviceIsFollowedAndItsReportsReachThePipeline)
 {
     window->useHidBackend(hid);
-    EXPECT_FALSE(window->HidDevice->connected());
+    EXPECT_FALSE(window->usbLink()->connected());
 
     auto device = hid.plugOurs();
-    window->HidDevice->pollDevices();
+    window->usbLink()->pollDevices();
     EXPECT_EQ(logLines().last(), QStringLiteral("USB Device found"));
 
     // Length bytes 64 and -1: only "Wrong USB packet", nothing queued.
@@ -223,17 +223,17 @@ TEST_F(MainWindowTest, TheUsbDeviceIsFollowedAndItsReportsReachThePipeline)
 
     device->pushInput(QByteArray("\x00\x05" "CfgOK", 7));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->RxHasData(); }, 5000));
-    EXPECT_TRUE(window->RichEdit1->toPlainText().endsWith(QStringLiteral("CfgOK")));
+    EXPECT_TRUE(window->logPane()->toPlainText().endsWith(QStringLiteral("CfgOK")));
 
     hid.unplug("/dev/hidraw0");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->HidDevice->connected(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->usbLink()->connected(); }, 5000));
     EXPECT_EQ(logLines().last(), QStringLiteral("USB Device removed"));
 }
 
 TEST_F(MainWindowTest, DevicesMenuOpensOneConfiguratorAtATimeAndForwardsBytes)
 {
     FakeConfigurator::registerAll();
-    window->ResetDevicesMenu();
+    window->resetDevicesMenu();
     EXPECT_TRUE(window->deviceAction(Model::Lark)->isEnabled());
 
     window->deviceAction(Model::Lark)->trigger();
@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, DevicesMenuOpensOneConfiguratorAtATimeAndForwardsBytes)
     EXPECT_EQ(plover->received, QByteArray("xy"));
 
     // Closing it re-enables every item and the drain takes the bytes.
-    window->FileClose1->trigger();
+    window->closeFileAction()->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window->activeConfigurator(), nullptr);
     EXPECT_TRUE(window->deviceAction(Model::Plover)->isEnabled());
@@ -274,20 +274,20 @@ TEST_F(MainWindowTest, ReportAndUpdateGoOnlyWhereTheModelOffersThem)
 {
     FakeConfigurator::registerAll();
     FakeConfigurator *lark = open(Model::Lark);
-    window->ToolButton14->trigger();
+    window->reportButton()->trigger();
     EXPECT_FALSE(lark->calls.contains(QStringLiteral("Report")));
 
     FakeConfigurator *heron = open(Model::Heron3);
-    window->ToolButton14->trigger();
+    window->reportButton()->trigger();
     EXPECT_EQ(heron->calls, QStringList{QStringLiteral("Report")});
 
-    window->CloseAllConfigurators();
+    window->closeAllConfigurators();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Nothing open: the commands do nothing (and open no port).
-    window->ToolButton14->trigger();
-    window->ToolButton13->trigger();
-    window->Update1->trigger();
-    EXPECT_FALSE(window->ComPort1().isOpen());
+    window->reportButton()->trigger();
+    window->writeDeviceButton()->trigger();
+    window->updateFirmwareAction()->trigger();
+    EXPECT_FALSE(window->devicePort().isOpen());
     EXPECT_TRUE(ui.calls.isEmpty());
 }
 
@@ -298,9 +298,9 @@ TEST_F(MainWindowTest, ReadCommandOpensThePortSendsTheRequestAndStartsTheRespons
     window->setPortOverride(pty.slavePath());
 
     // No configurator open: the request still goes out, the port stays open.
-    window->ReadDevice1->trigger();
+    window->readDeviceAction()->trigger();
     EXPECT_EQ(pty.read(14), QByteArray("\n\rReadDevice\n\r"));
-    EXPECT_TRUE(window->ComPort1().isOpen());
+    EXPECT_TRUE(window->devicePort().isOpen());
     EXPECT_EQ(window->statusText(1), pty.slavePath());
     EXPECT_EQ(window->statusText(2), QStringLiteral("Connected"));
     EXPECT_TRUE(logLines().contains(pty.slavePath() + QStringLiteral(" is opened")));
@@ -308,16 +308,16 @@ TEST_F(MainWindowTest, ReadCommandOpensThePortSendsTheRequestAndStartsTheRespons
 
     FakeConfigurator::registerAll();
     FakeConfigurator *finch = open(Model::Finch);
-    window->ToolButton12->trigger();
+    window->readDeviceButton()->trigger();
     EXPECT_EQ(pty.read(14), QByteArray("\n\rReadDevice\n\r"));
     EXPECT_EQ(finch->calls, QStringList{QStringLiteral("Timer")});
     EXPECT_TRUE(logLines().contains(pty.slavePath() + QStringLiteral(" is allready opened")));
 
     FakeConfigurator *lark = open(Model::Lark);
-    window->ReadDevice1Click();
+    window->readDevice();
     EXPECT_TRUE(lark->calls.isEmpty());
 
-    window->WriteDevice1->trigger();
+    window->writeDeviceAction()->trigger();
     EXPECT_EQ(lark->calls, QStringList{QStringLiteral("Write")});
     EXPECT_TRUE(ui.calls.isEmpty());
 }
@@ -326,9 +326,9 @@ TEST_F(MainWindowTest, SwitchingPortsClosesTheOldOneFirstAndSaysSo)
 {
     PtyPair first, second;
     ASSERT_TRUE(first.ok() && second.ok());
-    ASSERT_TRUE(window->OpenComPort(first.slavePath()));
-    ASSERT_TRUE(window->OpenComPort(second.slavePath()));
-    EXPECT_EQ(window->ComPort1().portName(), second.slavePath());
+    ASSERT_TRUE(window->openPort(first.slavePath()));
+    ASSERT_TRUE(window->openPort(second.slavePath()));
+    EXPECT_EQ(window->devicePort().portName(), second.slavePath());
     EXPECT_EQ(logLines().mid(logLines().size() - 2),
               (QStringList{first.slavePath() + " is closed", second.slavePath() + " is opened"}));
 
@@ -348,27 +348,27 @@ TEST_F(MainWindowTest, AMissingPortShowsTheSystemsTextAndLeavesComEnableOff)
     SerialPort probe;
     ASSERT_FALSE(probe.open(missing));
 
-    window->ReadDevice1->trigger();
-    EXPECT_FALSE(window->ComPort1().isOpen());
+    window->readDeviceAction()->trigger();
+    EXPECT_FALSE(window->devicePort().isOpen());
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_TRUE(ui.messages()[0].contains(probe.errorString())) << qPrintable(ui.messages()[0]);
     EXPECT_EQ(ReadSetting(setting::ComEnable), QStringLiteral("0"));
     EXPECT_EQ(window->statusText(1), missing);
     EXPECT_EQ(window->statusText(2), QStringLiteral("Disconnected"));
-    EXPECT_FALSE(window->RichEdit1->toPlainText().contains(QStringLiteral("is opened")));
+    EXPECT_FALSE(window->logPane()->toPlainText().contains(QStringLiteral("is opened")));
 }
 
 TEST_F(MainWindowTest, AVanishedPortIsClosedQuietlyAndCanBeOpenedAgain)
 {
     auto pty = std::make_unique<PtyPair>();
     window->setPortOverride(pty->slavePath());
-    ASSERT_TRUE(window->PortOn());
-    const QString logBefore = window->RichEdit1->toPlainText();
+    ASSERT_TRUE(window->portOn());
+    const QString logBefore = window->logPane()->toPlainText();
 
     pty->closeMaster();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->ComPort1().isOpen(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->devicePort().isOpen(); }, 3000));
     QTest::qWait(100);
-    EXPECT_EQ(window->RichEdit1->toPlainText(), logBefore);
+    EXPECT_EQ(window->logPane()->toPlainText(), logBefore);
     EXPECT_EQ(window->statusText(2), QStringLiteral("Connected"));
     EXPECT_TRUE(ui.calls.isEmpty());
 
@@ -379,7 +379,7 @@ TEST_F(MainWindowTest, AVanishedPortIsClosedQuietlyAndCanBeOpenedAgain)
 
     PtyPair again;
     window->setPortOverride(again.slavePath());
-    ASSERT_TRUE(window->PortOn());
+    ASSERT_TRUE(window->portOn());
     window->SendByte('k');
     EXPECT_EQ(again.read(1), QByteArray("k"));
 }
@@ -388,18 +388,18 @@ TEST_F(MainWindowTest, PortClosingTimerWaitsWhileAReceiveNotificationRuns)
 {
     PtyPair pty;
     window->setPortOverride(pty.slavePath());
-    ASSERT_TRUE(window->PortOn());
-    window->Timer1->start();
+    ASSERT_TRUE(window->portOn());
+    window->portCloseTimer()->start();
 
-    window->InRxChar = true;
-    window->Timer1Timer();
-    EXPECT_TRUE(window->ComPort1().isOpen());
-    EXPECT_TRUE(window->Timer1->isActive());
+    window->setHandlingReceived(true);
+    window->onPortCloseTick();
+    EXPECT_TRUE(window->devicePort().isOpen());
+    EXPECT_TRUE(window->portCloseTimer()->isActive());
 
-    window->InRxChar = false;
-    window->Timer1Timer();
-    EXPECT_FALSE(window->ComPort1().isOpen());
-    EXPECT_FALSE(window->Timer1->isActive());
+    window->setHandlingReceived(false);
+    window->onPortCloseTick();
+    EXPECT_FALSE(window->devicePort().isOpen());
+    EXPECT_FALSE(window->portCloseTimer()->isActive());
     EXPECT_EQ(logLines().last(), pty.slavePath() + QStringLiteral(" is closed"));
     EXPECT_EQ(window->statusText(2), QStringLiteral("Disconnected"));
     EXPECT_EQ(ReadSetting(setting::ComEnable), QStringLiteral("0"));
@@ -411,23 +411,23 @@ TEST_F(MainWindowTest, FirmwareUpdateDuringAConfigurationSendStartsNoSecondThrea
     window->setPortOverride(pty.slavePath());
     FakeConfigurator::registerAll();
     FakeConfigurator *finch = open(Model::Finch);
-    ASSERT_TRUE(window->PortOn());
+    ASSERT_TRUE(window->portOn());
 
     window->setTransferCommandsEnabled(false);
-    window->RunCfgThread();
-    ASSERT_TRUE(window->CfgThreadRef);
-    EXPECT_EQ(window->TransferThreads, 1);
+    window->runCfgThread();
+    ASSERT_TRUE(window->cfgThread());
+    EXPECT_EQ(window->transferThreads(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finch->configSteps > 2; }, 3000));
 
-    finch->UpdateFirmware(); // asks for the BootThread
-    EXPECT_TRUE(window->BootThreadRef.isNull());
+    finch->updateFirmware(); // asks for the BootThread
+    EXPECT_TRUE(window->bootThread().isNull());
 
-    window->CfgThreadRef->requestInterruption();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TransferThreads == 0; }, 3000));
-    EXPECT_FALSE(window->ComPort1().isOpen());
+    window->cfgThread()->requestInterruption();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->transferThreads() == 0; }, 3000));
+    EXPECT_FALSE(window->devicePort().isOpen());
     EXPECT_EQ(window->statusText(2), QStringLiteral("Disconnected"));
-    for (QAction *a : {window->Update1, window->ReadDevice1, window->WriteDevice1, window->ToolButton12,
-                       window->ToolButton13})
+    for (QAction *a : {window->updateFirmwareAction(), window->readDeviceAction(), window->writeDeviceAction(), window->readDeviceButton(),
+                       window->writeDeviceButton()})
         EXPECT_TRUE(a->isEnabled()) << qPrintable(a->objectName());
 }
 
@@ -437,30 +437,30 @@ TEST_F(MainWindowTest, TheEndOfTheFirmwareThreadClosesThePort)
     window->setPortOverride(pty.slavePath());
     FakeConfigurator::registerAll();
     FakeConfigurator *puffin = open(Model::Puffin);
-    ASSERT_TRUE(window->PortOn());
+    ASSERT_TRUE(window->portOn());
 
-    window->Update1->trigger();
-    ASSERT_TRUE(window->BootThreadRef);
+    window->updateFirmwareAction()->trigger();
+    ASSERT_TRUE(window->bootThread());
     ASSERT_TRUE(QTest::qWaitFor([&] { return puffin->firmwareSteps > 2; }, 3000));
-    window->BootThreadRef->requestInterruption();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TransferThreads == 0; }, 3000));
-    EXPECT_FALSE(window->ComPort1().isOpen());
+    window->bootThread()->requestInterruption();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->transferThreads() == 0; }, 3000));
+    EXPECT_FALSE(window->devicePort().isOpen());
     EXPECT_EQ(window->statusText(2), QStringLiteral("Disconnected"));
     EXPECT_TRUE(logLines().last().endsWith(QStringLiteral(" is closed")));
 
     // A new update can start again.
-    window->Update1->trigger();
-    EXPECT_TRUE(window->BootThreadRef);
-    window->BootThreadRef->requestInterruption();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TransferThreads == 0; }, 3000));
+    window->updateFirmwareAction()->trigger();
+    EXPECT_TRUE(window->bootThread());
+    window->bootThread()->requestInterruption();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->transferThreads() == 0; }, 3000));
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowEndsARunningTransferThread)
 {
     FakeConfigurator::registerAll();
     open(Model::Osprey);
-    window->RunCfgThread();
-    QPointer<CfgThread> thread = window->CfgThreadRef;
+    window->runCfgThread();
+    QPointer<CfgThread> thread = window->cfgThread();
     ASSERT_TRUE(thread);
     QTest::qWait(20);
     window->close();
@@ -474,14 +474,14 @@ TEST_F(MainWindowTest, ClosingTheConfiguratorEndsItsConfigurationSendFirst)
     FakeConfigurator::registerAll();
     FakeConfigurator *osprey = open(Model::Osprey);
     window->setTransferCommandsEnabled(false);
-    window->RunCfgThread();
-    QPointer<CfgThread> thread = window->CfgThreadRef;
+    window->runCfgThread();
+    QPointer<CfgThread> thread = window->cfgThread();
     ASSERT_TRUE(QTest::qWaitFor([&] { return osprey->configSteps > 0; }, 3000));
 
-    window->FileClose1->trigger();
+    window->closeFileAction()->trigger();
     EXPECT_TRUE(thread.isNull() || thread->isFinished());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TransferThreads == 0; }, 3000));
-    EXPECT_TRUE(window->WriteDevice1->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->transferThreads() == 0; }, 3000));
+    EXPECT_TRUE(window->writeDeviceAction()->isEnabled());
     EXPECT_EQ(window->activeConfigurator(), nullptr);
 }
 
@@ -489,17 +489,17 @@ TEST_F(MainWindowTest, ProgressWindowIsModelessAndSendBytesAdvancesIt)
 {
     FakeTransport line;
     window->setTransport(&line);
-    window->Form1->ProgressBar1->setRange(0, 1000);
-    window->Form1->ProgressBar1->setValue(0);
-    window->Form1->show();
-    EXPECT_FALSE(window->Form1->isModal());
+    window->progressWindow()->bar()->setRange(0, 1000);
+    window->progressWindow()->bar()->setValue(0);
+    window->progressWindow()->show();
+    EXPECT_FALSE(window->progressWindow()->isModal());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     window->SendBytes(QByteArray(37, 'x'));
-    EXPECT_EQ(window->Form1->ProgressBar1->value(), 37);
+    EXPECT_EQ(window->progressWindow()->bar()->value(), 37);
     EXPECT_EQ(line.writesOfSize(16), 2);
     EXPECT_EQ(line.writesOfSize(1), 5);
-    EXPECT_EQ(window->Form1->windowTitle(), QStringLiteral("Progress"));
-    EXPECT_EQ(window->Form1->Label1->text(), QStringLiteral("Configuratin sending...."));
+    EXPECT_EQ(window->progressWindow()->windowTitle(), QStringLiteral("Progress"));
+    EXPECT_EQ(window->progressWindow()->caption()->text(), QStringLiteral("Configuratin sending...."));
     window->setTransport(nullptr);
 }
 
@@ -507,44 +507,43 @@ TEST_F(MainWindowTest, AboutBoxIsModalAndOkClosesIt)
 {
     bool wasModal = false;
     QTimer::singleShot(0, [&] {
-        wasModal = QApplication::activeModalWidget() == window->AboutBox;
-        window->AboutBox->OKButton->click();
+        wasModal = QApplication::activeModalWidget() == window->aboutBox();
+        window->aboutBox()->okButton()->click();
     });
-    window->HelpAbout1->trigger();
+    window->aboutAction()->trigger();
     EXPECT_TRUE(wasModal);
-    EXPECT_FALSE(window->AboutBox->isVisible());
-    EXPECT_EQ(window->AboutBox->result(), QDialog::Accepted);
+    EXPECT_FALSE(window->aboutBox()->isVisible());
+    EXPECT_EQ(window->aboutBox()->result(), QDialog::Accepted);
 
-    QTimer::singleShot(0, [&] { QTest::keyClick(window->AboutBox, Qt::Key_Return); });
-    window->HelpAbout1Execute();
-    EXPECT_FALSE(window->AboutBox->isVisible());
+    QTimer::singleShot(0, [&] { QTest::keyClick(window->aboutBox(), Qt::Key_Return); });
+    window->showAbout();
+    EXPECT_FALSE(window->aboutBox()->isVisible());
 }
 
 TEST_F(MainWindowTest, SettingsDialogShowsLanguagesAndOkWithThePortClosedLogsIt)
 {
-    window->LanguageNames = QStringList{QStringLiteral("English"), QStringLiteral("Lietuviu")};
-    window->CurrentLanguage = QStringLiteral("Lietuviu");
+    window->setLanguages(QStringList{QStringLiteral("English"), QStringLiteral("Lietuviu")}, QStringLiteral("Lietuviu"));
     WriteSetting(setting::Com, QStringLiteral("ttyUSB7"));
     window->setStatusText(3, QStringLiteral("2.07"));
     QTimer::singleShot(0, [&] {
-        EXPECT_EQ(window->settingsDialog()->ComboBox2->count(), 2);
-        EXPECT_EQ(window->settingsDialog()->ComboBox2->currentText(), QStringLiteral("Lietuviu"));
-        EXPECT_FALSE(window->settingsDialog()->CheckBox1->isVisible());
-        window->settingsDialog()->ComboBox1->setEditText(QStringLiteral("/dev/pts/99"));
-        window->settingsDialog()->Button1->click();
+        EXPECT_EQ(window->settingsDialog()->languageBox()->count(), 2);
+        EXPECT_EQ(window->settingsDialog()->languageBox()->currentText(), QStringLiteral("Lietuviu"));
+        EXPECT_FALSE(window->settingsDialog()->portSwitchBox()->isVisible());
+        window->settingsDialog()->portBox()->setEditText(QStringLiteral("/dev/pts/99"));
+        window->settingsDialog()->okButton()->click();
     });
-    window->Setup1->trigger();
+    window->settingsAction()->trigger();
     EXPECT_EQ(ReadSetting(setting::Com), QStringLiteral("/dev/pts/99"));
     EXPECT_EQ(ReadSetting(setting::ComIndex), QStringLiteral("-1"));
     EXPECT_EQ(ReadSetting(setting::ComEnable), QStringLiteral("0"));
     // The port was never open: nothing was closed, and nothing is said of it.
-    EXPECT_FALSE(window->RichEdit1->toPlainText().contains(QStringLiteral("is closed")));
+    EXPECT_FALSE(window->logPane()->toPlainText().contains(QStringLiteral("is closed")));
     EXPECT_EQ(window->statusText(3), QString()) << "the version of the device on ttyUSB7";
 
     // The same port again: the same device, its version stays.
     window->setStatusText(3, QStringLiteral("2.08"));
-    QTimer::singleShot(0, [&] { window->settingsDialog()->Button1->click(); });
-    window->Setup1->trigger();
+    QTimer::singleShot(0, [&] { window->settingsDialog()->okButton()->click(); });
+    window->settingsAction()->trigger();
     EXPECT_EQ(window->statusText(3), QStringLiteral("2.08"));
 }
 
@@ -553,25 +552,25 @@ TEST_F(MainWindowTest, SettingsDialogShowsLanguagesAndOkWithThePortClosedLogsIt)
 // the port in use and the switch as it stands.
 TEST_F(MainWindowTest, TheSettingsDialogIsBuiltWhenFirstWantedAndShowsThePortInUse)
 {
-    EXPECT_EQ(window->findChild<TForm2 *>(), nullptr);
+    EXPECT_EQ(window->findChild<SettingsDialog *>(), nullptr);
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     window->setPortOverride(pty.slavePath());
-    ASSERT_TRUE(window->PortOn());
-    EXPECT_TRUE(window->ComPort1().isOpen());
+    ASSERT_TRUE(window->portOn());
+    EXPECT_TRUE(window->devicePort().isOpen());
     EXPECT_EQ(ReadSetting(setting::ComEnable), QStringLiteral("1"));
-    EXPECT_EQ(window->findChild<TForm2 *>(), nullptr);
+    EXPECT_EQ(window->findChild<SettingsDialog *>(), nullptr);
 
-    TForm2 *dialog = window->settingsDialog();
+    SettingsDialog *dialog = window->settingsDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(window->findChild<TForm2 *>(), dialog);
+    EXPECT_EQ(window->findChild<SettingsDialog *>(), dialog);
     EXPECT_EQ(window->settingsDialog(), dialog) << "built once";
-    EXPECT_EQ(dialog->ComboBox1->portName(), pty.slavePath());
-    EXPECT_TRUE(dialog->CheckBox1->isChecked());
+    EXPECT_EQ(dialog->portBox()->portName(), pty.slavePath());
+    EXPECT_TRUE(dialog->portSwitchBox()->isChecked());
 
-    window->PortOff();
-    EXPECT_FALSE(window->ComPort1().isOpen());
-    EXPECT_FALSE(dialog->CheckBox1->isChecked());
+    window->portOff();
+    EXPECT_FALSE(window->devicePort().isOpen());
+    EXPECT_FALSE(dialog->portSwitchBox()->isChecked());
     EXPECT_EQ(logLines().last(), pty.slavePath() + QStringLiteral(" is closed"));
 }
 
@@ -603,7 +602,7 @@ TEST(PortComboBox, NamesThePortOfAListedEntryOrTheTypedPath)
 
 TEST_F(MainWindowTest, ClosingTheWindowStoresTheFileName)
 {
-    window->CurrentFileName = QStringLiteral("/tmp/some.ncfg");
+    window->setCurrentFileName(QStringLiteral("/tmp/some.ncfg"));
     window->close();
     EXPECT_EQ(ReadSetting(setting::FileName), QStringLiteral("/tmp/some.ncfg"));
 }
@@ -641,7 +640,7 @@ TEST_F(MainWindowTest, OpensAsTheUserLeftItAndFirstAtTheFirstStartSize)
     const QList<int> left = splitter->sizes();
     window->close();
 
-    TMainForm again;
+    MainWindow again;
     again.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(again.size(), QSize(700, 520));
@@ -651,16 +650,16 @@ TEST_F(MainWindowTest, OpensAsTheUserLeftItAndFirstAtTheFirstStartSize)
 TEST_F(MainWindowTest, TheEmptyAreaSaysWhatToDoFirst)
 {
     FakeConfigurator::registerAll();
-    ASSERT_TRUE(window->StartHint);
-    EXPECT_EQ(window->StartHint->text(), QStringLiteral("Choose your device under Devices, then Read Device"));
-    EXPECT_TRUE(window->StartHint->isVisible());
+    ASSERT_TRUE(window->startHint());
+    EXPECT_EQ(window->startHint()->text(), QStringLiteral("Choose your device under Devices, then Read Device"));
+    EXPECT_TRUE(window->startHint()->isVisible());
     open(Model::Lark);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(window->StartHint->isVisible());
-    window->CloseAllConfigurators();
+    EXPECT_FALSE(window->startHint()->isVisible());
+    window->closeAllConfigurators();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window->StartHint->isVisible());
+    EXPECT_TRUE(window->startHint()->isVisible());
 }
 
 TEST_F(MainWindowTest, ThePortPanelShowsThePortGivenOnTheCommandLine)
@@ -699,14 +698,14 @@ protected:
 TEST_F(FileCommandsTest, SaveWithoutANameAsksAndProposesOneInMyConfig)
 {
     open(Model::Lark);
-    window->FileSave1->trigger(); // cancelled
+    window->saveFileAction()->trigger(); // cancelled
     ASSERT_EQ(ui.count(RecordingModalUi::Call::SaveFile), 1);
     const QString proposed = ui.calls[0].dir;
     // Untitled: the model and today's date, not the marker "1".
     EXPECT_TRUE(proposed.endsWith(QStringLiteral("/MyConfig/Lark %1.ncfg").arg(QDate::currentDate().toString(Qt::ISODate))))
         << qPrintable(proposed);
-    EXPECT_TRUE(QFileInfo(TMainForm::configFolder()).isDir());
-    EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
+    EXPECT_TRUE(QFileInfo(MainWindow::configFolder()).isDir());
+    EXPECT_EQ(window->currentFileName(), QStringLiteral("1"));
 }
 
 TEST_F(FileCommandsTest, SaveAsWritesTheModelsFileSizeAndRemembersTheName)
@@ -720,20 +719,20 @@ TEST_F(FileCommandsTest, SaveAsWritesTheModelsFileSizeAndRemembersTheName)
         FakeConfigurator *cfg = open(c.model);
         const QString name = path(QStringLiteral("%1.ncfg").arg(int(c.model)));
         ui.fileAnswers << name;
-        window->FileSaveAs1->trigger();
+        window->saveFileAsAction()->trigger();
         EXPECT_TRUE(cfg->calls.contains(QStringLiteral("Store")));
         const QByteArray written = contents(name);
         EXPECT_EQ(written.size(), c.size);
-        EXPECT_EQ(written, window->FileBuffer.left(c.size));
-        EXPECT_EQ(window->CurrentFileName, name);
+        EXPECT_EQ(written, window->fileBuffer().left(c.size));
+        EXPECT_EQ(window->currentFileName(), name);
 
         // "Save" now writes under that name without asking.
         const int dialogs = ui.count(RecordingModalUi::Call::SaveFile);
         QFile::remove(name);
-        window->FileSave1->trigger();
+        window->saveFileAction()->trigger();
         EXPECT_EQ(ui.count(RecordingModalUi::Call::SaveFile), dialogs);
         EXPECT_EQ(contents(name).size(), c.size);
-        window->CurrentFileName = QStringLiteral("1");
+        window->setCurrentFileName(QStringLiteral("1"));
     }
 }
 
@@ -745,18 +744,18 @@ TEST_F(FileCommandsTest, OverwriteAnswersOtherThanYesLeaveTheFileAlone)
         put(name, "old contents");
         ui.fileAnswers << name;
         ui.buttonAnswers << answer;
-        window->FileSaveAs1->trigger();
+        window->saveFileAsAction()->trigger();
         EXPECT_EQ(contents(name), QByteArray("old contents"));
-        EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
+        EXPECT_EQ(window->currentFileName(), QStringLiteral("1"));
         ASSERT_FALSE(ui.calls.isEmpty());
         EXPECT_EQ(ui.calls.last().text, QStringLiteral("Save owerwrite?"));
         EXPECT_EQ(ui.calls.last().buttons, ModalUi::Yes | ModalUi::No | ModalUi::Cancel);
     }
     ui.fileAnswers << name;
     ui.buttonAnswers << ModalUi::Yes;
-    window->FileSaveAs1->trigger();
+    window->saveFileAsAction()->trigger();
     EXPECT_EQ(contents(name).size(), 8192);
-    EXPECT_EQ(window->CurrentFileName, name);
+    EXPECT_EQ(window->currentFileName(), name);
 }
 
 TEST_F(FileCommandsTest, NothingIsWrittenWhenTheConfiguratorCannotStore)
@@ -765,17 +764,17 @@ TEST_F(FileCommandsTest, NothingIsWrittenWhenTheConfiguratorCannotStore)
     lark->storeResult = false;
     const QString name = path(QStringLiteral("not-written.ncfg"));
     ui.fileAnswers << name;
-    window->FileSaveAs1->trigger();
+    window->saveFileAsAction()->trigger();
     EXPECT_TRUE(lark->calls.contains(QStringLiteral("Store")));
     EXPECT_FALSE(QFileInfo::exists(name));
-    EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
+    EXPECT_EQ(window->currentFileName(), QStringLiteral("1"));
 }
 
 TEST_F(FileCommandsTest, SaveWithNoConfiguratorCreatesAnEmptyFile)
 {
     const QString name = path(QStringLiteral("empty.ncfg"));
     ui.fileAnswers << name;
-    window->FileSaveAs1->trigger();
+    window->saveFileAsAction()->trigger();
     EXPECT_TRUE(QFileInfo::exists(name));
     EXPECT_EQ(QFileInfo(name).size(), 0);
 }
@@ -786,10 +785,10 @@ TEST_F(FileCommandsTest, AFailedSaveSaysSoAndKeepsTheName)
     put(path(QStringLiteral("plain-file")), "x");
     const QString name = path(QStringLiteral("plain-file/inside.ncfg"));
     ui.fileAnswers << name;
-    window->FileSaveAs1->trigger();
+    window->saveFileAsAction()->trigger();
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_TRUE(ui.messages()[0].startsWith(QStringLiteral("Cannot save"))) << qPrintable(ui.messages()[0]);
-    EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
+    EXPECT_EQ(window->currentFileName(), QStringLiteral("1"));
     EXPECT_EQ(contents(path(QStringLiteral("plain-file"))), QByteArray("x"));
 }
 
@@ -802,13 +801,13 @@ TEST_F(FileCommandsTest, ASaveOnAFullDiskKeepsTheOldFileAndSaysSo)
     const QString name = fs.filePath(QStringLiteral("full.ncfg"));
     put(name, "old contents");
     ui.fileAnswers << name;
-    window->FileSaveAs1->trigger(); // "Save owerwrite?" is answered Yes
+    window->saveFileAsAction()->trigger(); // "Save owerwrite?" is answered Yes
     ASSERT_FALSE(ui.calls.isEmpty());
     EXPECT_TRUE(ui.calls.last().text.startsWith(QStringLiteral("Cannot save %1: disk full (").arg(name)))
         << qPrintable(ui.calls.last().text);
     EXPECT_TRUE(ui.calls.last().text.endsWith(QStringLiteral("\nThe file was not changed.")));
     EXPECT_EQ(contents(name), QByteArray("old contents"));
-    EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
+    EXPECT_EQ(window->currentFileName(), QStringLiteral("1"));
 }
 
 TEST_F(FileCommandsTest, OpenHandsTheFileToTheConfiguratorWithoutTakingItsName)
@@ -820,22 +819,22 @@ TEST_F(FileCommandsTest, OpenHandsTheFileToTheConfiguratorWithoutTakingItsName)
         bytes[i] = char(i ^ 0x5A);
     put(name, bytes);
     ui.fileAnswers << name;
-    window->FileOpen1->trigger();
+    window->openFileAction()->trigger();
     EXPECT_EQ(plover->calls, QStringList{QStringLiteral("Load")});
     EXPECT_EQ(plover->loaded.left(8192), bytes);
-    EXPECT_EQ(window->CurrentFileName, QStringLiteral("1"));
+    EXPECT_EQ(window->currentFileName(), QStringLiteral("1"));
     EXPECT_TRUE(ui.calls[0].dir.endsWith(QStringLiteral("MyConfig")));
 
     // The next dialog starts where the user went last.
-    window->FileOpen1->trigger();
+    window->openFileAction()->trigger();
     EXPECT_EQ(ui.calls.last().dir, dir.path());
 
     // A longer file is not the model's: refused, nothing handed over.
     const QString big = path(QStringLiteral("big.ncfg"));
-    put(big, QByteArray(TMainForm::kFileBufferSize + 100, 'b'));
+    put(big, QByteArray(MainWindow::kFileBufferSize + 100, 'b'));
     ui.fileAnswers << big;
     plover->calls.clear();
-    window->FileOpen1->trigger();
+    window->openFileAction()->trigger();
     EXPECT_TRUE(plover->calls.isEmpty());
     EXPECT_EQ(ui.messages().last(), QStringLiteral("Wrong configuration data"));
 }
@@ -845,17 +844,17 @@ TEST_F(FileCommandsTest, OpenWithNoConfiguratorOrANonFileModelLoadsNothing)
     const QString name = path(QStringLiteral("in.ncfg"));
     put(name, QByteArray(8192, 'q'));
     ui.fileAnswers << name;
-    window->FileOpen1->trigger();
+    window->openFileAction()->trigger();
     EXPECT_TRUE(ui.messages().isEmpty());
 
     // A model without configuration files has Open greyed, and loads nothing.
     FakeConfigurator *puffin = open(Model::Puffin);
-    EXPECT_FALSE(window->FileOpen1->isEnabled());
+    EXPECT_FALSE(window->openFileAction()->isEnabled());
     ui.fileAnswers << name;
-    window->FileOpen1Execute();
+    window->openFile();
     EXPECT_TRUE(puffin->calls.isEmpty());
 
     ui.fileAnswers << path(QStringLiteral("missing.ncfg"));
-    window->FileOpen1Execute();
+    window->openFile();
     EXPECT_EQ(ui.messages().size(), 1);
 }

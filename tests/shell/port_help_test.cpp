@@ -7,8 +7,8 @@
 #include "RecordingModalUi.h"
 #include "SerialPort.h"
 #include "Settings.h"
-#include "TForm2.h"
-#include "TMainForm.h"
+#include "SettingsDialog.h"
+#include "MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -94,22 +94,22 @@ protected:
     IsolatedSettings settings;
     RecordingModalUi ui;
     FakeHidBackend hid;
-    TMainForm window;
+    MainWindow window;
 };
 
 TEST_F(PortHelpWindowTest, AnAdapterPluggedInWhileSettingsIsOpenCanBeChosen)
 {
     QList<PortListing> ports{kPlain};
-    window.settingsDialog()->ComboBox1->setPortSource([&] { return ports; });
-    window.settingsDialog()->ListSerialPorts();
+    window.settingsDialog()->portBox()->setPortSource([&] { return ports; });
+    window.settingsDialog()->listPorts();
     bool appeared = false;
     QTimer::singleShot(0, [&] {
         ports = {kPlain, kFtdi};
-        appeared = QTest::qWaitFor([&] { return window.settingsDialog()->ComboBox1->count() == 2; }, 10000);
-        window.settingsDialog()->ComboBox1->setCurrentIndex(1);
-        window.settingsDialog()->Button1->click();
+        appeared = QTest::qWaitFor([&] { return window.settingsDialog()->portBox()->count() == 2; }, 10000);
+        window.settingsDialog()->portBox()->setCurrentIndex(1);
+        window.settingsDialog()->okButton()->click();
     });
-    window.Setup1->trigger();
+    window.settingsAction()->trigger();
     EXPECT_TRUE(appeared);
     EXPECT_EQ(ReadSetting(setting::Com), QStringLiteral("ttyUSB0"));
     EXPECT_EQ(ReadSetting(setting::ComIndex), QStringLiteral("1"));
@@ -124,7 +124,7 @@ TEST_F(PortHelpWindowTest, ABusyPortIsReportedWithTheSystemsTextThenTheHelp)
     SerialPort probe;
     ASSERT_FALSE(probe.open(pty.slavePath()));
 
-    EXPECT_FALSE(window.OpenComPort(pty.slavePath()));
+    EXPECT_FALSE(window.openPort(pty.slavePath()));
     ASSERT_EQ(ui.messages().size(), 1);
     const QString text = ui.messages()[0];
     const QString head = QStringLiteral("Cannot open %1: %2").arg(pty.slavePath(), probe.errorString());

@@ -1,7 +1,7 @@
 #include "ConfiguratorHost.h"
 
 #include "DataDir.h"
-#include "MainFormHost.h"
+#include "MainWindowHost.h"
 #include "MsClock.h"
 #include "UiHandOver.h"
 #include "WidgetWindow.h"
@@ -34,7 +34,7 @@ void ConfiguratorHost::translateWindow(QWidget *window, const QString &fileName)
 
 ConfiguratorHost &ConfiguratorHost::current()
 {
-    return installedHost ? *installedHost : MainFormHost::instance();
+    return installedHost ? *installedHost : MainWindowHost::instance();
 }
 
 void ConfiguratorHost::install(ConfiguratorHost *host) { installedHost = host; }

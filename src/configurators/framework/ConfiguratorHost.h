@@ -3,7 +3,7 @@
 // exchange state and line, the log pane, status panel 3, the progress
 // window, the port switch and its closing timer, the firmware thread, the
 // file hand-over area and the Devices menu. The program's host is the main
-// window (MainFormHost); tests install one of their own.
+// window (MainWindowHost); tests install one of their own.
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -97,7 +97,7 @@ public:
     // Why the last of those writes failed, in the system's words.
     virtual QString usbWriteError() const { return {}; }
 
-    // FileBuffer and CurrentFileName.
+    // The file buffer and the current file name.
     virtual QByteArray &fileBuffer() = 0;
     virtual void setCurrentFileName(const QString &name) = 0;
 

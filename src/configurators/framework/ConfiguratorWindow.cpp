@@ -174,24 +174,24 @@ ConfiguratorWindow::ConfiguratorWindow(const ConfiguratorTraits &traits, const L
 
     // The configuration tab: the page tree beside the pages.
     if (traits_.configurationTab) {
-        tabSheet1_ = new QWidget;
-        tabSheet1_->setObjectName(QStringLiteral("TabSheet1"));
-        pageControl_->addTab(tabSheet1_, traits_.configTabCaption);
+        configTab_ = new QWidget;
+        configTab_->setObjectName(QStringLiteral("TabSheet1"));
+        pageControl_->addTab(configTab_, traits_.configTabCaption);
         // The caption the language files translate; the tab shows it with
         // the file name after it.
-        tabSheet1_->setProperty(kTabCaptionProperty, traits_.configTabCaption);
-        tabSheet1_->installEventFilter(this);
-        auto *tabLayout = new QHBoxLayout(tabSheet1_);
+        configTab_->setProperty(kTabCaptionProperty, traits_.configTabCaption);
+        configTab_->installEventFilter(this);
+        auto *tabLayout = new QHBoxLayout(configTab_);
         tabLayout->setContentsMargins(6, 6, 6, 6);
-        pageSplitter_ = new QSplitter(Qt::Horizontal, tabSheet1_);
+        pageSplitter_ = new QSplitter(Qt::Horizontal, configTab_);
         pageSplitter_->setChildrenCollapsible(false);
         tabLayout->addWidget(pageSplitter_);
 
-        treeView1_ = new QTreeWidget(pageSplitter_);
-        treeView1_->setObjectName(QStringLiteral("TreeView1"));
-        pages_ = new PageTree(treeView1_);
+        pageTreeView_ = new QTreeWidget(pageSplitter_);
+        pageTreeView_->setObjectName(QStringLiteral("TreeView1"));
+        pages_ = new PageTree(pageTreeView_);
         // A translated node keeps its text whole.
-        connect(treeView1_->model(), &QAbstractItemModel::dataChanged, this, &ConfiguratorWindow::fitPageTree);
+        connect(pageTreeView_->model(), &QAbstractItemModel::dataChanged, this, &ConfiguratorWindow::fitPageTree);
 
         pageArea_ = new QScrollArea(pageSplitter_);
         pageArea_->setWidgetResizable(true);
@@ -208,28 +208,28 @@ ConfiguratorWindow::ConfiguratorWindow(const ConfiguratorTraits &traits, const L
     }
 
     // The firmware tab, shown only while an update is armed.
-    tabSheet4_ = new QWidget;
-    tabSheet4_->setObjectName(QStringLiteral("TabSheet4"));
-    pageControl_->addTab(tabSheet4_, kFirmwareTab.text());
-    auto *firmwareLayout = new QVBoxLayout(tabSheet4_);
+    firmwareTab_ = new QWidget;
+    firmwareTab_->setObjectName(QStringLiteral("TabSheet4"));
+    pageControl_->addTab(firmwareTab_, kFirmwareTab.text());
+    auto *firmwareLayout = new QVBoxLayout(firmwareTab_);
     firmwareLayout->setContentsMargins(24, 24, 24, 24);
-    label1_ = new QLabel(kUpdatingProgress.text(), tabSheet4_);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    progressBar1_ = new QProgressBar(tabSheet4_);
-    progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
-    progressBar1_->setRange(0, 100);
-    progressBar1_->setValue(0);
-    label1_->setBuddy(progressBar1_);
-    firmwareLayout->addWidget(label1_);
-    firmwareLayout->addWidget(progressBar1_);
+    firmwareCaption_ = new QLabel(kUpdatingProgress.text(), firmwareTab_);
+    firmwareCaption_->setObjectName(QStringLiteral("Label1"));
+    firmwareProgressBar_ = new QProgressBar(firmwareTab_);
+    firmwareProgressBar_->setObjectName(QStringLiteral("ProgressBar1"));
+    firmwareProgressBar_->setRange(0, 100);
+    firmwareProgressBar_->setValue(0);
+    firmwareCaption_->setBuddy(firmwareProgressBar_);
+    firmwareLayout->addWidget(firmwareCaption_);
+    firmwareLayout->addWidget(firmwareProgressBar_);
     firmwareLayout->addStretch(1);
-    pageControl_->setTabVisible(pageControl_->indexOf(tabSheet4_), false);
+    pageControl_->setTabVisible(pageControl_->indexOf(firmwareTab_), false);
 
-    timer1_ = new QTimer(this);
-    timer1_->setObjectName(QStringLiteral("Timer1"));
-    timer1_->setInterval(exchange_->profile().responseTimeoutMs);
-    timer1_->setTimerType(Qt::PreciseTimer); // "not responding" is not said before the response time is up
-    connect(timer1_, &QTimer::timeout, this, &ConfiguratorWindow::Timer1Timer);
+    responseTimer_ = new QTimer(this);
+    responseTimer_->setObjectName(QStringLiteral("Timer1"));
+    responseTimer_->setInterval(exchange_->profile().responseTimeoutMs);
+    responseTimer_->setTimerType(Qt::PreciseTimer); // "not responding" is not said before the response time is up
+    connect(responseTimer_, &QTimer::timeout, this, &ConfiguratorWindow::onResponseTimeout);
 
     modifiedCheck_ = new QTimer(this);
     modifiedCheck_->setSingleShot(true);
@@ -301,7 +301,7 @@ PanelClock *ConfiguratorWindow::addPanelClock()
 bool ConfiguratorWindow::exchangeUnderWay() const
 {
     const ExchangeState &s = host_.exchangeState();
-    return timer1_->isActive() || s.ReceivingImage || s.FirmwareLoaded || exchange_->writePending()
+    return responseTimer_->isActive() || s.ReceivingImage || s.FirmwareLoaded || exchange_->writePending()
            || host_.transferRunning();
 }
 
@@ -318,14 +318,14 @@ QStringList ConfiguratorWindow::itemsOf(const QString &fieldKey) const
 
 void ConfiguratorWindow::finishSetUp()
 {
-    HidePages();
+    hidePages();
     if (!pageOrder_.isEmpty())
         pages_->selectKey(kPageMain);
-    ClosedFlag = false;
-    if (treeView1_) {
-        treeView1_->expandAll();
+    closed_ = false;
+    if (pageTreeView_) {
+        pageTreeView_->expandAll();
         fitPageTree();
-        pageSplitter_->setSizes({treeView1_->minimumWidth(), QWIDGETSIZE_MAX});
+        pageSplitter_->setSizes({pageTreeView_->minimumWidth(), QWIDGETSIZE_MAX});
         const QByteArray split = ReadSettingBytes(setting::PageSplitter);
         if (!split.isEmpty())
             pageSplitter_->restoreState(split);
@@ -357,9 +357,9 @@ void ConfiguratorWindow::startUp()
 
 void ConfiguratorWindow::fitPageTree()
 {
-    treeView1_->ensurePolished();
-    const QAbstractItemView *view = treeView1_; // QTreeView hides the public sizeHintForColumn
-    treeView1_->setMinimumWidth(view->sizeHintForColumn(0) + 2 * treeView1_->frameWidth());
+    pageTreeView_->ensurePolished();
+    const QAbstractItemView *view = pageTreeView_; // QTreeView hides the public sizeHintForColumn
+    pageTreeView_->setMinimumWidth(view->sizeHintForColumn(0) + 2 * pageTreeView_->frameWidth());
 }
 
 void ConfiguratorWindow::loadDefaultConfiguration()
@@ -371,7 +371,7 @@ void ConfiguratorWindow::loadDefaultConfiguration()
         return;
     const ConfigFile::Decoded decoded = ConfigFile::decode(traits_.model, file.readAll(), FilePurpose::Default);
     if (decoded.ok()) {
-        ImageToForm(decoded.image);
+        showImage(decoded.image);
         return;
     }
     if (decoded.check == ConfigFile::Check::NoKey)
@@ -382,16 +382,16 @@ void ConfiguratorWindow::loadDefaultConfiguration()
 
 // ---- pages ----------------------------------------------------------------
 
-void ConfiguratorWindow::HidePages()
+void ConfiguratorWindow::hidePages()
 {
     if (pages_)
         pages_->hidePages();
 }
 
-void ConfiguratorWindow::TreeView1Click()
+void ConfiguratorWindow::showSelectedPage()
 {
     if (pages_)
-        pages_->TreeView1Click();
+        pages_->showSelectedPage();
 }
 
 // ---- value <-> controls ---------------------------------------------------
@@ -472,7 +472,7 @@ void ConfiguratorWindow::commitPendingEdits()
         grid->commitOpenEditor();
 }
 
-std::optional<QByteArray> ConfiguratorWindow::FormToImage()
+std::optional<QByteArray> ConfiguratorWindow::imageFromControls()
 {
     commitPendingEdits();
     const Layout::Encoded encoded = layout_.encode(collectValue());
@@ -550,7 +550,7 @@ void ConfiguratorWindow::showControl(QWidget *control)
 
 ConfigValue ConfiguratorWindow::valueOfImage(const QByteArray &plainImage) { return layout_.decode(plainImage); }
 
-void ConfiguratorWindow::ImageToForm(const QByteArray &plainImage) { showValue(valueOfImage(plainImage)); }
+void ConfiguratorWindow::showImage(const QByteArray &plainImage) { showValue(valueOfImage(plainImage)); }
 
 // ---- operations the main window forwards -----------------------------------
 
@@ -580,20 +580,20 @@ bool ConfiguratorWindow::offers(Operation op) const
 
 bool ConfiguratorWindow::ReceiveByte(uint8_t byte) { return exchange_->ReceiveByte(byte); }
 
-void ConfiguratorWindow::LoadFromFileBuffer()
+void ConfiguratorWindow::loadFromFileBuffer()
 {
     const ConfigFile::Decoded decoded = ConfigFile::decode(traits_.model, host_.fileBuffer(), FilePurpose::Open);
     if (decoded.ok()) {
-        ImageToForm(decoded.image);
+        showImage(decoded.image);
         takeUnmodifiedState();
     } else if (decoded.check == ConfigFile::Check::NoKey) {
         logLine(kNoKeyFile.arg(modelId(traits_.model)));
     }
 }
 
-bool ConfiguratorWindow::StoreToFileBuffer()
+bool ConfiguratorWindow::storeToFileBuffer()
 {
-    const std::optional<QByteArray> image = FormToImage();
+    const std::optional<QByteArray> image = imageFromControls();
     if (!image)
         return false;
     ConfigFile::Check check = ConfigFile::Check::Ok;
@@ -611,11 +611,11 @@ bool ConfiguratorWindow::StoreToFileBuffer()
 
 void ConfiguratorWindow::startResponseTimer() { startResponseTimer(exchange_->profile().responseTimeoutMs); }
 
-void ConfiguratorWindow::WriteDevice()
+void ConfiguratorWindow::writeDevice()
 {
     // Write Device has opened the port; a write refused before anything is
     // sent closes it again, like every other ending of the exchange.
-    const std::optional<QByteArray> image = FormToImage();
+    const std::optional<QByteArray> image = imageFromControls();
     if (!image) {
         closePort();
         return;
@@ -703,7 +703,7 @@ bool ConfiguratorWindow::prepareRead(ReadTarget target)
     if (target == ReadTarget::Window)
         return true;
     // What the window would write, so that values that store alike compare alike.
-    const std::optional<QByteArray> image = FormToImage();
+    const std::optional<QByteArray> image = imageFromControls();
     if (!image)
         return false;
     comparedImage_ = *image;
@@ -711,7 +711,7 @@ bool ConfiguratorWindow::prepareRead(ReadTarget target)
     return true;
 }
 
-void ConfiguratorWindow::CompareWithFile(const QByteArray &fileBytes, const QString &fileName)
+void ConfiguratorWindow::compareWithFile(const QByteArray &fileBytes, const QString &fileName)
 {
     if (!ConfigFile::openableSize(traits_.model, fileBytes.size())) {
         modalUi().showError(this, kWrongConfigurationData);
@@ -723,7 +723,7 @@ void ConfiguratorWindow::CompareWithFile(const QByteArray &fileBytes, const QStr
                                                                 ConfigFile::describe(decoded.check)));
         return;
     }
-    const std::optional<QByteArray> image = FormToImage();
+    const std::optional<QByteArray> image = imageFromControls();
     if (!image)
         return;
     modalUi().showDifferences(this, kCompareWithFileCaption, kThisWindow,
@@ -742,7 +742,7 @@ void ConfiguratorWindow::verifyWhenLineIsFree()
 
 void ConfiguratorWindow::startVerifyRead()
 {
-    if (!verifyImage_ || ClosedFlag)
+    if (!verifyImage_ || closed_)
         return;
     comparedImage_ = *std::exchange(verifyImage_, std::nullopt);
     logLine(kReadingBack);
@@ -846,11 +846,11 @@ void ConfiguratorWindow::ConfigSendStep()
     host_.stopCfgThread();
 }
 
-void ConfiguratorWindow::UpdateFirmware()
+void ConfiguratorWindow::updateFirmware()
 {
     FirmwareSender &firmware = exchange_->firmware();
     if (firmware.armed())
-        EndFirmwareUpdate();
+        endFirmwareUpdate();
     const QString path = modalUi().openFileName(this, QString(), QDir(host_.dataDir()).filePath(QStringLiteral("FirmwareUpdates")),
                                                 kFirmwareFilter);
     if (path.isEmpty())
@@ -864,11 +864,11 @@ void ConfiguratorWindow::UpdateFirmware()
     host_.awaitBootThreadEnd();
     firmware.load(*data);
     setFirmwareTabShown(true);
-    progressBar1_->setRange(0, firmware.progressMaximum());
-    progressBar1_->setValue(0);
+    firmwareProgressBar_->setRange(0, firmware.progressMaximum());
+    firmwareProgressBar_->setValue(0);
     if (!traits_.firmwareOverUsb && !host_.tryPortOn()) {
         // Nothing can reach the device: the update is not left armed without a line.
-        EndFirmwareUpdate();
+        endFirmwareUpdate();
         return;
     }
     host_.runBootThread();
@@ -882,7 +882,7 @@ void ConfiguratorWindow::UpdateFirmware()
         showMessage(FirmwareSender::usbResetPrompt(), MessageKind::Information);
 }
 
-bool ConfiguratorWindow::SendFirmwareBlock()
+bool ConfiguratorWindow::sendFirmwareBlock()
 {
     FirmwareSender &firmware = exchange_->firmware();
     const ExchangeState &s = host_.exchangeState();
@@ -906,7 +906,7 @@ bool ConfiguratorWindow::SendFirmwareBlock()
     return true;
 }
 
-void ConfiguratorWindow::EndFirmwareUpdate()
+void ConfiguratorWindow::endFirmwareUpdate()
 {
     if (exchange_->firmware().armed())
         exchange_->firmware().end(FirmwareEnd::Cancelled);
@@ -917,8 +917,8 @@ void ConfiguratorWindow::EndFirmwareUpdate()
 void ConfiguratorWindow::setFirmwareTabShown(bool shown)
 {
     // Without a configuration tab the firmware tab is hidden and stays selected.
-    const int config = tabSheet1_ ? pageControl_->indexOf(tabSheet1_) : -1;
-    const int firmware = pageControl_->indexOf(tabSheet4_);
+    const int config = configTab_ ? pageControl_->indexOf(configTab_) : -1;
+    const int firmware = pageControl_->indexOf(firmwareTab_);
     pageControl_->setTabVisible(firmware, shown);
     if (config >= 0)
         pageControl_->setTabVisible(config, !shown);
@@ -1002,10 +1002,10 @@ void ConfiguratorWindow::languageChanged()
 
 void ConfiguratorWindow::showConfigTabCaption()
 {
-    if (!tabSheet1_)
+    if (!configTab_)
         return;
-    const QString caption = tabSheet1_->property(kTabCaptionProperty).toString();
-    const int index = pageControl_->indexOf(tabSheet1_);
+    const QString caption = configTab_->property(kTabCaptionProperty).toString();
+    const int index = pageControl_->indexOf(configTab_);
     if (documentName_.isEmpty()) {
         pageControl_->setTabText(index, caption);
         return;
@@ -1017,7 +1017,7 @@ void ConfiguratorWindow::showConfigTabCaption()
 bool ConfiguratorWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // The caption has been translated.
-    if (watched == tabSheet1_ && event->type() == QEvent::DynamicPropertyChange &&
+    if (watched == configTab_ && event->type() == QEvent::DynamicPropertyChange &&
         static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == kTabCaptionProperty)
         showConfigTabCaption();
     return QWidget::eventFilter(watched, event);
@@ -1025,7 +1025,7 @@ bool ConfiguratorWindow::eventFilter(QObject *watched, QEvent *event)
 
 // ---- response timer and closing -------------------------------------------
 
-void ConfiguratorWindow::Timer1Timer()
+void ConfiguratorWindow::onResponseTimeout()
 {
     // A read back without an answer ends its verify there (showMessage).
     exchange_->responseTimeout();
@@ -1034,7 +1034,7 @@ void ConfiguratorWindow::Timer1Timer()
 
 void ConfiguratorWindow::closeEvent(QCloseEvent *event)
 {
-    FormClose();
+    onClosing();
     QWidget::closeEvent(event);
 }
 
@@ -1048,11 +1048,11 @@ void ConfiguratorWindow::showEvent(QShowEvent *event)
     }
 }
 
-void ConfiguratorWindow::FormClose()
+void ConfiguratorWindow::onClosing()
 {
-    timer1_->stop();
+    responseTimer_->stop();
     host_.resetDevicesMenu();
-    ClosedFlag = true;
+    closed_ = true;
     exchange_->firmware().windowClosed();
 }
 
@@ -1104,7 +1104,7 @@ void ConfiguratorWindow::imageReceived(const QByteArray &plainImage)
 {
     const PendingRead pending = std::exchange(pendingRead_, PendingRead::None);
     if (pending == PendingRead::None) {
-        ImageToForm(plainImage);
+        showImage(plainImage);
         takeUnmodifiedState();
         return;
     }
@@ -1154,16 +1154,16 @@ void ConfiguratorWindow::closeProgress() { host_.closeProgress(); }
 
 void ConfiguratorWindow::startResponseTimer(int ms)
 {
-    timer1_->setInterval(ms);
-    timer1_->start();
+    responseTimer_->setInterval(ms);
+    responseTimer_->start();
 }
 
-void ConfiguratorWindow::stopResponseTimer() { timer1_->stop(); }
+void ConfiguratorWindow::stopResponseTimer() { responseTimer_->stop(); }
 
 void ConfiguratorWindow::restartResponseTimer()
 {
-    if (timer1_->isActive())
-        timer1_->start();
+    if (responseTimer_->isActive())
+        responseTimer_->start();
 }
 
 void ConfiguratorWindow::startPortCloseTimer()
@@ -1196,7 +1196,7 @@ void ConfiguratorWindow::stopClockTimer()
         clock_->stopTimer();
 }
 
-void ConfiguratorWindow::firmwareProgress(int sent) { progressBar1_->setValue(sent); }
+void ConfiguratorWindow::firmwareProgress(int sent) { firmwareProgressBar_->setValue(sent); }
 
 void ConfiguratorWindow::firmwareEnded(FirmwareEnd reason)
 {

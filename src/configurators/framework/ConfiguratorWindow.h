@@ -7,8 +7,8 @@
 // A model's window derives from this, builds its pages in its constructor
 // with the helpers below (object names as the language files know them) and
 // ends it with finishSetUp(). Controls are tied to the configuration value
-// by object name through the model's layout: FormToImage collects the value
-// from the widgets and encodes it, ImageToForm decodes and shows it.
+// by object name through the model's layout: imageFromControls collects the value
+// from the widgets and encodes it, showImage decodes and shows it.
 #include "ChangeTracker.h"
 #include "ConfigDiff.h"
 #include "ConfiguratorInterface.h"
@@ -100,21 +100,21 @@ public:
     Model model() const override { return traits_.model; }
     bool offers(Operation op) const override;
     bool ReceiveByte(uint8_t byte) override;
-    void LoadFromFileBuffer() override;
-    bool StoreToFileBuffer() override;
+    void loadFromFileBuffer() override;
+    bool storeToFileBuffer() override;
     void startResponseTimer() override;
-    void WriteDevice() override;
-    void UpdateFirmware() override;
+    void writeDevice() override;
+    void updateFirmware() override;
     // One firmware step. A serial transfer under way ends as failed when the
     // port has closed under it or no "ACK" came within the limit.
-    bool SendFirmwareBlock() override;
+    bool sendFirmwareBlock() override;
     static constexpr int kFirmwareAckLimitMs = 20000;
     void setFirmwareAckLimit(int ms) { firmwareAckLimitMs_ = ms; } // tests shorten it
-    // The write thread's step: runs the send sequence WriteDevice left, then
+    // The write thread's step: runs the send sequence writeDevice left, then
     // closes the progress window, shows how it ended and ends the thread.
     void ConfigSendStep() override;
     bool prepareRead(ReadTarget target) override;
-    void CompareWithFile(const QByteArray &fileBytes, const QString &fileName) override;
+    void compareWithFile(const QByteArray &fileBytes, const QString &fileName) override;
 
     // What differs between two plain images of the model, each row with
     // the title of the page that shows it.
@@ -125,7 +125,7 @@ public:
     bool isModified() override;
     void markUnmodified() override;
     // The window's start-up, once the main window has translated it: the
-    // default configuration is loaded and CurrentFileName becomes "1"
+    // default configuration is loaded and the current file name becomes "1"
     // (windows with a configuration only). Runs once.
     void startUp() override;
     // The file name beside the configuration tab's caption, with "*" while modified.
@@ -135,11 +135,11 @@ public:
 
     // The image from the controls and tables, with its checksum; nullopt
     // (after a message naming the field) when a text cannot be converted.
-    std::optional<QByteArray> FormToImage();
+    std::optional<QByteArray> imageFromControls();
     // Fills the controls and tables from a plain image.
-    void ImageToForm(const QByteArray &plainImage);
-    void HidePages();
-    void EndFirmwareUpdate();
+    void showImage(const QByteArray &plainImage);
+    void hidePages();
+    void endFirmwareUpdate();
 
     // The configuration value the controls hold now, and showing one.
     ConfigValue collectValue() const;
@@ -148,16 +148,16 @@ public:
     const Layout &layout() const { return layout_; }
     ConfigExchange &exchange() { return *exchange_; }
     PageTree &pageTree() { return *pages_; }
-    bool closedFlag() const { return ClosedFlag; }
+    bool isClosed() const { return closed_; }
     // The device clock of a model that has one (null otherwise).
     PanelClock *panelClock() const { return clock_; }
     // A read, write or firmware update of this window waits for the device
     // or a transfer thread runs.
     bool exchangeUnderWay() const;
 
-    // TreeView1Click and Timer1Timer, as the controls call them.
-    void TreeView1Click();
-    void Timer1Timer();
+    // showSelectedPage and onResponseTimeout, as the controls call them.
+    void showSelectedPage();
+    void onResponseTimeout();
 
     // ExchangeObserver
     void logLine(const QString &line) override;
@@ -214,7 +214,7 @@ protected:
     virtual void afterShowValue() {}
 
     // The write of a model that waits on the write thread: the sequence is
-    // handed the plain image FormToImage built and runs on that thread; it
+    // handed the plain image imageFromControls built and runs on that thread; it
     // returns the message box to show when it ends and a log line (either
     // may be empty).
     struct ThreadedWriteEnd {
@@ -237,15 +237,15 @@ protected:
 
     ConfiguratorHost &host() const { return host_; }
     QTabWidget *pageControl() const { return pageControl_; }
-    QWidget *configTab() const { return tabSheet1_; }
-    QWidget *firmwareTab() const { return tabSheet4_; }
-    QTimer *responseTimer() const { return timer1_; }
+    QWidget *configTab() const { return configTab_; }
+    QWidget *firmwareTab() const { return firmwareTab_; }
+    QTimer *responseTimer() const { return responseTimer_; }
 
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // FormClose: Devices menu reset, ClosedFlag set, a running update stopped.
-    virtual void FormClose();
+    // onClosing: Devices menu reset, closed_ set, a running update stopped.
+    virtual void onClosing();
 
 private:
     QElapsedTimer ackWait_; // since the last block went out
@@ -286,20 +286,20 @@ private:
     std::unique_ptr<ConfigExchange> exchange_;
 
     QTabWidget *pageControl_ = nullptr; // TPageControl1
-    QWidget *tabSheet1_ = nullptr;
-    QWidget *tabSheet4_ = nullptr;
-    QLabel *label1_ = nullptr;
-    QProgressBar *progressBar1_ = nullptr;
-    QTreeWidget *treeView1_ = nullptr;
+    QWidget *configTab_ = nullptr;
+    QWidget *firmwareTab_ = nullptr;
+    QLabel *firmwareCaption_ = nullptr;
+    QProgressBar *firmwareProgressBar_ = nullptr;
+    QTreeWidget *pageTreeView_ = nullptr;
     QSplitter *pageSplitter_ = nullptr; // the page tree beside the pages
     QScrollArea *pageArea_ = nullptr;
     QVBoxLayout *pageLayout_ = nullptr;
-    QTimer *timer1_ = nullptr;
+    QTimer *responseTimer_ = nullptr;
     PageTree *pages_ = nullptr;
     PanelClock *clock_ = nullptr;
     QList<QWidget *> pageOrder_;
 
-    bool ClosedFlag = false;
+    bool closed_ = false;
     bool startedUp_ = false;
 
     // Where the image the current read brings goes besides the window.

@@ -20,8 +20,8 @@ PageTree::PageTree(QTreeWidget *tree) : QObject(tree), tree_(tree)
     tree_->setMouseTracking(true); // hot tracking
     tree_->setAttribute(Qt::WA_Hover);
     // A click and a move of the selection with the keyboard both change the page.
-    connect(tree_, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
-    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { TreeView1Click(); });
+    connect(tree_, &QTreeWidget::itemClicked, this, [this] { showSelectedPage(); });
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { showSelectedPage(); });
 }
 
 QTreeWidgetItem *PageTree::addNode(const QString &text, int key, QTreeWidgetItem *parent)
@@ -72,7 +72,7 @@ bool PageTree::selectKey(int key)
     return false;
 }
 
-void PageTree::TreeView1Click()
+void PageTree::showSelectedPage()
 {
     QTreeWidgetItem *item = tree_->currentItem();
     if (!item || !item->isSelected())

@@ -42,15 +42,15 @@ public:
     QWidget *page(int key) const { return pages_.value(key); }
     QWidget *visiblePage() const;
 
-    // HidePages: hides every page.
+    // hidePages: hides every page.
     void hidePages();
     // Shows the page of key alone; an unknown key changes nothing (false).
     bool showPage(int key);
     // Selects the node of key, which shows its page.
     bool selectKey(int key);
 
-    // TreeView1Click: shows the page of the selected node.
-    void TreeView1Click();
+    // showSelectedPage: shows the page of the selected node.
+    void showSelectedPage();
 
 private:
     QTreeWidget *tree_;

@@ -33,13 +33,13 @@ constexpr int kStatusMs = 10000;
 } // namespace
 
 PanelClock::PanelClock(ConfiguratorHost &host, ConfigExchange &exchange, QWidget *form)
-    : QObject(form), host_(host), exchange_(exchange), form_(form), timer2_(new QTimer(form))
+    : QObject(form), host_(host), exchange_(exchange), form_(form), replyTimer_(new QTimer(form))
 {
     setObjectName(QStringLiteral("PanelClock"));
-    timer2_->setObjectName(QStringLiteral("Timer2"));
-    timer2_->setInterval(kReplyTimeoutMs);
-    connect(timer2_, &QTimer::timeout, this, &PanelClock::Timer2Timer);
-    timer2_->start();
+    replyTimer_->setObjectName(QStringLiteral("Timer2"));
+    replyTimer_->setInterval(kReplyTimeoutMs);
+    connect(replyTimer_, &QTimer::timeout, this, &PanelClock::onReplyTimeout);
+    replyTimer_->start();
 }
 
 QWidget *PanelClock::createControls(QWidget *parent, FormControls &labels, const QString &valueLabelName)
@@ -59,12 +59,12 @@ QWidget *PanelClock::createControls(QWidget *parent, FormControls &labels, const
     layout->addWidget(labels.label(kPanelTime.text(), nullptr, row));
     layout->addWidget(value_);
     layout->addStretch(1);
-    connect(set, &QPushButton::clicked, this, &PanelClock::Button1Click);
-    connect(read, &QPushButton::clicked, this, &PanelClock::Button2Click);
+    connect(set, &QPushButton::clicked, this, &PanelClock::setClockNow);
+    connect(read, &QPushButton::clicked, this, &PanelClock::readClock);
     return row;
 }
 
-void PanelClock::Button1Click() { setClock(QDateTime::currentDateTime()); }
+void PanelClock::setClockNow() { setClock(QDateTime::currentDateTime()); }
 
 void PanelClock::setClock(const QDateTime &time)
 {
@@ -84,7 +84,7 @@ void PanelClock::setClock(const QDateTime &time)
         settingSince_.invalidate();
 }
 
-void PanelClock::Button2Click()
+void PanelClock::readClock()
 {
     const bool wasOpen = host_.portOpen();
     if (!host_.tryPortOn())
@@ -93,7 +93,7 @@ void PanelClock::Button2Click()
     exchange_.sendClockRead();
 }
 
-void PanelClock::Timer2Timer()
+void PanelClock::onReplyTimeout()
 {
     if (settingSince_.isValid()) {
         settingSince_.invalidate();
@@ -136,10 +136,10 @@ void PanelClock::report(const QString &text)
 
 void PanelClock::startTimer(int ms)
 {
-    timer2_->setInterval(ms);
-    timer2_->start();
+    replyTimer_->setInterval(ms);
+    replyTimer_->start();
 }
 
-void PanelClock::stopTimer() { timer2_->stop(); }
+void PanelClock::stopTimer() { replyTimer_->stop(); }
 
 } // namespace aviary

@@ -39,31 +39,31 @@ public:
     // blank until the first reply) in one row on parent.
     QWidget *createControls(QWidget *parent, FormControls &labels, const QString &valueLabelName);
 
-    // Button1Click: the device clock set from the computer's local time.
-    void Button1Click();
+    // setClockNow: the device clock set from the computer's local time.
+    void setClockNow();
     // The same for a given time; a year outside 2000..2099 is refused with a
     // message. The clock is then read back: the log and the status bar say
     // whether the device took the time, or that it did not answer.
     void setClock(const QDateTime &time);
-    // Button2Click: "\rGetTimer", then Timer2 waits for the reply.
-    void Button2Click();
-    // Timer2Timer: no reply; the label keeps its text. The port is closed
+    // readClock: "\rGetTimer", then Timer2 waits for the reply.
+    void readClock();
+    // onReplyTimeout: no reply; the label keeps its text. The port is closed
     // when the clock read opened it and nothing else uses it meanwhile.
-    void Timer2Timer();
+    void onReplyTimeout();
 
     // What the byte machine reports.
     void showReply(const QByteArray &record);
     void startTimer(int ms);
     void stopTimer();
 
-    QTimer *timer() const { return timer2_; }
+    QTimer *timer() const { return replyTimer_; }
     QLabel *valueLabel() const { return value_; }
 
 private:
     ConfiguratorHost &host_;
     ConfigExchange &exchange_;
     QWidget *form_;
-    QTimer *timer2_;
+    QTimer *replyTimer_;
     QLabel *value_ = nullptr;
     bool readOpenedPort_ = false; // the port was closed until Read Panel Timer opened it
     std::function<bool()> otherExchangeRunning_;

@@ -10,7 +10,7 @@ namespace aviary {
 
 const Layout &ospreyLayout();
 
-// An image as ImageToForm shows it over the window's current value: what the
+// An image as showImage shows it over the window's current value: what the
 // image does not set keeps its value in `current` (row 0's serial number, a
 // keypad's PGM count, an empty event slot, a phone slot without terminator),
 // and the panel's hardware is the version text of the status bar.
