@@ -4,18 +4,25 @@
 #   -DAVIARY_SANITIZE=address,undefined   (or thread) every target built with those sanitizers
 #   -DAVIARY_FUZZ=ON                      libFuzzer targets in tests/fuzz (clang); implies
 #                                         address,undefined and coverage for every target
+#   -DAVIARY_FUZZ_SANITIZE=undefined      a fuzz build with fewer sanitizers, for long runs
+#                                         (ASan slows the file targets about tenfold); "none" for none
 set(AVIARY_SANITIZE "" CACHE STRING "Sanitizers for every target, e.g. address,undefined or thread")
 option(AVIARY_FUZZ "Build the libFuzzer targets in tests/fuzz (clang only)" OFF)
+set(AVIARY_FUZZ_SANITIZE "address,undefined" CACHE STRING "Sanitizers of a fuzz build: address,undefined, undefined or none")
 
 set(aviary_sanitize "${AVIARY_SANITIZE}")
 if(AVIARY_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         message(FATAL_ERROR "AVIARY_FUZZ needs clang: -DCMAKE_CXX_COMPILER=clang++")
     endif()
-    if(aviary_sanitize AND NOT aviary_sanitize STREQUAL "address,undefined")
-        message(FATAL_ERROR "AVIARY_FUZZ builds with address,undefined, not ${aviary_sanitize}")
+    set(fuzz_sanitize "${AVIARY_FUZZ_SANITIZE}")
+    if(fuzz_sanitize STREQUAL "none")
+        set(fuzz_sanitize "")
     endif()
-    set(aviary_sanitize "address,undefined")
+    if(aviary_sanitize AND NOT aviary_sanitize STREQUAL fuzz_sanitize)
+        message(FATAL_ERROR "AVIARY_FUZZ builds with ${AVIARY_FUZZ_SANITIZE}, not ${aviary_sanitize}")
+    endif()
+    set(aviary_sanitize "${fuzz_sanitize}")
     # Coverage for the fuzzer everywhere; only the targets themselves link libFuzzer's main.
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()

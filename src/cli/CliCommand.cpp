@@ -1,7 +1,6 @@
 #include "CliCommand.h"
 
 #include "AtomicFile.h"
-#include "DevicePort.h"
 #include "NetworkAddress.h"
 
 #include <QTextStream>
@@ -163,15 +162,6 @@ std::optional<QString> requiredPort(const QCommandLineParser &parser, const QStr
         return std::nullopt;
     }
     return port;
-}
-
-QString cannotOpen(const DevicePort &port)
-{
-    // The window's sentence, begun in lower case as every error here is.
-    QString text = port.openFailureMessage();
-    if (!text.isEmpty())
-        text[0] = text[0].toLower();
-    return text;
 }
 
 std::optional<int> secondsOption(const QCommandLineParser &parser, const QString &name, const QString &command,

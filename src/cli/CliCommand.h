@@ -9,10 +9,6 @@
 #include <functional>
 #include <optional>
 
-namespace aviary {
-class DevicePort;
-}
-
 namespace aviary::cli {
 
 enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2 };
@@ -67,9 +63,6 @@ int usageError(const QString &command, const QString &text);
 // formed, has been printed.
 QCommandLineOption portOption();
 std::optional<QString> requiredPort(const QCommandLineParser &parser, const QString &command);
-// Why port did not open: "cannot open NAME: ..." or, for a serial server on
-// the network, "cannot connect to HOST:PORT: ...".
-QString cannotOpen(const DevicePort &port);
 
 // An option of seconds (above 0, up to a day, fractions allowed) in
 // milliseconds: defaultMs when it is not given, nullopt after the usage

@@ -1,10 +1,12 @@
 // clock get|set: the device clock of the Heron3 and the Osprey, as the
 // window's "Read Panel Timer" and "Set Panel Timer" use it.
 #include "CliCommand.h"
-#include "CliExchange.h"
 #include "CliModels.h"
+#include "CliSessionReport.h"
 #include "DeviceClock.h"
+#include "DeviceSession.h"
 #include "ImageKeys.h"
+#include "PortLine.h"
 
 namespace aviary::cli {
 
@@ -44,11 +46,16 @@ int clock(const QCommandLineParser &parser, const QStringList &args)
         return usageError(kCommand, QStringLiteral("--time goes with set only"));
 
     // The clock commands are not scrambled: no image key is needed.
-    CliExchange exchange(*model, ImageKeys::installed().keyFor(*model), {false, parser.isSet(kVerbose)});
+    PortLine line(*port);
+    CliSessionReport report(false, parser.isSet(kVerbose));
+    SessionLimits limits;
+    limits.deadlineSetting = QStringLiteral("--timeout"); // the deadline line as the other device commands print it
+    DeviceSession session(ExchangeProfile::forModel(*model), ImageKeys::installed().keyFor(*model), line, report,
+                          limits);
     if (action == QLatin1String("get")) {
-        QString text;
-        const int status = exchange.readClock(*port, &text);
-        if (status == kSuccess && !printOut((text + QLatin1Char('\n')).toLatin1()))
+        const SessionResult result = session.readClock();
+        const int status = exitStatus(result);
+        if (status == kSuccess && !printOut((result.clockText + QLatin1Char('\n')).toLatin1()))
             return kFailure;
         return status;
     }
@@ -64,7 +71,7 @@ int clock(const QCommandLineParser &parser, const QStringList &args)
         printError(record.error);
         return kFailure;
     }
-    const int status = exchange.setClock(*port, record.bytes);
+    const int status = exitStatus(session.setClock(record.bytes));
     if (status == kSuccess && !printOut((ClockRecord::text(record.bytes) + QLatin1Char('\n')).toLatin1()))
         return kFailure;
     return status;

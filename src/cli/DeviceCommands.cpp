@@ -1,9 +1,11 @@
 // read, write, ports: configurations to and from a device on a serial line.
 #include "CliCommand.h"
-#include "CliExchange.h"
 #include "CliFiles.h"
 #include "CliModels.h"
+#include "CliSessionReport.h"
 #include "ConfigFile.h"
+#include "DeviceSession.h"
+#include "PortLine.h"
 
 #include <QSerialPortInfo>
 
@@ -24,7 +26,7 @@ QList<QCommandLineOption> exchangeOptions()
             QCommandLineOption({QStringLiteral("v"), kVerbose}, QStringLiteral("Show the exchange's log lines.")),
             QCommandLineOption(kTimeout,
                                QStringLiteral("Seconds the whole command may take (default %1).")
-                                   .arg(CliExchange::kDefaultDeadlineMs / 1000),
+                                   .arg(SessionLimits{}.deadlineMs / 1000),
                                QStringLiteral("SECONDS"))};
 }
 
@@ -41,14 +43,22 @@ const CliModel *deviceTarget(const QCommandLineParser &parser, const QString &co
     return model;
 }
 
+struct ExchangeOptions {
+    bool progress = true;
+    bool verbose = false;
+    SessionLimits limits;
+};
+
 // nullopt after the usage error for a bad --timeout.
-std::optional<CliExchange::Options> exchangeOptionsFrom(const QCommandLineParser &parser, const QString &command)
+std::optional<ExchangeOptions> exchangeOptionsFrom(const QCommandLineParser &parser, const QString &command)
 {
-    const std::optional<int> deadlineMs =
-        secondsOption(parser, kTimeout, command, CliExchange::kDefaultDeadlineMs);
+    ExchangeOptions options{progressWanted(), parser.isSet(kVerbose), {}};
+    const std::optional<int> deadlineMs = secondsOption(parser, kTimeout, command, options.limits.deadlineMs);
     if (!deadlineMs)
         return std::nullopt;
-    return CliExchange::Options{progressWanted(), parser.isSet(kVerbose), *deadlineMs};
+    options.limits.deadlineMs = *deadlineMs;
+    options.limits.deadlineSetting = QStringLiteral("--timeout");
+    return options;
 }
 
 int read(const QCommandLineParser &parser, const QStringList &)
@@ -59,20 +69,21 @@ int read(const QCommandLineParser &parser, const QStringList &)
         return kUsage;
     if (!parser.isSet(kOutput))
         return usageError(QStringLiteral("read"), QStringLiteral("-o OUT.ncfg is required"));
-    const std::optional<CliExchange::Options> options = exchangeOptionsFrom(parser, QStringLiteral("read"));
+    const std::optional<ExchangeOptions> options = exchangeOptionsFrom(parser, QStringLiteral("read"));
     if (!options)
         return kUsage;
     QByteArray key;
     if (!installedKey(model->model, &key))
         return kFailure;
 
-    QByteArray image;
-    CliExchange exchange(model->model, key, *options);
-    const int status = exchange.read(port, &image);
-    if (status != kSuccess)
+    PortLine line(port);
+    CliSessionReport report(options->progress, options->verbose);
+    DeviceSession session(ExchangeProfile::forModel(model->model), key, line, report, options->limits);
+    const SessionResult result = session.read();
+    if (const int status = exitStatus(result); status != kSuccess)
         return status;
     ConfigFile::Check check = ConfigFile::Check::Ok;
-    const QByteArray file = ConfigFile::encode(model->model, image, key, &check);
+    const QByteArray file = ConfigFile::encode(model->model, result.image, key, &check);
     if (file.isEmpty()) {
         printError(ConfigFile::describe(check));
         return kFailure;
@@ -86,7 +97,7 @@ int write(const QCommandLineParser &parser, const QStringList &args)
     const CliModel *model = deviceTarget(parser, QStringLiteral("write"), &port);
     if (!model)
         return kUsage;
-    const std::optional<CliExchange::Options> options = exchangeOptionsFrom(parser, QStringLiteral("write"));
+    const std::optional<ExchangeOptions> options = exchangeOptionsFrom(parser, QStringLiteral("write"));
     if (!options)
         return kUsage;
     QByteArray key;
@@ -101,28 +112,16 @@ int write(const QCommandLineParser &parser, const QStringList &args)
             printError(e.text());
         return kFailure;
     }
-    {
-        CliExchange exchange(model->model, key, *options);
-        const int status = exchange.write(port, encoded.image);
-        if (status != kSuccess || !parser.isSet(kVerify))
-            return status;
-    }
-    // Read back what the device stores and hold it against what was sent.
-    QByteArray stored;
-    CliExchange readBack(model->model, key, *options);
-    if (const int status = readBack.read(port, &stored); status != kSuccess) {
-        printError(QStringLiteral("the written configuration could not be read back"));
-        return status;
-    }
-    const QVector<ConfigDifference> differences = imageDifferences(layout, encoded.image, stored);
-    if (differences.isEmpty()) {
-        printNote(QStringLiteral("Verified"));
-        return kSuccess;
-    }
-    printError(QStringLiteral("verify failed: the device holds %1 field(s) other than written (written, then stored):")
-                   .arg(differences.size()));
-    (void)printDifferences(layout, differences, false); // fails either way
-    return kFailure;
+    PortLine line(port);
+    CliSessionReport report(options->progress, options->verbose);
+    DeviceSession session(ExchangeProfile::forModel(model->model), key, line, report, options->limits);
+    if (!parser.isSet(kVerify))
+        return exitStatus(session.write(encoded.image));
+    const SessionResult result = session.writeAndVerify(encoded.image, layout);
+    const int status = exitStatus(result);
+    if (result.ending == SessionResult::Ending::VerifyFailed)
+        (void)printDifferences(layout, result.differences, false); // fails either way
+    return status;
 }
 
 int ports(const QCommandLineParser &, const QStringList &)

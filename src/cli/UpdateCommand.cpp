@@ -1,9 +1,11 @@
 // update: a firmware file to a device's bootloader over a serial line.
 #include "CliCommand.h"
-#include "CliFirmwareUpdate.h"
 #include "CliModels.h"
+#include "CliSessionReport.h"
+#include "DeviceSession.h"
 #include "FirmwareSender.h"
 #include "HidBackend.h"
+#include "PortLine.h"
 
 
 namespace aviary::cli {
@@ -53,11 +55,10 @@ int update(const QCommandLineParser &parser, const QStringList &args)
     const std::optional<int> deadlineMs = secondsOption(parser, kDeadline, kCommand, kDefaultDeadlineSeconds * 1000);
     if (!deadlineMs)
         return kUsage;
-    CliFirmwareUpdate::Options options;
-    options.timeoutMs = *timeoutMs;
-    options.deadlineMs = *deadlineMs;
-    options.progress = progressWanted();
-    options.verbose = parser.isSet(kVerbose);
+    SessionLimits limits;
+    limits.firmwareAnswerMs = *timeoutMs;
+    limits.firmwareDeadlineMs = *deadlineMs;
+    limits.firmwareDeadlineSetting = QStringLiteral("--deadline");
 
     const QString path = args.at(0);
     QString reason;
@@ -73,8 +74,20 @@ int update(const QCommandLineParser &parser, const QStringList &args)
         return kFailure;
     }
 
-    CliFirmwareUpdate run(*model, options);
-    return overUsb ? run.runOverUsb(HidBackend::system(), *file) : run.run(*port, *file);
+    // An update over USB never opens the line.
+    PortLine line(port.value_or(QString()));
+    CliSessionReport report(progressWanted(), parser.isSet(kVerbose));
+    DeviceSession session(ExchangeProfile::forModel(*model), QByteArray(), line, report, limits);
+    const SessionResult result =
+        overUsb ? session.updateFirmwareOverUsb(HidBackend::system(), *file) : session.updateFirmware(*file);
+    if (!result.ok())
+        return exitStatus(result);
+    if (report.verbose())
+        printNote(QStringLiteral("%1 blocks, %2 bytes in %3 s from \"BOOT\" to the end")
+                      .arg(result.blocks)
+                      .arg(result.fileBytes)
+                      .arg(result.transferMs / 1000.0, 0, 'f', 3));
+    return printOut("Firmware file has been sent\n") ? kSuccess : kFailure;
 }
 
 const bool registered = [] {

@@ -1,0 +1,428 @@
+#include "ExchangeRun.h"
+
+#include "AcknowledgedWrite.h"
+#include "SealedWrite.h"
+
+namespace aviary {
+
+namespace {
+
+const QString kNoAnswer = QStringLiteral("the exchange ended without an answer");
+
+QString deviceNotResponding() { return AcknowledgedWrite::message(AcknowledgedWrite::Outcome::NotResponding); }
+
+} // namespace
+
+ExchangeRun::ExchangeRun(const ExchangeProfile &profile, const QByteArray &key, SessionLine &line,
+                         SessionReport &report, SessionProgress &progress, const SessionLimits &limits,
+                         QObject *parent)
+    : QObject(parent), limits_(limits), key_(key), line_(line), report_(report), progress_(progress),
+      exchange_(profile, state_, line.transport(), *this, key), responseTimer_(this), silenceTimer_(this),
+      clockTimer_(this), deadlineTimer_(this), portCloseTimer_(this)
+{
+    responseTimer_.setObjectName(QStringLiteral("ResponseTimer"));
+    silenceTimer_.setObjectName(QStringLiteral("SilenceTimer"));
+    clockTimer_.setObjectName(QStringLiteral("ClockTimer"));
+    deadlineTimer_.setObjectName(QStringLiteral("DeadlineTimer"));
+    portCloseTimer_.setObjectName(QStringLiteral("PortCloseTimer"));
+    for (QTimer *timer : {&responseTimer_, &silenceTimer_, &clockTimer_, &deadlineTimer_, &portCloseTimer_})
+        timer->setSingleShot(true);
+    connect(&responseTimer_, &QTimer::timeout, this, [this] {
+        endBy(Ending::NoAnswer, QStringLiteral("no answer within the device's response time (%1 ms)")
+                                    .arg(responseTimer_.interval()));
+        exchange_.responseTimeout();
+        finish();
+    });
+    connect(&deadlineTimer_, &QTimer::timeout, this, &ExchangeRun::onDeadline);
+    connect(&silenceTimer_, &QTimer::timeout, this, &ExchangeRun::onSilence);
+    // A coarse timer may end up to 5 % early: a device would be called silent
+    // before its response time is over.
+    for (QTimer *timer : {&responseTimer_, &silenceTimer_, &clockTimer_, &portCloseTimer_})
+        timer->setTimerType(Qt::PreciseTimer);
+    connect(&clockTimer_, &QTimer::timeout, this, [this] {
+        exchange_.clockTimeout();
+        if (!cause_)
+            cause_ = Ending::NoAnswer;
+        failure_ = QStringLiteral("no clock reply within %1 ms").arg(ConfigExchange::kClockReplyTimeoutMs);
+        finish();
+    });
+    connect(&portCloseTimer_, &QTimer::timeout, this, &ExchangeRun::finish);
+}
+
+ExchangeRun::~ExchangeRun() { line_.close(); }
+
+bool ExchangeRun::openLine()
+{
+    if (!line_.open())
+        return false;
+    deadlineTimer_.start(limits_.deadlineMs);
+    return true;
+}
+
+SessionResult ExchangeRun::notStarted(const QString &line)
+{
+    finish();
+    progress_.end();
+    line_.close();
+    SessionResult result;
+    result.ending = Ending::NotStarted;
+    result.lines << line;
+    return result;
+}
+
+// Begun in lower case, as every line of a failure is.
+static QString openFailureLine(const SessionLine &line)
+{
+    QString text = line.openFailure();
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
+SessionResult ExchangeRun::read()
+{
+    if (!openLine())
+        return notStarted(openFailureLine(line_));
+    goal_ = Goal::Read;
+    progress_.start(ProgressKind::Reading, exchange_.profile().frame.frameSize());
+    exchange_.sendReadRequest();
+    // A command must end: where the model starts no response timer, silence
+    // for the response time counts as no answer.
+    if (!responseTimer_.isActive() && limits_.silenceEndsRead)
+        silenceTimer_.start(exchange_.profile().responseTimeoutMs);
+    SessionResult result = waitForEnd();
+    if (result.ok())
+        result.image = image_;
+    return result;
+}
+
+SessionResult ExchangeRun::write(const QByteArray &plainImage)
+{
+    if (!openLine())
+        return notStarted(openFailureLine(line_));
+    goal_ = Goal::Write;
+    line_.transport().WaitMs(100);
+    if (exchange_.profile().acknowledgedWrite)
+        return writeInAcknowledgedParts(plainImage);
+    if (SealedWrite::usedBy(exchange_.profile().model))
+        return writeSealed(plainImage);
+    if (!exchange_.writeImage(plainImage))
+        return notStarted(QStringLiteral("the %1 is not written on this line").arg(modelId(exchange_.profile().model)));
+    return waitForEnd();
+}
+
+// The window runs this on its write thread while the UI thread handles the
+// received bytes; here the waits between two looks at the flags handle them.
+SessionResult ExchangeRun::writeSealed(const QByteArray &plainImage)
+{
+    progress_.start(ProgressKind::Writing, SealedWrite::kProgressMaximum);
+    QElapsedTimer clock;
+    clock.start();
+    WriteWaiting waiting = threadWaiting(clock);
+    waiting.advance = [this](int value) { progress_.advance(value); };
+    const SealedWrite::Result result = SealedWrite::run(exchange_, line_.transport(), key_, plainImage, waiting);
+    finish();
+    progress_.end();
+    line_.close();
+    switch (result.outcome) {
+    case SealedWrite::Outcome::NotWritten:
+        return notStarted(QStringLiteral("the image key for %1 is missing").arg(modelId(exchange_.profile().model)));
+    case SealedWrite::Outcome::Sent:
+        report_.outcome(SealedWrite::message(result.outcome));
+        return {Ending::Completed};
+    case SealedWrite::Outcome::Stopped:
+    case SealedWrite::Outcome::Refused:
+    case SealedWrite::Outcome::NotResponding:
+        break;
+    }
+    const QString deviceHolds = SealedWrite::failureLogLine(result);
+    SessionResult failure = failed(result.outcome == SealedWrite::Outcome::Refused ? Ending::Refused : Ending::NoAnswer,
+                                   writeFailureLines(deviceHolds, SealedWrite::message(result.outcome)));
+    failure.deviceHolds = deviceHolds;
+    return failure;
+}
+
+// As the sealed write: the window's write thread, here the waits on this one.
+SessionResult ExchangeRun::writeInAcknowledgedParts(const QByteArray &plainImage)
+{
+    progress_.start(ProgressKind::Writing, exchange_.profile().acknowledgedWrite->progressMaximum);
+    QElapsedTimer clock;
+    clock.start();
+    const AcknowledgedWrite::Result result =
+        AcknowledgedWrite::run(exchange_, line_.transport(), key_, plainImage, threadWaiting(clock));
+    finish();
+    progress_.end();
+    line_.close();
+    if (result.outcome == AcknowledgedWrite::Outcome::NotWritten)
+        return notStarted(QStringLiteral("the %1 is not written on this line").arg(modelId(exchange_.profile().model)));
+    if (result.outcome == AcknowledgedWrite::Outcome::Sent) {
+        report_.outcome(AcknowledgedWrite::message(result.outcome));
+        return {Ending::Completed};
+    }
+    const QString deviceHolds = AcknowledgedWrite::failureLogLine(result);
+    SessionResult failure =
+        failed(result.outcome == AcknowledgedWrite::Outcome::Refused ? Ending::Refused : Ending::NoAnswer,
+               writeFailureLines(deviceHolds, AcknowledgedWrite::message(result.outcome)));
+    failure.deviceHolds = deviceHolds;
+    return failure;
+}
+
+WriteWaiting ExchangeRun::threadWaiting(const QElapsedTimer &clock)
+{
+    // Once the run has ended (its deadline, the line gone) every wait is over.
+    constexpr qint64 kPastEveryWait = qint64(1) << 40;
+    return {[this, &clock] { return clock.elapsed() + (finished_ ? kPastEveryWait : 0); },
+            [this](int ms) {
+                QEventLoop wait;
+                QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+                wait.exec();
+                onReceived();
+            },
+            {},
+            {},
+            [this](const QString &line) { logLine(line); }};
+}
+
+QStringList ExchangeRun::writeFailureLines(const QString &writeEnd, const QString &message) const
+{
+    QStringList lines;
+    if (!endedBy_.isEmpty())
+        lines << endedBy_;
+    if (!failure_.isEmpty() && failure_ != message) // "Write ERROR", the line gone
+        lines << failure_;
+    if (!writeEnd.isEmpty())
+        lines << writeEnd;
+    if (!message.isEmpty())
+        lines << message;
+    return lines;
+}
+
+SessionResult ExchangeRun::setClock(const QByteArray &record)
+{
+    if (!openLine())
+        return notStarted(openFailureLine(line_));
+    goal_ = Goal::ClockSet;
+    // No answer is awaited: the run is done once the record is out.
+    succeeded_ = true;
+    if (!exchange_.sendClockSet(record))
+        return notStarted(QStringLiteral("the %1 has no clock").arg(modelId(exchange_.profile().model)));
+    return waitForEnd();
+}
+
+SessionResult ExchangeRun::readClock()
+{
+    if (!openLine())
+        return notStarted(openFailureLine(line_));
+    goal_ = Goal::ClockGet;
+    if (!exchange_.sendClockRead())
+        return notStarted(QStringLiteral("the %1 has no clock").arg(modelId(exchange_.profile().model)));
+    SessionResult result = waitForEnd();
+    if (result.ok())
+        result.clockText = clockText_;
+    return result;
+}
+
+SessionResult ExchangeRun::waitForEnd()
+{
+    if (!finished_ && failure_.isEmpty()) {
+        onReceived(); // whatever arrived during the blocking waits
+        if (!finished_)
+            loop_.exec();
+    }
+    finish();
+    progress_.end();
+    // A write ended otherwise than by its answer or the response time (the
+    // line gone, a failed send) is given up here.
+    if (goal_ == Goal::Write && writeEnd_.isEmpty())
+        writeEnd_ = exchange_.abandonWrite();
+    line_.close();
+    if (succeeded_ && failure_.isEmpty())
+        return {Ending::Completed};
+    if (goal_ == Goal::Write) {
+        const QString notResponding = deviceNotResponding();
+        QStringList lines = writeFailureLines(writeEnd_, failure_ == notResponding ? notResponding : QString());
+        if (failure_.isEmpty())
+            lines << kNoAnswer;
+        SessionResult result = failed(Ending::Unfinished, lines);
+        result.deviceHolds = writeEnd_;
+        return result;
+    }
+    QStringList lines;
+    if (!endedBy_.isEmpty())
+        lines << endedBy_;
+    lines << (failure_.isEmpty() ? kNoAnswer : failure_);
+    return failed(Ending::Unfinished, lines);
+}
+
+SessionResult ExchangeRun::failed(Ending fallback, QStringList lines)
+{
+    SessionResult result;
+    result.ending = cause_.value_or(fallback);
+    result.lines = std::move(lines);
+    return result;
+}
+
+void ExchangeRun::endBy(Ending ending, const QString &why)
+{
+    if (!cause_)
+        cause_ = ending;
+    endedBy_ = why;
+}
+
+void ExchangeRun::fail(Ending ending, const QString &text)
+{
+    if (!failure_.isEmpty())
+        return;
+    failure_ = text;
+    if (!cause_)
+        cause_ = ending;
+}
+
+void ExchangeRun::onReceived()
+{
+    while (!finished_ && line_.isOpen()) {
+        const QByteArray bytes = line_.readAvailable();
+        if (bytes.isEmpty())
+            return;
+        if (silenceTimer_.isActive())
+            silenceTimer_.start();
+        for (char c : bytes) {
+            exchange_.ReceiveByte(uint8_t(c));
+            if (finished_)
+                return;
+        }
+        if (goal_ == Goal::Read && state_.ReceivingImage)
+            progress_.setValue(state_.ImageByteCount);
+    }
+}
+
+void ExchangeRun::onLost()
+{
+    if (!cause_)
+        cause_ = Ending::LineLost;
+    failure_ = QStringLiteral("the port %1 went away").arg(line_.name());
+    finish();
+}
+
+void ExchangeRun::onSendFailed(const QString &text)
+{
+    fail(Ending::SendFailed, QStringLiteral("cannot send on %1: %2").arg(line_.name(), text));
+}
+
+void ExchangeRun::onSent(int bytes) { progress_.advance(bytes); }
+
+void ExchangeRun::onSilence()
+{
+    endBy(Ending::NoAnswer,
+          QStringLiteral("nothing received for the device's response time (%1 ms)").arg(silenceTimer_.interval()));
+    exchange_.responseTimeout();
+    finish();
+}
+
+void ExchangeRun::onDeadline()
+{
+    if (finished_)
+        return;
+    endBy(Ending::Deadline, QStringLiteral("not done within the command's deadline (%1)")
+                                .arg(limitText(limits_.deadlineMs, limits_.deadlineSetting)));
+    // As the device's response time ends it: the line closes, nothing is kept.
+    exchange_.responseTimeout();
+    finish();
+}
+
+void ExchangeRun::finish()
+{
+    responseTimer_.stop();
+    silenceTimer_.stop();
+    clockTimer_.stop();
+    deadlineTimer_.stop();
+    portCloseTimer_.stop();
+    if (finished_)
+        return;
+    finished_ = true;
+    if (!failure_.isEmpty())
+        succeeded_ = false;
+    loop_.quit();
+}
+
+void ExchangeRun::logLine(const QString &line) { report_.logLine(line); }
+
+void ExchangeRun::showMessage(const QString &text, MessageKind kind)
+{
+    if (kind == MessageKind::Error || text == QLatin1String("Invalid Data")) {
+        fail(text == deviceNotResponding() ? Ending::NoAnswer : Ending::Refused, text);
+        return;
+    }
+    if (!succeeded_) // not what this run waits for ("CfgOK" during a read)
+        return logLine(text);
+    report_.outcome(text);
+}
+
+void ExchangeRun::imageReceived(const QByteArray &plainImage)
+{
+    if (goal_ != Goal::Read)
+        return;
+    image_ = plainImage;
+    succeeded_ = true;
+}
+
+void ExchangeRun::writeAcknowledged()
+{
+    if (goal_ == Goal::Write)
+        succeeded_ = true;
+}
+
+void ExchangeRun::writeFailed() { finish(); }
+
+void ExchangeRun::writeEnded(const QString &line) { writeEnd_ = line; }
+
+void ExchangeRun::clockReceived(const QByteArray &record)
+{
+    if (goal_ != Goal::ClockGet)
+        return;
+    clockText_ = ClockRecord::text(record);
+    succeeded_ = true;
+}
+
+void ExchangeRun::startClockTimer(int ms) { clockTimer_.start(ms); }
+
+void ExchangeRun::stopClockTimer() { clockTimer_.stop(); }
+
+void ExchangeRun::openProgress(int maximum) { progress_.start(ProgressKind::Writing, maximum); }
+
+void ExchangeRun::closeProgress()
+{
+    if (failure_.isEmpty()) // the frame is in, or the device confirmed the write
+        progress_.fill();
+    progress_.end();
+}
+
+void ExchangeRun::startResponseTimer(int ms)
+{
+    silenceTimer_.stop();
+    responseTimer_.start(ms);
+}
+
+void ExchangeRun::stopResponseTimer() { responseTimer_.stop(); }
+
+void ExchangeRun::restartResponseTimer()
+{
+    if (responseTimer_.isActive())
+        responseTimer_.start();
+}
+
+// The exchange is over once it has its answer or has failed; the line
+// closes at once, or after the host's delay.
+void ExchangeRun::startPortCloseTimer()
+{
+    if (!succeeded_ && failure_.isEmpty())
+        return;
+    if (limits_.portCloseDelayMs > 0)
+        portCloseTimer_.start(limits_.portCloseDelayMs);
+    else
+        finish();
+}
+
+void ExchangeRun::closePort() { line_.close(); }
+
+} // namespace aviary

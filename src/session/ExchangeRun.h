@@ -1,0 +1,106 @@
+#pragma once
+// One configuration exchange with a device from opening the line to its end:
+// a read, a write (direct, sealed or in acknowledged parts, as the model
+// writes) or the device clock. It runs the model's byte machine, owns the
+// exchange's timers and ends with one result.
+#include "ConfigExchange.h"
+#include "ExchangeState.h"
+#include "SessionLimits.h"
+#include "SessionLine.h"
+#include "SessionProgress.h"
+#include "SessionReport.h"
+#include "WriteWaiting.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+#include <optional>
+
+namespace aviary {
+
+class ExchangeRun : public QObject, private ExchangeObserver
+{
+public:
+    ExchangeRun(const ExchangeProfile &profile, const QByteArray &key, SessionLine &line, SessionReport &report,
+                SessionProgress &progress, const SessionLimits &limits, QObject *parent = nullptr);
+    ~ExchangeRun() override;
+
+    SessionResult read();
+    SessionResult write(const QByteArray &plainImage);
+    // Sends the record; no answer is awaited.
+    SessionResult setClock(const QByteArray &record);
+    SessionResult readClock();
+
+    // The line's news, while this run owns it.
+    void onReceived();
+    void onLost();
+    void onSendFailed(const QString &text);
+    void onSent(int bytes);
+
+private:
+    enum class Goal { Read, Write, ClockSet, ClockGet };
+    using Ending = SessionResult::Ending;
+
+    bool openLine();
+    SessionResult notStarted(const QString &line);
+    SessionResult writeSealed(const QByteArray &plainImage);
+    SessionResult writeInAcknowledgedParts(const QByteArray &plainImage);
+    // How a write that waits on its answer waits here: clock since the write
+    // began, the event loop between two looks at the flags.
+    WriteWaiting threadWaiting(const QElapsedTimer &clock);
+    // The lines of a write that did not end well: what ended it, the
+    // device's refusal or the line gone, what the device may hold, the message.
+    QStringList writeFailureLines(const QString &writeEnd, const QString &message) const;
+    SessionResult waitForEnd();
+    SessionResult failed(Ending fallback, QStringList lines);
+    void endBy(Ending ending, const QString &why);
+    void fail(Ending ending, const QString &text);
+    void onSilence();
+    void onDeadline();
+    void finish();
+
+    // ExchangeObserver
+    void logLine(const QString &line) override;
+    void showMessage(const QString &text, MessageKind kind) override;
+    void imageReceived(const QByteArray &plainImage) override;
+    void writeAcknowledged() override;
+    void writeFailed() override;
+    void writeEnded(const QString &line) override;
+    void clockReceived(const QByteArray &record) override;
+    void startClockTimer(int ms) override;
+    void stopClockTimer() override;
+    void openProgress(int maximum) override;
+    void closeProgress() override;
+    void startResponseTimer(int ms) override;
+    void stopResponseTimer() override;
+    void restartResponseTimer() override;
+    void startPortCloseTimer() override;
+    void closePort() override;
+
+    SessionLimits limits_;
+    QByteArray key_;
+    SessionLine &line_;
+    SessionReport &report_;
+    SessionProgress &progress_;
+    ExchangeState state_;
+    ConfigExchange exchange_;
+    QTimer responseTimer_;
+    QTimer silenceTimer_;
+    QTimer clockTimer_;
+    QTimer deadlineTimer_;
+    QTimer portCloseTimer_;
+    QEventLoop loop_;
+
+    Goal goal_ = Goal::Read;
+    bool finished_ = false;
+    bool succeeded_ = false;
+    std::optional<Ending> cause_; // the first thing that ended the run otherwise than by its goal
+    QString failure_;             // the first failure's text
+    QString endedBy_;             // which limit ended a run that got no answer
+    QString writeEnd_;            // what the device may hold after a write that ended without its answer
+    QByteArray image_;
+    QString clockText_;
+};
+
+} // namespace aviary

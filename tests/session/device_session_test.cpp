@@ -1,0 +1,424 @@
+// A device session driven against a device the test plays: every kind of
+// run and every way it ends, each ending with one result, its timers
+// stopped, its line closed and its progress counted once.
+#include "ScriptedLine.h"
+
+#include "DeviceClock.h"
+#include "DeviceSession.h"
+#include "FakeHid.h"
+#include "ImageFrame.h"
+#include "PloverLayout.h"
+#include "SealedWrite.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace aviary {
+namespace {
+
+using test::ScriptedLine;
+using Ending = SessionResult::Ending;
+
+const QByteArray kKey = QByteArrayLiteral("Tk4rW9pQ2z");
+const QByteArray kClockRecord = QByteArray::fromHex("180506070809"); // 24/05/06 07:08:09
+
+// The models' exchanges with their waits cut short, so that a test waits
+// tenths of a second where a device is given seconds.
+const ExchangeProfile &quickProfile(Model model)
+{
+    static std::map<Model, ExchangeProfile> profiles;
+    auto it = profiles.find(model);
+    if (it == profiles.end()) {
+        ExchangeProfile p = ExchangeProfile::forModel(model);
+        p.responseTimeoutMs = 300;
+        if (p.write)
+            p.write->waitAfterPartMs.assign(p.write->waitAfterPartMs.size(), 10);
+        if (p.acknowledgedWrite) {
+            p.acknowledgedWrite->answerTimeoutMs = 300;
+            p.acknowledgedWrite->waitBeforeFrameMs = 10;
+        }
+        it = profiles.emplace(model, p).first;
+    }
+    return it->second;
+}
+
+SessionLimits quickLimits()
+{
+    SessionLimits limits;
+    limits.deadlineMs = 1500; // past the clock's reply time
+    limits.firmwareAnswerMs = 500;
+    limits.firmwareDeadlineMs = 5000;
+    limits.deadlineSetting = QStringLiteral("--timeout");
+    return limits;
+}
+
+class RecordingReport : public SessionReport
+{
+public:
+    void logLine(const QString &line) override { log << line; }
+    void outcome(const QString &text) override
+    {
+        outcomes << text;
+        sinceOutcome.start();
+    }
+    void problem(const QString &text) override { problems << text; }
+    void progressStarted(ProgressKind, int maximum) override
+    {
+        ++progressStarts;
+        progressMaximum = maximum;
+        progressValue = 0;
+        sentAtProgressStart = line ? int(line->sent.size()) : 0;
+    }
+    void progressMoved(int value) override
+    {
+        EXPECT_GT(value, progressValue) << "progress moves forward only";
+        EXPECT_LE(value, progressMaximum);
+        progressValue = value;
+    }
+    void progressEnded() override { ++progressEnds; }
+    void ended(const SessionResult &result) override
+    {
+        endings << result.ending;
+        msSinceTrafficAtEnd = line ? line->msSinceTraffic() : -1;
+        msFromOutcomeToEnd = sinceOutcome.isValid() ? sinceOutcome.elapsed() : -1;
+        lineOpenAtEnd = line && line->isOpen();
+        // The timers of the session's runs (a USB link keeps its own).
+        for (QTimer *timer : session->findChildren<QTimer *>())
+            if (timer->parent()->parent() == session && timer->isActive())
+                timersRunningAtEnd << timer->objectName();
+    }
+
+    ScriptedLine *line = nullptr;
+    QObject *session = nullptr;
+    QStringList log, outcomes, problems, timersRunningAtEnd;
+    QList<Ending> endings;
+    bool lineOpenAtEnd = false;
+    QElapsedTimer sinceOutcome;
+    qint64 msFromOutcomeToEnd = -1;
+    qint64 msSinceTrafficAtEnd = -1;
+    int progressStarts = 0, progressEnds = 0, progressMaximum = 0, progressValue = 0, sentAtProgressStart = 0;
+};
+
+enum class Op { Read, Write, Verify, ClockGet, ClockSet, Firmware };
+
+enum class Device {
+    Answers,        // as a device in order
+    Silent,         // never a byte
+    Chatters,       // a byte every 20 ms, never an answer
+    SendsBadFrame,  // an image frame that fails its checks
+    StopsMidFrame,  // half an image frame
+    RefusesWrite,   // "WRITEERROR"
+    HoldsOther,     // takes the write, then reads back other values
+    ForgetsReadBack, // takes the write, then does not answer the read
+    StopsAcking,    // the bootloader starts and takes no block
+    Vanishes,       // the line goes away after the first bytes
+    TakesNoBytes,   // every send fails
+    Unreachable,    // the port does not open
+};
+
+struct Case {
+    const char *name;
+    Model model;
+    Op op;
+    Device device;
+    Ending ending;
+    // The failure's lines; "*" stands for what the device may hold.
+    QStringList lines;
+};
+
+const QString kNotResponding = QStringLiteral("Device Not Responding");
+const QString kReadSilence = QStringLiteral("nothing received for the device's response time (300 ms)");
+const QString kResponseTime = QStringLiteral("no answer within the device's response time (300 ms)");
+const QString kUpdateFailure = QStringLiteral("Update failure");
+
+class DeviceSessionRuns : public ::testing::TestWithParam<Case>
+{
+};
+
+QByteArray storedImage(const ExchangeProfile &profile)
+{
+    QByteArray image(profile.frame.imageSize(), '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 7);
+    return image;
+}
+
+QByteArray frameOf(const ExchangeProfile &profile, const QByteArray &image)
+{
+    return QByteArrayLiteral("\r\nCFGDATASEND") + ImageFrame::pack(profile.frame, kKey, image);
+}
+
+TEST_P(DeviceSessionRuns, EndOnceWithTheirResult)
+{
+    const Case &c = GetParam();
+    const ExchangeProfile &profile = quickProfile(c.model);
+    const Layout &layout = ploverLayout();
+    const QByteArray written = c.op == Op::Verify ? layout.encode(layout.defaults()).image : storedImage(profile);
+
+    ScriptedLine line;
+    RecordingReport report;
+    DeviceSession session(profile, kKey, line, report, quickLimits());
+    report.line = &line;
+    report.session = &session;
+
+    bool firstBatch = true;
+    bool writeTaken = false;
+    QObject thisTest; // what the device has yet to do ends with the test
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [&] { line.arrive("."); });
+    line.device = [&](const QByteArray &batch) -> QByteArray {
+        // A bootloader goes away once it has started; any other device after the request.
+        const bool first = std::exchange(firstBatch, false);
+        if (c.device == Device::Vanishes && (c.op != Op::Firmware || !first)) {
+            QTimer::singleShot(30, &thisTest, [&] { line.lose(); });
+            return {};
+        }
+        switch (c.device) {
+        case Device::Silent:
+        case Device::TakesNoBytes:
+        case Device::Unreachable:
+            return {};
+        case Device::Chatters:
+            chatter.start(20);
+            return {};
+        case Device::RefusesWrite:
+            return "\r\nWRITEERROR\r\n";
+        default:
+            break;
+        }
+        if (c.op == Op::Firmware) {
+            if (batch == "A")
+                return "BOOT\r\n";
+            return c.device == Device::StopsAcking ? QByteArray() : "ACK\r\n";
+        }
+        if (batch.contains("GetTimer"))
+            return "SystemTime" + kClockRecord;
+        if (batch.contains("SetTimer"))
+            return {};
+        if (batch.contains("ReadDevice")) {
+            if (c.device == Device::ForgetsReadBack)
+                return {};
+            if (c.device == Device::HoldsOther)
+                return frameOf(profile, QByteArray(profile.frame.imageSize(), char(0xFF)));
+            QByteArray frame = frameOf(profile, writeTaken ? written : storedImage(profile));
+            if (c.device == Device::SendsBadFrame)
+                frame[frame.size() - 3] = char(frame[frame.size() - 3] ^ 0x55);
+            if (c.device == Device::StopsMidFrame)
+                frame.truncate(frame.size() / 2);
+            return frame;
+        }
+        writeTaken = true;
+        return "\r\nCfgOK\r\n";
+    };
+    if (c.device == Device::TakesNoBytes)
+        line.failSendsWith = QStringLiteral("Input/output error");
+    if (c.device == Device::Unreachable)
+        line.refuseOpenWith = QStringLiteral("No such file or directory");
+    // The bootloader announces itself after the reset.
+    const QByteArray announcement = QByteArrayLiteral("\r\n") + profile.tokens.front().text + "\r\n";
+    if (c.op == Op::Firmware && c.device != Device::Silent)
+        QTimer::singleShot(50, &thisTest, [&] { line.arrive(announcement); });
+
+    SessionResult result;
+    switch (c.op) {
+    case Op::Read:
+        result = session.read();
+        break;
+    case Op::Write:
+        result = session.write(written);
+        break;
+    case Op::Verify:
+        result = session.writeAndVerify(written, layout);
+        break;
+    case Op::ClockGet:
+        result = session.readClock();
+        break;
+    case Op::ClockSet:
+        result = session.setClock(kClockRecord);
+        break;
+    case Op::Firmware:
+        result = session.updateFirmware(QByteArray::fromHex("0003616263" "00026465"));
+        break;
+    }
+    chatter.stop();
+
+    EXPECT_EQ(result.ending, c.ending);
+    QStringList expected = c.lines;
+    expected.replaceInStrings(QStringLiteral("*"), result.deviceHolds);
+    EXPECT_EQ(result.lines, expected);
+    if (c.lines.contains(QStringLiteral("*"))) {
+        EXPECT_FALSE(result.deviceHolds.isEmpty());
+    }
+
+    EXPECT_EQ(report.endings, QList<Ending>{c.ending}) << "one result per run, reported once";
+    EXPECT_FALSE(report.lineOpenAtEnd);
+    EXPECT_FALSE(line.isOpen());
+    EXPECT_TRUE(report.timersRunningAtEnd.isEmpty()) << report.timersRunningAtEnd.join(' ').toStdString();
+    EXPECT_EQ(report.progressStarts, report.progressEnds);
+    // The device's response time runs out in full, from the last byte on the line.
+    if (!c.lines.isEmpty() && (c.lines.first() == kResponseTime || c.lines.first() == kReadSilence)) {
+        EXPECT_GE(report.msSinceTrafficAtEnd, quickProfile(c.model).responseTimeoutMs);
+    }
+
+    if (result.ok()) {
+        switch (c.op) {
+        case Op::Read:
+            EXPECT_EQ(result.image.left(16), storedImage(profile).left(16));
+            EXPECT_EQ(report.progressValue, report.progressMaximum);
+            break;
+        case Op::Verify:
+            EXPECT_TRUE(result.differences.isEmpty());
+            EXPECT_EQ(report.outcomes.last(), QStringLiteral("Verified"));
+            break;
+        case Op::ClockGet:
+            EXPECT_EQ(result.clockText, QStringLiteral("24/05/06 07:08:09"));
+            break;
+        case Op::ClockSet:
+            EXPECT_TRUE(line.sent.contains("\rSetTimer" + kClockRecord));
+            break;
+        case Op::Firmware:
+            EXPECT_EQ(result.blocks, 2);
+            EXPECT_EQ(report.progressValue, report.progressMaximum);
+            break;
+        case Op::Write:
+            break;
+        }
+    }
+    // A direct write's bar is full once the device confirms; otherwise it
+    // stands where the bytes sent took it: each byte counted once.
+    if (c.op == Op::Write && !SealedWrite::usedBy(c.model) && c.ending != Ending::SendFailed) {
+        const int sentSinceStart = int(line.sent.size()) - report.sentAtProgressStart;
+        if (result.ok() && quickProfile(c.model).write) {
+            EXPECT_EQ(report.progressValue, report.progressMaximum);
+        } else if (c.ending != Ending::Refused) {
+            EXPECT_EQ(report.progressValue, std::min(report.progressMaximum, sentSinceStart));
+        }
+    }
+    if (c.ending == Ending::VerifyFailed) {
+        EXPECT_FALSE(result.differences.isEmpty());
+    }
+}
+
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeviceSessionRuns,
+    ::testing::Values(
+        Case{"ReadPlover", Model::Plover, Op::Read, Device::Answers, Ending::Completed, {}},
+        Case{"ReadLark", Model::Lark, Op::Read, Device::Answers, Ending::Completed, {}},
+        Case{"ReadNoAnswer", Model::Plover, Op::Read, Device::Silent, Ending::NoAnswer, {kResponseTime, kNotResponding}},
+        Case{"ReadLarkSilence", Model::Lark, Op::Read, Device::Silent, Ending::NoAnswer, {kReadSilence, kNotResponding}},
+        Case{"ReadStopsMidFrame", Model::Plover, Op::Read, Device::StopsMidFrame, Ending::NoAnswer,
+             {kResponseTime, kNotResponding}},
+        Case{"ReadLarkStopsMidFrame", Model::Lark, Op::Read, Device::StopsMidFrame, Ending::NoAnswer,
+             {kReadSilence, kNotResponding}},
+        Case{"ReadChatterUntilDeadline", Model::Lark, Op::Read, Device::Chatters, Ending::Deadline,
+             {QStringLiteral("not done within the command's deadline (1.5 s, --timeout)"), kNotResponding}},
+        Case{"ReadBadFrame", Model::Plover, Op::Read, Device::SendsBadFrame, Ending::Refused, {"Invalid Data"}},
+        Case{"ReadLineLost", Model::Plover, Op::Read, Device::Vanishes, Ending::LineLost, {"the port ttyTEST went away"}},
+        Case{"ReadPortClosed", Model::Plover, Op::Read, Device::Unreachable, Ending::NotStarted,
+             {"cannot open ttyTEST: No such file or directory"}},
+        Case{"ReadSendFails", Model::Plover, Op::Read, Device::TakesNoBytes, Ending::SendFailed,
+             {"cannot send on ttyTEST: Input/output error"}},
+        Case{"WriteDirect", Model::Plover, Op::Write, Device::Answers, Ending::Completed, {}},
+        Case{"WriteDirectNoAnswer", Model::Plover, Op::Write, Device::Silent, Ending::NoAnswer,
+             {kResponseTime, "*", kNotResponding}},
+        Case{"WriteRefused", Model::Plover, Op::Write, Device::RefusesWrite, Ending::Refused, {"Write ERROR"}},
+        Case{"WriteLineLost", Model::Plover, Op::Write, Device::Vanishes, Ending::LineLost,
+             {"the port ttyTEST went away", "*"}},
+        Case{"WriteSealed", Model::Finch, Op::Write, Device::Answers, Ending::Completed, {}},
+        Case{"WriteSealedRefused", Model::Finch, Op::Write, Device::RefusesWrite, Ending::Refused,
+             {"Write ERROR", "Write Error"}},
+        Case{"WriteAcknowledged", Model::Osprey, Op::Write, Device::Answers, Ending::Completed, {}},
+        Case{"WriteAcknowledgedNoAnswer", Model::Osprey, Op::Write, Device::Silent, Ending::NoAnswer,
+             {"*", kNotResponding}},
+        Case{"WriteAcknowledgedSendFails", Model::Osprey, Op::Write, Device::TakesNoBytes, Ending::SendFailed,
+             {"cannot send on ttyTEST: Input/output error", "*", kNotResponding}},
+        Case{"Verified", Model::Plover, Op::Verify, Device::Answers, Ending::Completed, {}},
+        Case{"VerifyFindsOther", Model::Plover, Op::Verify, Device::HoldsOther, Ending::VerifyFailed,
+             {QStringLiteral("verify failed: the device holds %1 field(s) other than written (written, then stored):")
+                  .arg(imageDifferences(ploverLayout(), ploverLayout().encode(ploverLayout().defaults()).image,
+                                        QByteArray(8192, char(0xFF)))
+                           .size())}},
+        Case{"VerifyReadBackUnanswered", Model::Plover, Op::Verify, Device::ForgetsReadBack, Ending::NoAnswer,
+             {kResponseTime, kNotResponding, "the written configuration could not be read back"}},
+        Case{"ClockRead", Model::Heron3, Op::ClockGet, Device::Answers, Ending::Completed, {}},
+        Case{"ClockReadNoReply", Model::Heron3, Op::ClockGet, Device::Silent, Ending::NoAnswer,
+             {"no clock reply within 1000 ms"}},
+        Case{"ClockSet", Model::Osprey, Op::ClockSet, Device::Silent, Ending::Completed, {}},
+        Case{"ClockOnAModelWithout", Model::Plover, Op::ClockGet, Device::Answers, Ending::NotStarted,
+             {"the plover has no clock"}},
+        Case{"Firmware", Model::Lark, Op::Firmware, Device::Answers, Ending::Completed, {}},
+        Case{"FirmwareNoBootloader", Model::Lark, Op::Firmware, Device::Silent, Ending::NoAnswer,
+             {"no bootloader answered within 0.5 s (was the device reset?)", kUpdateFailure}},
+        Case{"FirmwareNoAck", Model::Lark, Op::Firmware, Device::StopsAcking, Ending::NoAnswer,
+             {"the device stopped answering: no \"ACK\" within 0.5 s", kUpdateFailure}},
+        Case{"FirmwareLineLost", Model::Lark, Op::Firmware, Device::Vanishes, Ending::LineLost,
+             {"the port ttyTEST went away", kUpdateFailure}},
+        Case{"FirmwarePortClosed", Model::Lark, Op::Firmware, Device::Unreachable, Ending::NotStarted,
+             {"cannot open ttyTEST: No such file or directory"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DeviceSession, AnUpdateOverUsbEndsWhenNoDeviceAppears)
+{
+    ScriptedLine line;
+    RecordingReport report;
+    DeviceSession session(quickProfile(Model::Finchv2), QByteArray(), line, report, quickLimits());
+    report.session = &session;
+    test::FakeHidBackend usb;
+    const SessionResult result = session.updateFirmwareOverUsb(usb, QByteArray::fromHex("0003616263"));
+    EXPECT_EQ(result.ending, Ending::NoAnswer);
+    EXPECT_EQ(result.lines, QStringList({"no USB device 1234:2222 appeared within 0.5 s", kUpdateFailure}));
+    EXPECT_EQ(line.opens, 0) << "the serial line stays closed";
+    EXPECT_EQ(report.endings.size(), 1);
+    EXPECT_TRUE(report.timersRunningAtEnd.isEmpty());
+}
+
+// A host may close the line a moment after the answer, so that what the
+// device adds is still taken in; until then the run is not over.
+TEST(DeviceSession, TheLineClosesAfterTheHostsDelay)
+{
+    const ExchangeProfile &profile = quickProfile(Model::Plover);
+    for (int delayMs : {0, 250}) {
+        ScriptedLine line;
+        RecordingReport report;
+        SessionLimits limits = quickLimits();
+        limits.portCloseDelayMs = delayMs;
+        DeviceSession session(profile, kKey, line, report, limits);
+        report.line = &line;
+        report.session = &session;
+        line.device = [&](const QByteArray &) { return frameOf(profile, storedImage(profile)); };
+        EXPECT_TRUE(session.read().ok());
+        ASSERT_EQ(report.outcomes, QStringList{"Configuration was received"});
+        if (delayMs == 0) {
+            EXPECT_LT(report.msFromOutcomeToEnd, 245);
+        } else {
+            EXPECT_GE(report.msFromOutcomeToEnd, 245);
+        }
+        EXPECT_FALSE(report.lineOpenAtEnd);
+        EXPECT_TRUE(report.timersRunningAtEnd.isEmpty());
+    }
+}
+
+TEST(DeviceSession, RunsOneAfterAnotherEachEndOnce)
+{
+    ScriptedLine line;
+    RecordingReport report;
+    DeviceSession session(quickProfile(Model::Heron3), kKey, line, report, quickLimits());
+    report.line = &line;
+    report.session = &session;
+    line.device = [](const QByteArray &batch) {
+        return batch.contains("GetTimer") ? "SystemTime" + kClockRecord : QByteArray();
+    };
+    EXPECT_EQ(session.readClock().clockText, QStringLiteral("24/05/06 07:08:09"));
+    EXPECT_EQ(session.read().ending, Ending::NoAnswer);
+    EXPECT_EQ(session.readClock().clockText, QStringLiteral("24/05/06 07:08:09"));
+    EXPECT_EQ(report.endings, QList<Ending>({Ending::Completed, Ending::NoAnswer, Ending::Completed}));
+    EXPECT_EQ(line.opens, 3);
+    EXPECT_EQ(report.progressStarts, report.progressEnds);
+}
+
+} // namespace
+} // namespace aviary
