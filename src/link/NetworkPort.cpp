@@ -110,9 +110,14 @@ bool NetworkPort::negotiateSettings()
             return false;
     }
     // The settings must reach the server before the first request does, or
-    // the request would leave at whatever rate the line had before.
+    // the request would leave at whatever rate the line had before. They go
+    // out as soon as the server agrees to the COM port option; TCP keeps
+    // them ahead of the data, and a server sets its line as it reads them,
+    // before it passes on what follows. Its answers are not waited for:
+    // a server that leaves Nagle's algorithm on holds them back until it
+    // sees an acknowledgement, which costs a delayed ACK's 40 ms.
     const QDeadlineTimer deadline(kSettingsTimeoutMs);
-    while (!telnet_->settingsAnswered() && !telnet_->comPortRefused() && !deadline.hasExpired()) {
+    while (!telnet_->settingsSent() && !telnet_->comPortRefused() && !deadline.hasExpired()) {
         if (!socket_.waitForReadyRead(int(deadline.remainingTime())))
             break;
     }

@@ -27,8 +27,9 @@ class NetworkPort : public QObject, public LineTransport
 
 public:
     static constexpr int kConnectTimeoutMs = 5000;
-    // How long open() waits for an RFC 2217 server to take the line
-    // settings; a server that says nothing gets the data all the same.
+    // How long open() waits for an RFC 2217 server to agree to the COM port
+    // option, so that the line settings go out first; a server that says
+    // nothing gets the data all the same.
     static constexpr int kSettingsTimeoutMs = 1000;
     // How long close() waits for the server to take what was sent.
     static constexpr int kCloseDrainMs = 1000;

@@ -221,7 +221,6 @@ TEST(NetworkPort, Rfc2217SetsTheLineBeforeTheFirstRequestAndEscapesTheData)
     ASSERT_TRUE(opened) << port.errorString().toStdString();
     EXPECT_EQ(heardFirst, kOpening + kLineSettings);
     ASSERT_NE(port.telnet(), nullptr);
-    EXPECT_TRUE(port.telnet()->settingsAnswered());
 
     const QByteArray frame = bytes({'\n', '\r', 0xFF, 0x01, 0xFF});
     sendAll(port, frame);
@@ -235,6 +234,63 @@ TEST(NetworkPort, Rfc2217SetsTheLineBeforeTheFirstRequestAndEscapesTheData)
     EXPECT_EQ(port.read(100), bytes({'V', 0xFF, 'O', 'K', 0xFF, 0x00}));
     // The unwanted option is refused.
     EXPECT_EQ(server.receive(3), bytes({IAC, DONT, 5}));
+    EXPECT_TRUE(port.telnet()->settingsAnswered());
+    EXPECT_EQ(port.telnet()->serverBaudRate(), 115200u);
+}
+
+TEST(NetworkPort, Rfc2217SendsTheSettingsAheadOfTheDataWithoutWaitingForTheirAnswers)
+{
+    // The server answers the settings only once the first request has come:
+    // open() must not wait for those answers, yet the settings must precede
+    // the request. A server that refuses the COM port option gets the
+    // request straight after the opening.
+    struct Case {
+        const char *name;
+        int agreeAfterMs;
+        bool refuse;
+    };
+    const Case cases[] = {
+        {"agrees at once", 0, false},
+        {"agrees late", 300, false},
+        {"refuses", 0, true},
+    };
+    const QByteArray request("\n\rReadDevice\n\r");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackListener server;
+        ASSERT_TRUE(server.ok());
+        QByteArray heard;
+        std::thread serial_server([&] {
+            if (!server.accept())
+                return;
+            heard = server.receive(kOpening.size());
+            QThread::msleep(c.agreeAfterMs);
+            server.send(bytes({IAC, c.refuse ? DONT : DO, COMPORT, IAC, WILL, BINARY, IAC, DO, BINARY}));
+            heard += server.receive((c.refuse ? 0 : kLineSettings.size()) + request.size());
+            if (!c.refuse)
+                server.send(kSettingsTaken);
+        });
+        NetworkPort port;
+        QElapsedTimer clock;
+        clock.start();
+        const bool opened = port.open(server.url("rfc2217"));
+        const qint64 openMs = clock.elapsed();
+        if (opened)
+            sendAll(port, request);
+        serial_server.join();
+        ASSERT_TRUE(opened) << port.errorString().toStdString();
+        EXPECT_GE(openMs, c.agreeAfterMs - 50);
+        EXPECT_LT(openMs, c.agreeAfterMs + NetworkPort::kSettingsTimeoutMs / 2);
+        EXPECT_EQ(heard, kOpening + (c.refuse ? QByteArray() : kLineSettings) + request);
+        ASSERT_NE(port.telnet(), nullptr);
+        EXPECT_EQ(port.telnet()->comPortRefused(), c.refuse);
+        if (c.refuse)
+            continue;
+        // The answers come while the port is in use: negotiation, not data.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return port.telnet()->settingsAnswered(); }, 2000));
+        EXPECT_EQ(port.telnet()->serverBaudRate(), 115200u);
+        EXPECT_EQ(port.bytesAvailable(), 0);
+    }
 }
 
 TEST(NetworkPort, ASilentServerIsWaitedForOnlyBrieflyAndThenGetsTheData)
