@@ -10,7 +10,7 @@
 #include "LanguageFile.h"
 #include "MainWindowTestFixture.h"
 #include "PanelClockEndToEnd.h"
-#include "ReportPreview.h"
+#include "Heron3ReportPreview.h"
 #include "LarkWindow.h"
 #include "Heron3Window.h"
 #include "TestPrinters.h"
@@ -162,7 +162,7 @@ TEST_F(Heron3EndToEnd, ClockSetThenRead)
 TEST_F(Heron3EndToEnd, ReportButtonOpensThePreviewOnlyForStork)
 {
     int opened = 0;
-    ReportPreview::setOpener([&](QWidget *, const Heron3Report &) { ++opened; });
+    Heron3ReportPreview::setOpener([&](QWidget *, const Heron3Report &) { ++opened; });
     registerLark();
     main->printReport();
     EXPECT_EQ(opened, 0) << "no configurator";
@@ -175,7 +175,7 @@ TEST_F(Heron3EndToEnd, ReportButtonOpensThePreviewOnlyForStork)
     EXPECT_EQ(window->windowTitle(), "Stork configuration");
     main->printReport();
     EXPECT_EQ(opened, 1);
-    ReportPreview::setOpener({});
+    Heron3ReportPreview::setOpener({});
     ConfiguratorRegistry::remove(Model::Lark);
 }
 

@@ -6,7 +6,7 @@
 #include "Heron3Layout.h"
 #include "Heron3Report.h"
 #include "IsolatedSettings.h"
-#include "ReportPreview.h"
+#include "Heron3ReportPreview.h"
 #include "FileMode.h"
 #include "SmallFilesystem.h"
 #include "Heron3Window.h"
@@ -44,9 +44,9 @@ protected:
     void SetUp() override
     {
         WindowTestFixture::SetUp();
-        ReportPreview::setOpener([this](QWidget *, const Heron3Report &report) { shown.emplace(report); ++opened; });
+        Heron3ReportPreview::setOpener([this](QWidget *, const Heron3Report &report) { shown.emplace(report); ++opened; });
     }
-    void TearDown() override { ReportPreview::setOpener({}); }
+    void TearDown() override { Heron3ReportPreview::setOpener({}); }
 
     // The report button, as the main window forwards it.
     const Heron3Report &generate()
@@ -280,7 +280,7 @@ TEST_F(Heron3ReportTest, AnUntouchedConfigurationPrintsNoError)
 // a save action that writes the file the installer names (PDF by default).
 TEST_F(Heron3ReportTest, PreviewDialogShowsThePagesAndSaves)
 {
-    ReportPreview::setOpener({});
+    Heron3ReportPreview::setOpener({});
     QTemporaryDir out;
     ui.fileAnswers << out.filePath("saved.pdf");
     open();

@@ -7,7 +7,7 @@
 #include "Heron3Report.h"
 #include "PageTree.h"
 #include "PanelClock.h"
-#include "ReportPreview.h"
+#include "Heron3ReportPreview.h"
 #include "Settings.h"
 #include "TypingLimit.h"
 
@@ -509,7 +509,7 @@ void Heron3Window::printReport()
     // What the window shows now, a cell being edited included.
     for (ConfigGrid *grid : findChildren<ConfigGrid *>())
         grid->commitOpenEditor();
-    ReportPreview::open(this, Heron3Report(collectValue()));
+    Heron3ReportPreview::open(this, Heron3Report(collectValue()));
 }
 
 void registerHeron3()

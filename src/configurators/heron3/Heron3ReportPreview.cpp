@@ -1,4 +1,4 @@
-#include "ReportPreview.h"
+#include "Heron3ReportPreview.h"
 
 #include "Heron3Report.h"
 #include "ModalUi.h"
@@ -20,9 +20,9 @@ const ProgramText kReportFilters("ReportFilesFilter", "PDF files (*.pdf);;ODF te
 const ProgramText kSaveReportCommand("SaveReportCommand", "Save...");
 const ProgramText kSaveReportHint("SaveReportHint", "Save the report as PDF, ODF text or HTML");
 
-ReportPreview::Opener &opener()
+Heron3ReportPreview::Opener &opener()
 {
-    static ReportPreview::Opener o;
+    static Heron3ReportPreview::Opener o;
     return o;
 }
 
@@ -58,7 +58,7 @@ void showDialog(QWidget *parent, const Heron3Report &report)
 
 } // namespace
 
-void ReportPreview::open(QWidget *parent, const Heron3Report &report)
+void Heron3ReportPreview::open(QWidget *parent, const Heron3Report &report)
 {
     if (opener())
         opener()(parent, report);
@@ -66,6 +66,6 @@ void ReportPreview::open(QWidget *parent, const Heron3Report &report)
         showDialog(parent, report);
 }
 
-void ReportPreview::setOpener(Opener o) { opener() = std::move(o); }
+void Heron3ReportPreview::setOpener(Opener o) { opener() = std::move(o); }
 
 } // namespace aviary

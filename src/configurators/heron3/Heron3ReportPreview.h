@@ -10,7 +10,7 @@ namespace aviary {
 
 class Heron3Report;
 
-class ReportPreview
+class Heron3ReportPreview
 {
 public:
     using Opener = std::function<void(QWidget *parent, const Heron3Report &report)>;
