@@ -42,7 +42,7 @@ public:
         receivingImage_ = receivingImage;
     }
 
-    // One serial receive notification (the caller sets and clears InRxChar).
+    // One serial receive notification (the caller marks itself as handling received bytes meanwhile).
     void serialNotification(const uint8_t *data, int count, Pane &pane, const Deliver &deliver);
     // One USB input report's payload: logged and queued, never dispatched here.
     void LogReceived(const uint8_t *data, int count, Pane &pane);

@@ -49,7 +49,7 @@ public:
     void sendReadRequest();
 
     // The whole write of a model that writes on the UI thread (Lark, Plover,
-    // Heron3), from the plain image FormToImage built. The image checksum is
+    // Heron3), from the plain image the window built from its controls. The image checksum is
     // stored here. Returns false, sending nothing, when the model has no
     // such write or its image key is missing. Only a "CfgOK" heard once the
     // last part has left the line completes it; an earlier one is logged
@@ -62,7 +62,7 @@ public:
     // empty when no write was pending.
     QString abandonWrite();
 
-    // The response timer expired (Timer1Timer). A pending write is abandoned
+    // The response timer expired. A pending write is abandoned
     // and its line goes to writeEnded.
     void responseTimeout();
 
@@ -76,7 +76,7 @@ public:
     enum class ClockSetting { SetOnly, ReadBack };
     bool sendClockSet(const QByteArray &record, ClockSetting setting = ClockSetting::SetOnly);
     bool sendClockRead();
-    // The clock reply timer expired (Timer2Timer): it is stopped and the port
+    // The clock reply timer expired: it is stopped and the port
     // closed; the time shown stays, and a capture under way stays open.
     void clockTimeout();
     bool clockCaptureActive() const { return clockCapture_.active(); }

@@ -43,7 +43,7 @@ public:
         Q_UNUSED(received)
         Q_UNUSED(total)
     }
-    // A frame that passed every check, as the plain image (ImageToForm).
+    // A frame that passed every check, as the plain image, for the window to show.
     virtual void imageReceived(const QByteArray &plainImage) { Q_UNUSED(plainImage) }
     // A frame that failed a check; "Invalid Data" has been shown.
     virtual void imageRejected() {}

@@ -97,7 +97,7 @@ public:
     void windowClosed();
     bool closed() const { return closed_; }
 
-    // EndFirmwareUpdate: disarm, free the file, tell the observer.
+    // The update ends: disarm, free the file, tell the observer.
     void end(FirmwareEnd reason);
 
 private:
