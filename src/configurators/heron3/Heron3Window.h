@@ -35,6 +35,7 @@ protected:
     void afterShowValue() override;
 
 private:
+    // The pages and their rows, built once by the constructor (Heron3Pages.cpp).
     void buildMainPage();
     void buildCommunicationsPage();
     void buildGprsPage();

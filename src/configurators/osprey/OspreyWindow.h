@@ -43,6 +43,7 @@ protected:
     std::optional<ThreadedWrite> threadedWrite(const QByteArray &plainImage) override;
 
 private:
+    // The pages, built once by the constructor (OspreyPages.cpp).
     void buildMainPage();
     void buildCommunicationsPage();
     void buildSystemOptionsPage();
