@@ -1,10 +1,14 @@
-# aviary_add_test(NAME name SOURCES ... LIBS ... [GUI] [LABELS ...] [SHARDS ...])
+# aviary_add_test(NAME name SOURCES ... LIBS ... [GUI] [LABELS ...] [SHARDS n])
 # A GoogleTest executable registered with CTest. Its main() makes a
 # QCoreApplication, or a QApplication with GUI (offscreen platform).
-# SHARDS: instead of one CTest test, one per instantiation prefix given
-# (name_Prefix runs Prefix/*), which ctest -j runs side by side.
+# SHARDS n: instead of one CTest test, n of them, name_1 ... name_n, each
+# running every n-th of the executable's tests (GoogleTest's own sharding),
+# so that ctest -j runs them side by side; a new test lands in one of them
+# by itself.
+# LABELS e2e: the tests run the programs against simulated devices and spend
+# their time waiting on them rather than computing (see aviary_test_share).
 function(aviary_add_test)
-    cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS;LABELS;SHARDS" ${ARGN})
+    cmake_parse_arguments(T "GUI" "NAME;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     if(T_GUI)
         set(test_main aviary_test_main_gui)
@@ -19,19 +23,51 @@ function(aviary_add_test)
         AVIARY_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures")
     set(tests)
     if(T_SHARDS)
-        foreach(shard ${T_SHARDS})
-            add_test(NAME ${T_NAME}_${shard} COMMAND ${T_NAME} --gtest_filter=${shard}/*)
-            list(APPEND tests ${T_NAME}_${shard})
+        foreach(index RANGE 1 ${T_SHARDS})
+            math(EXPR zero_based "${index} - 1")
+            add_test(NAME ${T_NAME}_${index} COMMAND ${T_NAME})
+            set_tests_properties(${T_NAME}_${index} PROPERTIES
+                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${zero_based}")
+            list(APPEND tests ${T_NAME}_${index})
         endforeach()
     else()
         add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+        set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
         set(tests ${T_NAME})
     endif()
     set_property(GLOBAL APPEND PROPERTY AVIARY_TEST_TARGETS ${T_NAME})
-    set_tests_properties(${tests} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-        LABELS "${T_LABELS}")
+    set_tests_properties(${tests} PROPERTIES LABELS "${T_LABELS}")
+    if("e2e" IN_LIST T_LABELS)
+        aviary_test_share(WAITS ${tests})
+    else()
+        aviary_test_share(${tests})
+    endif()
 endfunction()
+
+# aviary_test_share([WAITS] test ...): the share of a processor each test
+# holds while it runs, as a CTest resource. The build dir's
+# test-resources.json has two "cpu" slots per processor, and `scripts/aviary
+# test` runs ctest with it and two jobs per processor: a test that computes
+# holds both slots of one, one that waits holds one slot. So as many
+# computing tests run at once as there are processors, and two waiting ones
+# take the place of one. More waiting tests at once made the rows that allow
+# a device one second fail on a busy machine. Without --resource-spec-file
+# ctest ignores the shares.
+set(AVIARY_TEST_SLOTS_PER_PROCESSOR 2)
+function(aviary_test_share)
+    cmake_parse_arguments(S "WAITS" "" "" ${ARGN})
+    if(S_WAITS)
+        set(slots 1)
+    else()
+        set(slots ${AVIARY_TEST_SLOTS_PER_PROCESSOR})
+    endif()
+    set_tests_properties(${S_UNPARSED_ARGUMENTS} PROPERTIES RESOURCE_GROUPS "cpu:${slots}")
+endfunction()
+cmake_host_system_information(RESULT aviary_processors QUERY NUMBER_OF_LOGICAL_CORES)
+math(EXPR aviary_cpu_slots "${aviary_processors} * ${AVIARY_TEST_SLOTS_PER_PROCESSOR}")
+file(WRITE ${CMAKE_BINARY_DIR}/test-resources.json
+     "{\"version\": {\"major\": 1, \"minor\": 0},\n"
+     " \"local\": [{\"cpu\": [{\"id\": \"0\", \"slots\": ${aviary_cpu_slots}}]}]}\n")
 
 # aviary_add_benchmark(NAME name SOURCES ... LIBS ... [CORE_APP]): built, not
 # run by ctest. CORE_APP: its main() makes a QCoreApplication.

@@ -100,6 +100,6 @@ function(aviary_mark_headless_tests)
         add_dependencies(aviary_headless ${headless})
     endif()
     list(JOIN headless "|" alternatives)
-    # A sharded test runs as <name>_<shard>.
-    file(WRITE ${CMAKE_BINARY_DIR}/headless-tests.regex "^(${alternatives})(_[A-Za-z]+)?$")
+    # A sharded test runs as <name>_<shard number>.
+    file(WRITE ${CMAKE_BINARY_DIR}/headless-tests.regex "^(${alternatives})(_[0-9]+)?$")
 endfunction()

@@ -4,9 +4,13 @@ namespace aviary {
 
 bool LineTransport::write(const uint8_t *data, int count)
 {
+    // The bytes may reach the line as soon as the write begins: a device can
+    // have heard them all one line time after that, however long the write
+    // took to return or the thread waited before it ran on.
+    const uint32_t handedOverAt = clock_->now();
     QString errorText;
     if (writeRaw(data, count, errorText)) {
-        occupyLine(count);
+        occupyLine(count, handedOverAt);
         return true;
     }
     ++failures_;
@@ -15,12 +19,11 @@ bool LineTransport::write(const uint8_t *data, int count)
     return false;
 }
 
-void LineTransport::occupyLine(int count)
+void LineTransport::occupyLine(int count, uint32_t now)
 {
     const int64_t perByte = byteNs();
     if (perByte == 0)
         return;
-    const uint32_t now = clock_->now();
     std::lock_guard lock(lineMutex_);
     // An idle line starts on the new bytes at once; a busy one after the
     // bytes still on their way.

@@ -55,8 +55,9 @@ protected:
 
 private:
     bool write(const uint8_t *data, int count);
-    // Line time of count bytes taken up from now, or after what is still on the way.
-    void occupyLine(int count);
+    // Line time of count bytes taken up from now (when they were handed
+    // over), or after what is still on the way.
+    void occupyLine(int count, uint32_t now);
     int64_t byteNs() const { return baud_ > 0 ? int64_t(kBitsPerByte) * 1'000'000'000 / baud_ : 0; }
 
     std::function<void(int)> progress_;

@@ -5,6 +5,9 @@
 #include "TestFrames.h"
 
 #include <QElapsedTimer>
+#include <QThread>
+
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace devsimtest;
@@ -30,6 +33,31 @@ ReadAnswer requestRead(DevsimProcess &sim, int frameSize, int timeoutMs = 2000)
 }
 
 int frameSize(const Family &f) { return f.parts * 4098; }
+
+// A device the system did not run for a while (a busy machine) finds bytes
+// that came meanwhile; the line was idle before them, so they are heard from
+// when it sees them, not in the time it was stopped, or its answer would
+// come before the line could have brought them.
+TEST(DevsimPace, BytesThatCameWhileItWasStoppedAreHeardFromWhenItSeesThem)
+{
+    DevsimProcess sim;
+    // 10 ms a byte: the request is 140 ms of line.
+    ASSERT_TRUE(sim.start({"--model", "lark", "--read-baud", "1000", "--verbose"}));
+    sim.send("\n\rexit\n\r\n\rexit\n\r\n\rexit\n\r"); // 240 ms of line
+    QElapsedTimer clock;
+    clock.start();
+    while (!sim.errorLog().contains("heard exit") && clock.elapsed() < 2000)
+        QThread::msleep(1);
+    sim.signal(SIGSTOP); // in the middle of those bytes
+    QThread::msleep(400); // their line time ends; the line goes idle
+    sim.send(kReadRequest);
+    QElapsedTimer sent;
+    sent.start();
+    QThread::msleep(100);
+    sim.signal(SIGCONT);
+    ASSERT_EQ(sim.read(1, 3000).size(), 1) << sim.errorLog().toStdString();
+    EXPECT_GE(sent.elapsed(), 140) << "the answer came before the line could have brought the request";
+}
 
 class ReadAnswerTest : public ::testing::TestWithParam<const char *> {};
 

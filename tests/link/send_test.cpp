@@ -68,6 +68,46 @@ TEST(SendByte, WritesOneByte)
     EXPECT_EQ(t.writes[0], QByteArray(1, char(0x7F)));
 }
 
+// When the last byte sent can have reached the device: one line time after
+// the write began, or after the bytes still on their way. A write that takes
+// long to return (a busy machine that runs the sending thread again only
+// later) must not push that time on, or the device's prompt answer would
+// count as heard before the bytes it answers had gone out.
+struct LineTimeRow {
+    const char *name;
+    std::vector<std::pair<int, uint32_t>> writes; // bytes, and the milliseconds the write takes
+    uint32_t sentBy;
+};
+
+void PrintTo(const LineTimeRow &row, std::ostream *os) { *os << row.name; }
+
+class LineTime : public ::testing::TestWithParam<LineTimeRow>
+{
+};
+
+TEST_P(LineTime, CountsFromWhenEachWriteBegan)
+{
+    FakeTransport t;
+    t.setLineRate(10'000); // a millisecond a byte
+    t.clock.time = 1000;
+    std::vector<uint32_t> takes;
+    t.onWrite = [&](const QByteArray &) { t.clock.time += takes.at(t.writes.size() - 1); };
+    for (const auto &[bytes, ms] : GetParam().writes) {
+        takes.push_back(ms);
+        const QByteArray data(bytes, 'x');
+        t.SendBytes(reinterpret_cast<const uint8_t *>(data.constData()), bytes);
+    }
+    EXPECT_EQ(t.sentByMs(), GetParam().sentBy);
+}
+
+INSTANTIATE_TEST_SUITE_P(SentBy, LineTime,
+    ::testing::Values(LineTimeRow{"quickWrite", {{16, 0}}, 1016},
+                      LineTimeRow{"backToBack", {{16, 0}, {16, 0}}, 1032},
+                      LineTimeRow{"writeReturnedWithinItsLineTime", {{16, 10}}, 1016},
+                      LineTimeRow{"writeReturnedAfterItsLineTime", {{16, 50}}, 1050},
+                      LineTimeRow{"nextWriteAfterALateReturn", {{16, 50}, {16, 0}}, 1066}),
+    [](const ::testing::TestParamInfo<LineTimeRow> &info) { return std::string(info.param.name); });
+
 TEST(Clock, ElapsedTimeFollowsTheWrapRule)
 {
     struct Case

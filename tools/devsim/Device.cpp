@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace aviary::devsim {
@@ -112,7 +113,7 @@ void Device::lineReadable()
     readable_->setEnabled(false);
     if (!pacing_) {
         pacing_ = true;
-        lineHeardUntilNs_ = std::max(lineHeardUntilNs_, lineClock_.nsecsElapsed());
+        seenBytes_ = 0;
     }
     paceLine();
 }
@@ -122,22 +123,34 @@ void Device::paceLine()
     if (!pty_.isOpen() || !pacing_)
         return;
     const qint64 byteNs = qint64(10) * 1'000'000'000 / options_.readBaud;
-    const qint64 due = (lineClock_.nsecsElapsed() - lineHeardUntilNs_) / byteNs;
-    if (due <= 0) {
-        paceTimer_->start(int((lineHeardUntilNs_ + byteNs - lineClock_.nsecsElapsed() + 999'999) / 1'000'000));
-        return;
+    const qint64 now = lineClock_.nsecsElapsed();
+    // The bytes seen at the last look were on the line by then: they are
+    // heard one after another from where the line had got to.
+    if (seenBytes_ > 0) {
+        const qint64 due = (now - lineHeardUntilNs_) / byteNs;
+        if (due > 0) {
+            const qint64 taken = takeIn(std::min(due, seenBytes_));
+            if (taken < 0)
+                return;
+            lineHeardUntilNs_ += taken * byteNs;
+            seenBytes_ -= std::min(taken, seenBytes_);
+        }
     }
-    const qint64 taken = takeIn(std::min<qint64>(due, 4096));
-    if (taken < 0)
-        return;
-    lineHeardUntilNs_ += taken * byteNs;
-    if (taken < due) {
+    // Bytes that came since cannot have been on the line before now: when
+    // this process did not run for a while, they may have come at its end.
+    if (seenBytes_ == 0)
+        lineHeardUntilNs_ = std::max(lineHeardUntilNs_, now);
+    int waiting = 0;
+    if (::ioctl(pty_.masterFd(), FIONREAD, &waiting) != 0)
+        waiting = 0;
+    seenBytes_ = waiting;
+    if (waiting == 0) {
         // The line ran dry: wait for the program's next bytes.
         pacing_ = false;
         readable_->setEnabled(true);
         return;
     }
-    paceTimer_->start(1);
+    paceTimer_->start(int(std::max<qint64>(1, (lineHeardUntilNs_ + byteNs - now + 999'999) / 1'000'000)));
 }
 
 qint64 Device::takeIn(qint64 max)

@@ -77,7 +77,8 @@ private:
     QElapsedTimer lineClock_;
     QTimer *paceTimer_ = nullptr;
     qint64 lineHeardUntilNs_ = 0;
-    bool pacing_ = false; // bytes are waiting on the line
+    qint64 seenBytes_ = 0; // waiting on the line at the last look
+    bool pacing_ = false;  // bytes are waiting on the line
 
     // Part 1 of a two-part write, held until part 2 arrives.
     QByteArray heldPart1_;
