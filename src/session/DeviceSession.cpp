@@ -149,11 +149,25 @@ bool DeviceSession::startWriteAndVerify(const QByteArray &plainImage, const Layo
     return true;
 }
 
-bool DeviceSession::startSetClock(const QByteArray &record)
+bool DeviceSession::startCompare(const QByteArray &shownImage, const Layout &layout)
 {
     if (!begin())
         return false;
-    newExchangeRun([this](const SessionResult &result) { endRun(result); })->startSetClock(record);
+    ExchangeRun *run = newExchangeRun([this, shownImage, &layout](SessionResult result) {
+        if (result.ok())
+            result.differences = imageDifferences(layout, shownImage, result.image);
+        endRun(result);
+    });
+    run->setOutcomesLogged();
+    run->startRead();
+    return true;
+}
+
+bool DeviceSession::startSetClock(const QByteArray &record, ConfigExchange::ClockSetting setting)
+{
+    if (!begin())
+        return false;
+    newExchangeRun([this](const SessionResult &result) { endRun(result); })->startSetClock(record, setting);
     return true;
 }
 
@@ -190,7 +204,15 @@ SessionResult DeviceSession::writeAndVerify(const QByteArray &plainImage, const 
     return waitFor(startWriteAndVerify(plainImage, layout));
 }
 
-SessionResult DeviceSession::setClock(const QByteArray &record) { return waitFor(startSetClock(record)); }
+SessionResult DeviceSession::compare(const QByteArray &shownImage, const Layout &layout)
+{
+    return waitFor(startCompare(shownImage, layout));
+}
+
+SessionResult DeviceSession::setClock(const QByteArray &record, ConfigExchange::ClockSetting setting)
+{
+    return waitFor(startSetClock(record, setting));
+}
 
 SessionResult DeviceSession::readClock() { return waitFor(startReadClock()); }
 

@@ -10,6 +10,7 @@
 // while a run is under way is refused: the line is never opened twice. The
 // calls that return the result (read(), write() ...) start the run and wait
 // for its end in an event loop of their own.
+#include "ConfigExchange.h"
 #include "ExchangeProfile.h"
 #include "SessionLimits.h"
 #include "SessionLine.h"
@@ -42,7 +43,13 @@ public:
     bool startRead();
     bool startWrite(const QByteArray &plainImage);
     bool startWriteAndVerify(const QByteArray &plainImage, const Layout &layout);
-    bool startSetClock(const QByteArray &record);
+    // Compare with Device: a read whose answer is the fields the device holds
+    // otherwise than shownImage (SessionResult::differences). The layout must
+    // last until the end.
+    bool startCompare(const QByteArray &shownImage, const Layout &layout);
+    // ReadBack: the clock is read back and must stand at the time sent.
+    bool startSetClock(const QByteArray &record,
+                       ConfigExchange::ClockSetting setting = ConfigExchange::ClockSetting::SetOnly);
     bool startReadClock();
     bool startFirmwareUpdate(const QByteArray &file);
     bool startFirmwareUpdateOverUsb(HidBackend &backend, const QByteArray &file);
@@ -55,7 +62,9 @@ public:
     // back and holds it against what was written: "Verified", or the fields
     // that differ (VerifyFailed). The layout must last until the end.
     SessionResult writeAndVerify(const QByteArray &plainImage, const Layout &layout);
-    SessionResult setClock(const QByteArray &record);
+    SessionResult compare(const QByteArray &shownImage, const Layout &layout);
+    SessionResult setClock(const QByteArray &record,
+                           ConfigExchange::ClockSetting setting = ConfigExchange::ClockSetting::SetOnly);
     SessionResult readClock();
     // The line is not opened for an update over USB.
     SessionResult updateFirmware(const QByteArray &file);

@@ -11,6 +11,16 @@ const QString kNoAnswer = QStringLiteral("the exchange ended without an answer")
 
 QString deviceNotResponding() { return AcknowledgedWrite::message(AcknowledgedWrite::Outcome::NotResponding); }
 
+// A clock read back after a set stands where the time sent has gone on to,
+// give or take its ticking on while the reply is on its way (as the window's
+// clock panel confirms a set).
+bool clockStandsAt(const QByteArray &record, const QDateTime &expected)
+{
+    constexpr qint64 kToleranceS = 3;
+    const QDateTime read = ClockRecord::dateTime(record);
+    return read.isValid() && expected.isValid() && qAbs(read.secsTo(expected)) <= kToleranceS;
+}
+
 } // namespace
 
 ExchangeRun::ExchangeRun(const ExchangeProfile &profile, const QByteArray &key, SessionLine &line,
@@ -202,14 +212,17 @@ QStringList ExchangeRun::writeFailureLines(const QString &writeEnd, const QStrin
     return lines;
 }
 
-void ExchangeRun::startSetClock(const QByteArray &record)
+void ExchangeRun::startSetClock(const QByteArray &record, ConfigExchange::ClockSetting setting)
 {
     if (!openLine())
         return conclude(notStarted(openFailureLine(line_)));
-    goal_ = Goal::ClockSet;
-    // No answer is awaited: the run is done once the record is out.
-    succeeded_ = true;
-    if (!exchange_.sendClockSet(record))
+    const bool readBack = setting == ConfigExchange::ClockSetting::ReadBack;
+    goal_ = readBack ? Goal::ClockConfirm : Goal::ClockSet;
+    // Without the read back no answer is awaited: the run is done once the record is out.
+    succeeded_ = !readBack;
+    clockSetTo_ = ClockRecord::dateTime(record);
+    clockSetSince_.start();
+    if (!exchange_.sendClockSet(record, setting))
         return conclude(notStarted(QStringLiteral("the %1 has no clock").arg(modelId(exchange_.profile().model))));
     awaitEnd();
 }
@@ -379,7 +392,7 @@ void ExchangeRun::showMessage(const QString &text, MessageKind kind)
         fail(text == deviceNotResponding() ? Ending::NoAnswer : Ending::Refused, text);
         return;
     }
-    if (!succeeded_) // not what this run waits for ("CfgOK" during a read)
+    if (!succeeded_ || outcomesLogged_) // not what this run waits for ("CfgOK" during a read)
         return logLine(text);
     report_.outcome(text);
 }
@@ -404,11 +417,19 @@ void ExchangeRun::writeEnded(const QString &line) { writeEnd_ = line; }
 
 void ExchangeRun::clockReceived(const QByteArray &record)
 {
-    if (goal_ != Goal::ClockGet)
+    if (goal_ != Goal::ClockGet && goal_ != Goal::ClockConfirm)
         return;
     clockText_ = ClockRecord::text(record);
-    succeeded_ = true;
+    // Where the device's clock should stand now, give or take the way there and back.
+    if (goal_ == Goal::ClockGet || clockStandsAt(record, clockSetTo_.addMSecs(clockSetSince_.elapsed())))
+        succeeded_ = true;
+    else
+        fail(Ending::Refused, QStringLiteral("the device did not take the time: its clock reads %1").arg(clockText_));
 }
+
+void ExchangeRun::versionReceived(const QString &version) { report_.versionReceived(version); }
+
+void ExchangeRun::macReceived(const QByteArray &mac) { report_.macReceived(mac); }
 
 void ExchangeRun::startClockTimer(int ms) { clockTimer_.start(ms); }
 

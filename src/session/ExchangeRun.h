@@ -14,6 +14,7 @@
 #include "SessionReport.h"
 #include "WriteWaiting.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
@@ -36,9 +37,14 @@ public:
 
     void startRead();
     void startWrite(const QByteArray &plainImage);
-    // Sends the record; no answer is awaited.
-    void startSetClock(const QByteArray &record);
     void startReadClock();
+    // ReadBack: the run ends once the device's clock, read back, stands at
+    // the time sent (Refused when it does not).
+    void startSetClock(const QByteArray &record, ConfigExchange::ClockSetting setting);
+
+    // A comparison's "Configuration was received" goes to the log: the list
+    // of differences is its answer.
+    void setOutcomesLogged() { outcomesLogged_ = true; }
 
     // The line's news, while this run owns it.
     void onReceived();
@@ -47,7 +53,7 @@ public:
     void onSent(int bytes);
 
 private:
-    enum class Goal { Read, Write, ClockSet, ClockGet };
+    enum class Goal { Read, Write, ClockSet, ClockConfirm, ClockGet };
     using Ending = SessionResult::Ending;
 
     bool openLine();
@@ -75,6 +81,8 @@ private:
     // ExchangeObserver
     void logLine(const QString &line) override;
     void showMessage(const QString &text, MessageKind kind) override;
+    void versionReceived(const QString &version) override;
+    void macReceived(const QByteArray &mac) override;
     void imageReceived(const QByteArray &plainImage) override;
     void writeAcknowledged() override;
     void writeFailed() override;
@@ -106,6 +114,7 @@ private:
 
     Goal goal_ = Goal::Read;
     bool finished_ = false;
+    bool outcomesLogged_ = false;
     bool waiting_ = false;   // the request is out; finish() concludes the run
     bool concluded_ = false; // the result is on its way to the host
     bool succeeded_ = false;
@@ -115,6 +124,8 @@ private:
     QString writeEnd_;            // what the device may hold after a write that ended without its answer
     QByteArray image_;
     QString clockText_;
+    QDateTime clockSetTo_;        // the time a set sent, and since when
+    QElapsedTimer clockSetSince_;
 };
 
 } // namespace aviary

@@ -11,6 +11,7 @@
 #include "SealedWrite.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -81,6 +82,8 @@ public:
         progressValue = value;
     }
     void progressEnded() override { ++progressEnds; }
+    void versionReceived(const QString &version) override { versions << version; }
+    void macReceived(const QByteArray &mac) override { macs << mac; }
     void ended(const SessionResult &result) override
     {
         endings << result.ending;
@@ -95,7 +98,8 @@ public:
 
     ScriptedLine *line = nullptr;
     QObject *session = nullptr;
-    QStringList log, outcomes, problems, timersRunningAtEnd;
+    QStringList log, outcomes, problems, timersRunningAtEnd, versions;
+    QList<QByteArray> macs;
     QList<Ending> endings;
     bool lineOpenAtEnd = false;
     QElapsedTimer sinceOutcome;
@@ -451,6 +455,21 @@ bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
     return condition();
 }
 
+// A session on a line the test plays, its report watching both. (Named
+// references rather than structured bindings: clang 14 cannot capture those.)
+struct Bench {
+    explicit Bench(Model model, SessionLimits limits = quickLimits())
+        : profile(quickProfile(model)), session(profile, kKey, line, report, limits)
+    {
+        report.line = &line;
+        report.session = &session;
+    }
+    const ExchangeProfile &profile;
+    ScriptedLine line;
+    RecordingReport report;
+    DeviceSession session;
+};
+
 // The window starts a run and goes on with its events: the start returns
 // while the device has yet to answer, the end comes through ended() alone,
 // and nothing else starts on the line until then.
@@ -475,12 +494,11 @@ TEST(DeviceSession, AStartReturnsAtOnceAndEndedTellsTheEnd)
     };
     for (const Start &start : starts) {
         SCOPED_TRACE(start.name);
-        const ExchangeProfile &profile = quickProfile(start.model);
-        ScriptedLine line;
-        RecordingReport report;
-        DeviceSession session(profile, kKey, line, report, quickLimits());
-        report.line = &line;
-        report.session = &session;
+        Bench bench(start.model);
+        const ExchangeProfile &profile = bench.profile;
+        ScriptedLine &line = bench.line;
+        RecordingReport &report = bench.report;
+        DeviceSession &session = bench.session;
         line.device = orderlyDevice(profile, start.model == Model::Lark);
         QObject thisRun;
         if (start.model == Model::Lark) // the bootloader announces itself after the reset
@@ -520,12 +538,11 @@ TEST(DeviceSession, AStartReturnsAtOnceAndEndedTellsTheEnd)
 // handler inside the first one's event loop), is refused at once.
 TEST(DeviceSession, ACallWhileARunIsUnderWayIsRefused)
 {
-    const ExchangeProfile &profile = quickProfile(Model::Heron3);
-    ScriptedLine line;
-    RecordingReport report;
-    DeviceSession session(profile, kKey, line, report, quickLimits());
-    report.line = &line;
-    report.session = &session;
+    Bench bench(Model::Heron3);
+    const ExchangeProfile &profile = bench.profile;
+    ScriptedLine &line = bench.line;
+    RecordingReport &report = bench.report;
+    DeviceSession &session = bench.session;
     QObject thisTest;
     line.device = [&](const QByteArray &) {
         QTimer::singleShot(150, &thisTest, [&] { line.arrive(frameOf(profile, storedImage(profile))); });
@@ -559,16 +576,15 @@ TEST(DeviceSession, ALimitOfNoneNeverRunsOut)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const ExchangeProfile &profile = quickProfile(row.model);
-        ScriptedLine line;
-        RecordingReport report;
         SessionLimits limits = quickLimits();
         limits.deadlineMs = 0;
         limits.firmwareAnswerMs = 0;
         limits.firmwareDeadlineMs = 0;
-        DeviceSession session(profile, kKey, line, report, limits);
-        report.line = &line;
-        report.session = &session;
+        Bench bench(row.model, limits);
+        const ExchangeProfile &profile = bench.profile;
+        ScriptedLine &line = bench.line;
+        RecordingReport &report = bench.report;
+        DeviceSession &session = bench.session;
         line.device = orderlyDevice(profile, row.model == Model::Lark);
         QObject thisRun;
         if (row.model == Model::Lark)
@@ -578,6 +594,101 @@ TEST(DeviceSession, ALimitOfNoneNeverRunsOut)
         const SessionResult result = row.run(session);
         EXPECT_EQ(result.ending, Ending::Completed) << result.lines.join(" / ").toStdString();
         EXPECT_TRUE(report.timersRunningAtEnd.isEmpty());
+    }
+}
+
+// What the device tells of itself on the way (its version, a Finch's MAC
+// address) reaches the host whatever the run.
+TEST(DeviceSession, WhatTheDeviceSaysOfItselfReachesTheHost)
+{
+    Bench bench(Model::Finch);
+    const ExchangeProfile &profile = bench.profile;
+    ScriptedLine &line = bench.line;
+    RecordingReport &report = bench.report;
+    DeviceSession &session = bench.session;
+    const QByteArray mac = QByteArray::fromHex("0a1b2c3d4e5f");
+    line.device = [&](const QByteArray &) {
+        return "VerID:2.07\r\nMACSEND" + mac + "\r\n" + frameOf(profile, storedImage(profile));
+    };
+    EXPECT_TRUE(session.read().ok());
+    EXPECT_EQ(report.versions, QStringList{"2.07"});
+    EXPECT_EQ(report.macs, QList<QByteArray>{mac});
+}
+
+// Compare with Device: a read whose answer is the list of fields the device
+// holds otherwise than the window; "Configuration was received" is only logged.
+TEST(DeviceSession, ACompareListsWhatTheDeviceHoldsOtherwise)
+{
+    const ExchangeProfile &profile = quickProfile(Model::Plover);
+    const Layout &layout = ploverLayout();
+    const QByteArray shown = layout.encode(layout.defaults()).image;
+    const QByteArray other(profile.frame.imageSize(), char(0xFF));
+    for (const QByteArray &held : {shown, other}) {
+        Bench bench(Model::Plover);
+        ScriptedLine &line = bench.line;
+        RecordingReport &report = bench.report;
+        DeviceSession &session = bench.session;
+        line.device = [&](const QByteArray &) { return frameOf(profile, held); };
+        const SessionResult result = session.compare(shown, layout);
+        EXPECT_EQ(result.ending, Ending::Completed);
+        EXPECT_EQ(result.differences.size(), imageDifferences(layout, shown, result.image).size());
+        EXPECT_EQ(result.differences.isEmpty(), held == shown);
+        EXPECT_TRUE(report.outcomes.isEmpty());
+        EXPECT_TRUE(report.log.contains(QStringLiteral("Configuration was received")));
+        EXPECT_EQ(report.endings.size(), 1);
+        EXPECT_FALSE(line.isOpen());
+    }
+    // A device that does not answer fails the compare as it fails a read.
+    Bench silent(Model::Plover);
+    EXPECT_EQ(silent.session.compare(shown, layout).ending, Ending::NoAnswer);
+    EXPECT_FALSE(silent.line.isOpen());
+}
+
+// The window sets the clock and reads it back: the device's clock must then
+// stand where the time sent has gone on to, give or take the way there.
+TEST(DeviceSession, ASetClockReadBackConfirmsTheTime)
+{
+    enum class Panel { TakesTheTime, KeepsItsOwn, Silent };
+    struct Row {
+        const char *name;
+        Panel panel;
+        Ending ending;
+        QStringList lines;
+    };
+    const std::vector<Row> rows = {
+        {"taken", Panel::TakesTheTime, Ending::Completed, {}},
+        {"not taken", Panel::KeepsItsOwn, Ending::Refused,
+         {"the device did not take the time: its clock reads 24/05/06 07:08:09"}},
+        {"no reply", Panel::Silent, Ending::NoAnswer, {"no clock reply within 1000 ms"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Bench bench(Model::Heron3);
+        ScriptedLine &line = bench.line;
+        RecordingReport &report = bench.report;
+        DeviceSession &session = bench.session;
+        QByteArray panelClock = kClockRecord;
+        line.device = [&](const QByteArray &batch) -> QByteArray {
+            const qsizetype set = batch.indexOf("SetTimer");
+            if (set >= 0 && row.panel == Panel::TakesTheTime)
+                panelClock = batch.mid(set + 8, 6);
+            if (!batch.contains("GetTimer") || row.panel == Panel::Silent)
+                return {};
+            return "SystemTime" + panelClock;
+        };
+        const ClockRecord now = ClockRecord::fromLocalTime(QDateTime::currentDateTime());
+        ASSERT_TRUE(now.ok());
+        const SessionResult result = session.setClock(now.bytes, ConfigExchange::ClockSetting::ReadBack);
+        EXPECT_EQ(result.ending, row.ending);
+        EXPECT_EQ(result.lines, row.lines);
+        if (row.panel == Panel::TakesTheTime) {
+            EXPECT_EQ(result.clockText, ClockRecord::text(now.bytes));
+        }
+        EXPECT_TRUE(line.sent.contains("\rSetTimer" + now.bytes));
+        EXPECT_TRUE(line.sent.contains("\rGetTimer"));
+        EXPECT_EQ(report.endings, QList<Ending>{row.ending});
+        EXPECT_TRUE(report.timersRunningAtEnd.isEmpty());
+        EXPECT_FALSE(line.isOpen());
     }
 }
 
