@@ -4,7 +4,7 @@
 #include "FirmwareRun.h"
 #include "Layout.h"
 
-#include <memory>
+#include <utility>
 
 namespace aviary {
 
@@ -43,89 +43,184 @@ DeviceSession::~DeviceSession()
     line_.close();
 }
 
-ExchangeRun *DeviceSession::newExchangeRun()
+// Each run starts from a fresh byte machine, as a device freshly opened, and
+// is let go once it has told its end (it may still be on the stack).
+ExchangeRun *DeviceSession::newExchangeRun(Next next)
 {
-    return new ExchangeRun(profile_, key_, line_, report_, progress_, limits_, this);
+    auto *run = new ExchangeRun(profile_, key_, line_, report_, progress_, limits_, this);
+    exchangeRun_ = run;
+    run->setEnded([this, run, next = std::move(next)](const SessionResult &result) {
+        if (exchangeRun_ == run)
+            exchangeRun_ = nullptr;
+        run->deleteLater();
+        next(result);
+    });
+    return run;
 }
 
 FirmwareRun *DeviceSession::newFirmwareRun()
 {
-    return new FirmwareRun(profile_, line_, report_, progress_, limits_, this);
+    auto *run = new FirmwareRun(profile_, line_, report_, progress_, limits_, this);
+    firmwareRun_ = run;
+    run->setEnded([this, run](const SessionResult &result) {
+        if (firmwareRun_ == run)
+            firmwareRun_ = nullptr;
+        run->deleteLater();
+        endRun(result);
+    });
+    return run;
 }
 
-// Each run starts from a fresh byte machine, as a device freshly opened.
-template <typename Run, typename Go>
-SessionResult DeviceSession::runWith(Run *run, Go go)
+bool DeviceSession::begin()
 {
-    const std::unique_ptr<Run> owned(run);
-    const SessionResult result = go(*run);
+    if (busy_)
+        return false;
+    busy_ = true;
+    return true;
+}
+
+void DeviceSession::endRun(const SessionResult &result)
+{
     progress_.end();
+    busy_ = false;
+    lastResult_ = result;
+    QEventLoop *const waiting = std::exchange(waiting_, nullptr);
     report_.ended(result);
-    return result;
+    if (waiting)
+        waiting->quit();
 }
 
-SessionResult DeviceSession::read()
+SessionResult DeviceSession::waitFor(bool started)
 {
-    exchangeRun_ = newExchangeRun();
-    return runWith(exchangeRun_.data(), [](ExchangeRun &run) { return run.read(); });
+    if (!started) {
+        SessionResult refused;
+        refused.lines << QStringLiteral("another exchange is under way on %1").arg(line_.name());
+        return refused;
+    }
+    QEventLoop loop;
+    waiting_ = &loop;
+    if (busy_)
+        loop.exec();
+    return lastResult_;
 }
 
-SessionResult DeviceSession::write(const QByteArray &plainImage)
+bool DeviceSession::startRead()
 {
-    exchangeRun_ = newExchangeRun();
-    return runWith(exchangeRun_.data(), [&](ExchangeRun &run) { return run.write(plainImage); });
+    if (!begin())
+        return false;
+    newExchangeRun([this](const SessionResult &result) { endRun(result); })->startRead();
+    return true;
 }
+
+bool DeviceSession::startWrite(const QByteArray &plainImage)
+{
+    if (!begin())
+        return false;
+    newExchangeRun([this](const SessionResult &result) { endRun(result); })->startWrite(plainImage);
+    return true;
+}
+
+bool DeviceSession::startWriteAndVerify(const QByteArray &plainImage, const Layout &layout)
+{
+    if (!begin())
+        return false;
+    const Next readBack = [this, plainImage, &layout](const SessionResult &written) {
+        if (!written.ok())
+            return endRun(written);
+        // Read back what the device stores, on the line opened anew.
+        newExchangeRun([this, plainImage, &layout](SessionResult result) {
+            if (!result.ok()) {
+                result.lines << QStringLiteral("the written configuration could not be read back");
+                return endRun(result);
+            }
+            result.differences = imageDifferences(layout, plainImage, result.image);
+            if (result.differences.isEmpty()) {
+                report_.outcome(QStringLiteral("Verified"));
+                return endRun(result);
+            }
+            result.ending = SessionResult::Ending::VerifyFailed;
+            result.lines << QStringLiteral("verify failed: the device holds %1 field(s) other than written "
+                                           "(written, then stored):")
+                                .arg(result.differences.size());
+            endRun(result);
+        })->startRead();
+    };
+    newExchangeRun(readBack)->startWrite(plainImage);
+    return true;
+}
+
+bool DeviceSession::startCompare(const QByteArray &shownImage, const Layout &layout)
+{
+    if (!begin())
+        return false;
+    ExchangeRun *run = newExchangeRun([this, shownImage, &layout](SessionResult result) {
+        if (result.ok())
+            result.differences = imageDifferences(layout, shownImage, result.image);
+        endRun(result);
+    });
+    run->setOutcomesLogged();
+    run->startRead();
+    return true;
+}
+
+bool DeviceSession::startSetClock(const QByteArray &record, ConfigExchange::ClockSetting setting)
+{
+    if (!begin())
+        return false;
+    newExchangeRun([this](const SessionResult &result) { endRun(result); })->startSetClock(record, setting);
+    return true;
+}
+
+bool DeviceSession::startReadClock()
+{
+    if (!begin())
+        return false;
+    newExchangeRun([this](const SessionResult &result) { endRun(result); })->startReadClock();
+    return true;
+}
+
+bool DeviceSession::startFirmwareUpdate(const QByteArray &file)
+{
+    if (!begin())
+        return false;
+    newFirmwareRun()->startOverLine(file);
+    return true;
+}
+
+bool DeviceSession::startFirmwareUpdateOverUsb(HidBackend &backend, const QByteArray &file)
+{
+    if (!begin())
+        return false;
+    newFirmwareRun()->startOverUsb(backend, file);
+    return true;
+}
+
+SessionResult DeviceSession::read() { return waitFor(startRead()); }
+
+SessionResult DeviceSession::write(const QByteArray &plainImage) { return waitFor(startWrite(plainImage)); }
 
 SessionResult DeviceSession::writeAndVerify(const QByteArray &plainImage, const Layout &layout)
 {
-    exchangeRun_ = newExchangeRun();
-    return runWith(exchangeRun_.data(), [&](ExchangeRun &written) {
-        SessionResult result = written.write(plainImage);
-        if (!result.ok())
-            return result;
-        // Read back what the device stores, on the line opened anew.
-        const std::unique_ptr<ExchangeRun> readBack(newExchangeRun());
-        exchangeRun_ = readBack.get();
-        result = readBack->read();
-        if (!result.ok()) {
-            result.lines << QStringLiteral("the written configuration could not be read back");
-            return result;
-        }
-        result.differences = imageDifferences(layout, plainImage, result.image);
-        if (result.differences.isEmpty()) {
-            report_.outcome(QStringLiteral("Verified"));
-            return result;
-        }
-        result.ending = SessionResult::Ending::VerifyFailed;
-        result.lines << QStringLiteral("verify failed: the device holds %1 field(s) other than written "
-                                       "(written, then stored):")
-                            .arg(result.differences.size());
-        return result;
-    });
+    return waitFor(startWriteAndVerify(plainImage, layout));
 }
 
-SessionResult DeviceSession::setClock(const QByteArray &record)
+SessionResult DeviceSession::compare(const QByteArray &shownImage, const Layout &layout)
 {
-    exchangeRun_ = newExchangeRun();
-    return runWith(exchangeRun_.data(), [&](ExchangeRun &run) { return run.setClock(record); });
+    return waitFor(startCompare(shownImage, layout));
 }
 
-SessionResult DeviceSession::readClock()
+SessionResult DeviceSession::setClock(const QByteArray &record, ConfigExchange::ClockSetting setting)
 {
-    exchangeRun_ = newExchangeRun();
-    return runWith(exchangeRun_.data(), [](ExchangeRun &run) { return run.readClock(); });
+    return waitFor(startSetClock(record, setting));
 }
 
-SessionResult DeviceSession::updateFirmware(const QByteArray &file)
-{
-    firmwareRun_ = newFirmwareRun();
-    return runWith(firmwareRun_.data(), [&](FirmwareRun &run) { return run.overLine(file); });
-}
+SessionResult DeviceSession::readClock() { return waitFor(startReadClock()); }
+
+SessionResult DeviceSession::updateFirmware(const QByteArray &file) { return waitFor(startFirmwareUpdate(file)); }
 
 SessionResult DeviceSession::updateFirmwareOverUsb(HidBackend &backend, const QByteArray &file)
 {
-    firmwareRun_ = newFirmwareRun();
-    return runWith(firmwareRun_.data(), [&](FirmwareRun &run) { return run.overUsb(backend, file); });
+    return waitFor(startFirmwareUpdateOverUsb(backend, file));
 }
 
 } // namespace aviary

@@ -11,6 +11,16 @@ const QString kNoAnswer = QStringLiteral("the exchange ended without an answer")
 
 QString deviceNotResponding() { return AcknowledgedWrite::message(AcknowledgedWrite::Outcome::NotResponding); }
 
+// A clock read back after a set stands where the time sent has gone on to,
+// give or take its ticking on while the reply is on its way (as the window's
+// clock panel confirms a set).
+bool clockStandsAt(const QByteArray &record, const QDateTime &expected)
+{
+    constexpr qint64 kToleranceS = 3;
+    const QDateTime read = ClockRecord::dateTime(record);
+    return read.isValid() && expected.isValid() && qAbs(read.secsTo(expected)) <= kToleranceS;
+}
+
 } // namespace
 
 ExchangeRun::ExchangeRun(const ExchangeProfile &profile, const QByteArray &key, SessionLine &line,
@@ -49,13 +59,20 @@ ExchangeRun::ExchangeRun(const ExchangeProfile &profile, const QByteArray &key, 
     connect(&portCloseTimer_, &QTimer::timeout, this, &ExchangeRun::finish);
 }
 
-ExchangeRun::~ExchangeRun() { line_.close(); }
+// A run given up half way (its session closing) leaves the line closed; one
+// that has concluded closed it already, and the line may be another run's now.
+ExchangeRun::~ExchangeRun()
+{
+    if (!concluded_)
+        line_.close();
+}
 
 bool ExchangeRun::openLine()
 {
     if (!line_.open())
         return false;
-    deadlineTimer_.start(limits_.deadlineMs);
+    if (limits_.deadlineMs > 0)
+        deadlineTimer_.start(limits_.deadlineMs);
     return true;
 }
 
@@ -79,10 +96,10 @@ static QString openFailureLine(const SessionLine &line)
     return text;
 }
 
-SessionResult ExchangeRun::read()
+void ExchangeRun::startRead()
 {
     if (!openLine())
-        return notStarted(openFailureLine(line_));
+        return conclude(notStarted(openFailureLine(line_)));
     goal_ = Goal::Read;
     progress_.start(ProgressKind::Reading, exchange_.profile().frame.frameSize());
     exchange_.sendReadRequest();
@@ -90,25 +107,23 @@ SessionResult ExchangeRun::read()
     // for the response time counts as no answer.
     if (!responseTimer_.isActive() && limits_.silenceEndsRead)
         silenceTimer_.start(exchange_.profile().responseTimeoutMs);
-    SessionResult result = waitForEnd();
-    if (result.ok())
-        result.image = image_;
-    return result;
+    awaitEnd();
 }
 
-SessionResult ExchangeRun::write(const QByteArray &plainImage)
+void ExchangeRun::startWrite(const QByteArray &plainImage)
 {
     if (!openLine())
-        return notStarted(openFailureLine(line_));
+        return conclude(notStarted(openFailureLine(line_)));
     goal_ = Goal::Write;
     line_.transport().WaitMs(100);
     if (exchange_.profile().acknowledgedWrite)
-        return writeInAcknowledgedParts(plainImage);
+        return conclude(writeInAcknowledgedParts(plainImage));
     if (SealedWrite::usedBy(exchange_.profile().model))
-        return writeSealed(plainImage);
+        return conclude(writeSealed(plainImage));
     if (!exchange_.writeImage(plainImage))
-        return notStarted(QStringLiteral("the %1 is not written on this line").arg(modelId(exchange_.profile().model)));
-    return waitForEnd();
+        return conclude(
+            notStarted(QStringLiteral("the %1 is not written on this line").arg(modelId(exchange_.profile().model))));
+    awaitEnd();
 }
 
 // The window runs this on its write thread while the UI thread handles the
@@ -197,38 +212,48 @@ QStringList ExchangeRun::writeFailureLines(const QString &writeEnd, const QStrin
     return lines;
 }
 
-SessionResult ExchangeRun::setClock(const QByteArray &record)
+void ExchangeRun::startSetClock(const QByteArray &record, ConfigExchange::ClockSetting setting)
 {
     if (!openLine())
-        return notStarted(openFailureLine(line_));
-    goal_ = Goal::ClockSet;
-    // No answer is awaited: the run is done once the record is out.
-    succeeded_ = true;
-    if (!exchange_.sendClockSet(record))
-        return notStarted(QStringLiteral("the %1 has no clock").arg(modelId(exchange_.profile().model)));
-    return waitForEnd();
+        return conclude(notStarted(openFailureLine(line_)));
+    const bool readBack = setting == ConfigExchange::ClockSetting::ReadBack;
+    goal_ = readBack ? Goal::ClockConfirm : Goal::ClockSet;
+    // Without the read back no answer is awaited: the run is done once the record is out.
+    succeeded_ = !readBack;
+    clockSetTo_ = ClockRecord::dateTime(record);
+    clockSetSince_.start();
+    if (!exchange_.sendClockSet(record, setting))
+        return conclude(notStarted(QStringLiteral("the %1 has no clock").arg(modelId(exchange_.profile().model))));
+    awaitEnd();
 }
 
-SessionResult ExchangeRun::readClock()
+void ExchangeRun::startReadClock()
 {
     if (!openLine())
-        return notStarted(openFailureLine(line_));
+        return conclude(notStarted(openFailureLine(line_)));
     goal_ = Goal::ClockGet;
     if (!exchange_.sendClockRead())
-        return notStarted(QStringLiteral("the %1 has no clock").arg(modelId(exchange_.profile().model)));
-    SessionResult result = waitForEnd();
-    if (result.ok())
-        result.clockText = clockText_;
-    return result;
+        return conclude(notStarted(QStringLiteral("the %1 has no clock").arg(modelId(exchange_.profile().model))));
+    awaitEnd();
 }
 
-SessionResult ExchangeRun::waitForEnd()
+void ExchangeRun::awaitEnd()
 {
     if (!finished_ && failure_.isEmpty()) {
         onReceived(); // whatever arrived during the blocking waits
-        if (!finished_)
-            loop_.exec();
+        if (!finished_) {
+            waiting_ = true;
+            return;
+        }
     }
+    concludeWaiting();
+}
+
+// finish() may come from deep inside the byte machine: the line is closed
+// and the write given up only once the event loop is back here.
+void ExchangeRun::concludeWaiting()
+{
+    waiting_ = false;
     finish();
     progress_.end();
     // A write ended otherwise than by its answer or the response time (the
@@ -236,8 +261,12 @@ SessionResult ExchangeRun::waitForEnd()
     if (goal_ == Goal::Write && writeEnd_.isEmpty())
         writeEnd_ = exchange_.abandonWrite();
     line_.close();
-    if (succeeded_ && failure_.isEmpty())
-        return {Ending::Completed};
+    if (succeeded_ && failure_.isEmpty()) {
+        SessionResult result{Ending::Completed};
+        result.image = image_;
+        result.clockText = clockText_;
+        return conclude(result);
+    }
     if (goal_ == Goal::Write) {
         const QString notResponding = deviceNotResponding();
         QStringList lines = writeFailureLines(writeEnd_, failure_ == notResponding ? notResponding : QString());
@@ -245,13 +274,22 @@ SessionResult ExchangeRun::waitForEnd()
             lines << kNoAnswer;
         SessionResult result = failed(Ending::Unfinished, lines);
         result.deviceHolds = writeEnd_;
-        return result;
+        return conclude(result);
     }
     QStringList lines;
     if (!endedBy_.isEmpty())
         lines << endedBy_;
     lines << (failure_.isEmpty() ? kNoAnswer : failure_);
-    return failed(Ending::Unfinished, lines);
+    conclude(failed(Ending::Unfinished, lines));
+}
+
+void ExchangeRun::conclude(SessionResult result)
+{
+    if (concluded_)
+        return;
+    concluded_ = true;
+    QMetaObject::invokeMethod(
+        this, [this, result = std::move(result)] { ended_(result); }, Qt::QueuedConnection);
 }
 
 SessionResult ExchangeRun::failed(Ending fallback, QStringList lines)
@@ -342,7 +380,8 @@ void ExchangeRun::finish()
     finished_ = true;
     if (!failure_.isEmpty())
         succeeded_ = false;
-    loop_.quit();
+    if (waiting_)
+        QMetaObject::invokeMethod(this, &ExchangeRun::concludeWaiting, Qt::QueuedConnection);
 }
 
 void ExchangeRun::logLine(const QString &line) { report_.logLine(line); }
@@ -353,7 +392,7 @@ void ExchangeRun::showMessage(const QString &text, MessageKind kind)
         fail(text == deviceNotResponding() ? Ending::NoAnswer : Ending::Refused, text);
         return;
     }
-    if (!succeeded_) // not what this run waits for ("CfgOK" during a read)
+    if (!succeeded_ || outcomesLogged_) // not what this run waits for ("CfgOK" during a read)
         return logLine(text);
     report_.outcome(text);
 }
@@ -378,11 +417,19 @@ void ExchangeRun::writeEnded(const QString &line) { writeEnd_ = line; }
 
 void ExchangeRun::clockReceived(const QByteArray &record)
 {
-    if (goal_ != Goal::ClockGet)
+    if (goal_ != Goal::ClockGet && goal_ != Goal::ClockConfirm)
         return;
     clockText_ = ClockRecord::text(record);
-    succeeded_ = true;
+    // Where the device's clock should stand now, give or take the way there and back.
+    if (goal_ == Goal::ClockGet || clockStandsAt(record, clockSetTo_.addMSecs(clockSetSince_.elapsed())))
+        succeeded_ = true;
+    else
+        fail(Ending::Refused, QStringLiteral("the device did not take the time: its clock reads %1").arg(clockText_));
 }
+
+void ExchangeRun::versionReceived(const QString &version) { report_.versionReceived(version); }
+
+void ExchangeRun::macReceived(const QByteArray &mac) { report_.macReceived(mac); }
 
 void ExchangeRun::startClockTimer(int ms) { clockTimer_.start(ms); }
 

@@ -2,7 +2,10 @@
 // One configuration exchange with a device from opening the line to its end:
 // a read, a write (direct, sealed or in acknowledged parts, as the model
 // writes) or the device clock. It runs the model's byte machine, owns the
-// exchange's timers and ends with one result.
+// exchange's timers and ends with one result. A start returns once the
+// request is out; the result comes later, from the event loop, never from
+// inside the start. A sealed or acknowledged write still waits inside its
+// start (the sequence polls its flags between waits).
 #include "ConfigExchange.h"
 #include "ExchangeState.h"
 #include "SessionLimits.h"
@@ -11,10 +14,13 @@
 #include "SessionReport.h"
 #include "WriteWaiting.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
 #include <QTimer>
+
+#include <functional>
 #include <optional>
 
 namespace aviary {
@@ -26,11 +32,19 @@ public:
                 SessionProgress &progress, const SessionLimits &limits, QObject *parent = nullptr);
     ~ExchangeRun() override;
 
-    SessionResult read();
-    SessionResult write(const QByteArray &plainImage);
-    // Sends the record; no answer is awaited.
-    SessionResult setClock(const QByteArray &record);
-    SessionResult readClock();
+    // Where the one result goes; set before the start.
+    void setEnded(std::function<void(const SessionResult &)> ended) { ended_ = std::move(ended); }
+
+    void startRead();
+    void startWrite(const QByteArray &plainImage);
+    void startReadClock();
+    // ReadBack: the run ends once the device's clock, read back, stands at
+    // the time sent (Refused when it does not).
+    void startSetClock(const QByteArray &record, ConfigExchange::ClockSetting setting);
+
+    // A comparison's "Configuration was received" goes to the log: the list
+    // of differences is its answer.
+    void setOutcomesLogged() { outcomesLogged_ = true; }
 
     // The line's news, while this run owns it.
     void onReceived();
@@ -39,7 +53,7 @@ public:
     void onSent(int bytes);
 
 private:
-    enum class Goal { Read, Write, ClockSet, ClockGet };
+    enum class Goal { Read, Write, ClockSet, ClockConfirm, ClockGet };
     using Ending = SessionResult::Ending;
 
     bool openLine();
@@ -52,7 +66,11 @@ private:
     // The lines of a write that did not end well: what ended it, the
     // device's refusal or the line gone, what the device may hold, the message.
     QStringList writeFailureLines(const QString &writeEnd, const QString &message) const;
-    SessionResult waitForEnd();
+    // Waits for the end of a run whose request is out, then concludes it.
+    void awaitEnd();
+    void concludeWaiting();
+    // Hands the result on, from the event loop.
+    void conclude(SessionResult result);
     SessionResult failed(Ending fallback, QStringList lines);
     void endBy(Ending ending, const QString &why);
     void fail(Ending ending, const QString &text);
@@ -63,6 +81,8 @@ private:
     // ExchangeObserver
     void logLine(const QString &line) override;
     void showMessage(const QString &text, MessageKind kind) override;
+    void versionReceived(const QString &version) override;
+    void macReceived(const QByteArray &mac) override;
     void imageReceived(const QByteArray &plainImage) override;
     void writeAcknowledged() override;
     void writeFailed() override;
@@ -90,10 +110,13 @@ private:
     QTimer clockTimer_;
     QTimer deadlineTimer_;
     QTimer portCloseTimer_;
-    QEventLoop loop_;
+    std::function<void(const SessionResult &)> ended_;
 
     Goal goal_ = Goal::Read;
     bool finished_ = false;
+    bool outcomesLogged_ = false;
+    bool waiting_ = false;   // the request is out; finish() concludes the run
+    bool concluded_ = false; // the result is on its way to the host
     bool succeeded_ = false;
     std::optional<Ending> cause_; // the first thing that ended the run otherwise than by its goal
     QString failure_;             // the first failure's text
@@ -101,6 +124,8 @@ private:
     QString writeEnd_;            // what the device may hold after a write that ended without its answer
     QByteArray image_;
     QString clockText_;
+    QDateTime clockSetTo_;        // the time a set sent, and since when
+    QElapsedTimer clockSetSince_;
 };
 
 } // namespace aviary

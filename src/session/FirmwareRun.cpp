@@ -34,7 +34,8 @@ FirmwareRun::~FirmwareRun()
 {
     if (thread_ && thread_->isRunning())
         thread_->stopAndWait();
-    line_.close();
+    if (!concluded_) // once concluded, the line may be another run's
+        line_.close();
 }
 
 void FirmwareRun::onLost() { abort(Ending::LineLost, QStringLiteral("the port %1 went away").arg(line_.name())); }
@@ -46,7 +47,7 @@ void FirmwareRun::onSendFailed(const QString &text)
     QMetaObject::invokeMethod(this, [this, reason] { abort(Ending::SendFailed, reason); }, Qt::QueuedConnection);
 }
 
-SessionResult FirmwareRun::overLine(const QByteArray &file)
+void FirmwareRun::startOverLine(const QByteArray &file)
 {
     if (!line_.open()) {
         QString text = line_.openFailure();
@@ -54,12 +55,12 @@ SessionResult FirmwareRun::overLine(const QByteArray &file)
             text[0] = text[0].toLower();
         SessionResult result;
         result.lines << text;
-        return result;
+        return conclude(result);
     }
-    return transfer(file);
+    startTransfer(file);
 }
 
-SessionResult FirmwareRun::overUsb(HidBackend &backend, const QByteArray &file)
+void FirmwareRun::startOverUsb(HidBackend &backend, const QByteArray &file)
 {
     usb_ = new HidLink(backend, this);
     usb_->TextCallback = [this](const QString &text) { logLine(text); };
@@ -83,10 +84,10 @@ SessionResult FirmwareRun::overUsb(HidBackend &backend, const QByteArray &file)
         [this] { return usb_->lastWriteError(); },
         0, // the answer timer bounds every wait
     });
-    return transfer(file);
+    startTransfer(file);
 }
 
-SessionResult FirmwareRun::transfer(const QByteArray &file)
+void FirmwareRun::startTransfer(const QByteArray &file)
 {
     FirmwareSender &firmware = exchange_.firmware();
     firmware.load(file);
@@ -95,21 +96,35 @@ SessionResult FirmwareRun::transfer(const QByteArray &file)
     fileBytes_ = file.size();
     if (!report_.askForReset()) {
         line_.close();
-        return {Ending::NotStarted};
+        return conclude({Ending::NotStarted});
     }
 
-    answerTimer_.start(limits_.firmwareAnswerMs);
-    deadlineTimer_.start(limits_.firmwareDeadlineMs);
+    if (limits_.firmwareAnswerMs > 0)
+        answerTimer_.start(limits_.firmwareAnswerMs);
+    if (limits_.firmwareDeadlineMs > 0)
+        deadlineTimer_.start(limits_.firmwareDeadlineMs);
     thread_ = BootThread::start(*this, this);
-    connect(thread_.data(), &QThread::finished, &loop_, &QEventLoop::quit);
-    loop_.exec();
+    connect(thread_.data(), &QThread::finished, this, &FirmwareRun::transferEnded);
+}
+
+void FirmwareRun::transferEnded()
+{
     if (thread_)
         thread_->wait();
     answerTimer_.stop();
     deadlineTimer_.stop();
     // As the end of the BootThread does in the window.
     line_.close();
-    return result();
+    conclude(result());
+}
+
+void FirmwareRun::conclude(SessionResult result)
+{
+    if (concluded_)
+        return;
+    concluded_ = true;
+    QMetaObject::invokeMethod(
+        this, [this, result = std::move(result)] { ended_(result); }, Qt::QueuedConnection);
 }
 
 SessionResult FirmwareRun::result()
@@ -216,7 +231,7 @@ void FirmwareRun::firmwareEnded(FirmwareEnd reason)
 
 void FirmwareRun::noteDeviceActivity()
 {
-    if (state_.FirmwareLoaded)
+    if (state_.FirmwareLoaded && limits_.firmwareAnswerMs > 0)
         answerTimer_.start(limits_.firmwareAnswerMs);
 }
 

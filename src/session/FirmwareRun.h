@@ -2,7 +2,8 @@
 // One firmware update through the bootloader, over the session's line or
 // over USB: the file is armed, a BootThread lets this thread drain the
 // received bytes into the model's byte machine and offers one firmware step
-// per pass. Waits for the device are bounded; the run ends with one result.
+// per pass. Waits for the device are bounded; the run ends with one result,
+// handed on from the event loop once the thread has ended.
 #include "ConfigExchange.h"
 #include "ExchangeState.h"
 #include "SessionLimits.h"
@@ -12,10 +13,11 @@
 #include "TransferHost.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+
+#include <functional>
 #include <optional>
 
 namespace aviary {
@@ -31,9 +33,12 @@ public:
                 const SessionLimits &limits, QObject *parent = nullptr);
     ~FirmwareRun() override;
 
-    SessionResult overLine(const QByteArray &file);
+    // Where the one result goes; set before the start.
+    void setEnded(std::function<void(const SessionResult &)> ended) { ended_ = std::move(ended); }
+
+    void startOverLine(const QByteArray &file);
     // The same with the first 1234:2222 USB device (Finchv2).
-    SessionResult overUsb(HidBackend &backend, const QByteArray &file);
+    void startOverUsb(HidBackend &backend, const QByteArray &file);
 
     // The line's news, while this run owns it.
     void onLost();
@@ -56,8 +61,10 @@ private:
     void firmwareProgress(int sent) override;
     void firmwareEnded(FirmwareEnd reason) override;
 
-    SessionResult transfer(const QByteArray &file);
+    void startTransfer(const QByteArray &file);
+    void transferEnded();
     SessionResult result();
+    void conclude(SessionResult result);
     void noteDeviceActivity();
     void timedOut();
     void abort(Ending ending, const QString &reason);
@@ -73,7 +80,8 @@ private:
     QPointer<BootThread> thread_;
     QTimer answerTimer_;
     QTimer deadlineTimer_;
-    QEventLoop loop_;
+    std::function<void(const SessionResult &)> ended_;
+    bool concluded_ = false;
     QElapsedTimer transferClock_;
     uint32_t lineSeenEmptyAt_ = 0; // the last pass that found nothing waiting on the line
 

@@ -1,6 +1,7 @@
 #pragma once
 // The time limits a host gives its session, on top of the device's own
 // (response time, clock reply, a write's answer time).
+// A limit of 0 (or less) is none: the window sets no overall deadline.
 #include <QString>
 
 namespace aviary {

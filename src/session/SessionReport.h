@@ -56,6 +56,10 @@ public:
     virtual void outcome(const QString &text) = 0;
     // A problem told as it happens, by a transfer thread.
     virtual void problem(const QString &text) = 0;
+    // What the device tells of itself on the way: its firmware version
+    // ("VerID:"), a Finch's MAC address.
+    virtual void versionReceived(const QString &version) { Q_UNUSED(version) }
+    virtual void macReceived(const QByteArray &mac) { Q_UNUSED(mac) }
     // Before a firmware update waits for the bootloader: the installer is
     // asked to reset the device. False stops the update before it starts.
     virtual bool askForReset() { return true; }

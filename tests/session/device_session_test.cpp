@@ -10,11 +10,14 @@
 #include "PloverLayout.h"
 #include "SealedWrite.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace aviary {
 namespace {
@@ -79,6 +82,8 @@ public:
         progressValue = value;
     }
     void progressEnded() override { ++progressEnds; }
+    void versionReceived(const QString &version) override { versions << version; }
+    void macReceived(const QByteArray &mac) override { macs << mac; }
     void ended(const SessionResult &result) override
     {
         endings << result.ending;
@@ -93,7 +98,8 @@ public:
 
     ScriptedLine *line = nullptr;
     QObject *session = nullptr;
-    QStringList log, outcomes, problems, timersRunningAtEnd;
+    QStringList log, outcomes, problems, timersRunningAtEnd, versions;
+    QList<QByteArray> macs;
     QList<Ending> endings;
     bool lineOpenAtEnd = false;
     QElapsedTimer sinceOutcome;
@@ -418,6 +424,272 @@ TEST(DeviceSession, RunsOneAfterAnotherEachEndOnce)
     EXPECT_EQ(report.endings, QList<Ending>({Ending::Completed, Ending::NoAnswer, Ending::Completed}));
     EXPECT_EQ(line.opens, 3);
     EXPECT_EQ(report.progressStarts, report.progressEnds);
+}
+
+// A device that answers every request as it should, the bootloader's
+// included: the image it stores, "CfgOK", its clock, "BOOT" and "ACK".
+std::function<QByteArray(const QByteArray &)> orderlyDevice(const ExchangeProfile &profile, bool bootloader)
+{
+    return [&profile, bootloader](const QByteArray &batch) -> QByteArray {
+        if (bootloader)
+            return batch == "A" ? "BOOT\r\n" : "ACK\r\n";
+        if (batch.contains("ReadDevice"))
+            return frameOf(profile, storedImage(profile));
+        if (batch.contains("GetTimer"))
+            return "SystemTime" + kClockRecord;
+        if (batch.contains("SetTimer"))
+            return {};
+        return "\r\nCfgOK\r\n";
+    };
+}
+
+const QByteArray kFirmwareFile = QByteArray::fromHex("0003616263" "00026465");
+
+// Runs the event loop until the condition holds or the time is up.
+bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    return condition();
+}
+
+// A session on a line the test plays, its report watching both. (Named
+// references rather than structured bindings: clang 14 cannot capture those.)
+struct Bench {
+    explicit Bench(Model model, SessionLimits limits = quickLimits())
+        : profile(quickProfile(model)), session(profile, kKey, line, report, limits)
+    {
+        report.line = &line;
+        report.session = &session;
+    }
+    const ExchangeProfile &profile;
+    ScriptedLine line;
+    RecordingReport report;
+    DeviceSession session;
+};
+
+// The window starts a run and goes on with its events: the start returns
+// while the device has yet to answer, the end comes through ended() alone,
+// and nothing else starts on the line until then.
+TEST(DeviceSession, AStartReturnsAtOnceAndEndedTellsTheEnd)
+{
+    struct Start {
+        const char *name;
+        Model model;
+        std::function<bool(DeviceSession &, const QByteArray &image)> start;
+    };
+    const std::vector<Start> starts = {
+        {"read", Model::Plover, [](DeviceSession &s, const QByteArray &) { return s.startRead(); }},
+        {"write", Model::Plover, [](DeviceSession &s, const QByteArray &image) { return s.startWrite(image); }},
+        {"sealed write", Model::Finch, [](DeviceSession &s, const QByteArray &image) { return s.startWrite(image); }},
+        {"verify", Model::Plover,
+         [](DeviceSession &s, const QByteArray &image) { return s.startWriteAndVerify(image, ploverLayout()); }},
+        {"clock read", Model::Heron3, [](DeviceSession &s, const QByteArray &) { return s.startReadClock(); }},
+        {"clock set", Model::Heron3,
+         [](DeviceSession &s, const QByteArray &) { return s.startSetClock(kClockRecord); }},
+        {"firmware", Model::Lark,
+         [](DeviceSession &s, const QByteArray &) { return s.startFirmwareUpdate(kFirmwareFile); }},
+    };
+    for (const Start &start : starts) {
+        SCOPED_TRACE(start.name);
+        Bench bench(start.model);
+        const ExchangeProfile &profile = bench.profile;
+        ScriptedLine &line = bench.line;
+        RecordingReport &report = bench.report;
+        DeviceSession &session = bench.session;
+        line.device = orderlyDevice(profile, start.model == Model::Lark);
+        QObject thisRun;
+        if (start.model == Model::Lark) // the bootloader announces itself after the reset
+            QTimer::singleShot(50, &thisRun, [&] {
+                line.arrive(QByteArrayLiteral("\r\n") + profile.tokens.front().text + "\r\n");
+            });
+
+        // What the device holds: a verify reads back what it wrote.
+        const QByteArray image = storedImage(profile);
+        ASSERT_TRUE(start.start(session, image));
+        EXPECT_TRUE(session.busy());
+        EXPECT_TRUE(report.endings.isEmpty()) << "the end is told later than the start returns";
+        EXPECT_EQ(line.opens, 1);
+        // A second start, from the window's clock or its menu, is refused.
+        EXPECT_FALSE(session.startRead());
+        EXPECT_FALSE(session.startReadClock());
+        EXPECT_FALSE(session.startWrite(image));
+        EXPECT_FALSE(session.startFirmwareUpdate(kFirmwareFile));
+        EXPECT_EQ(line.opens, 1) << "the line is opened once";
+
+        ASSERT_TRUE(waitUntil([&] { return !report.endings.isEmpty(); }));
+        EXPECT_EQ(report.endings, QList<Ending>{Ending::Completed});
+        EXPECT_FALSE(session.busy());
+        EXPECT_FALSE(line.isOpen());
+        EXPECT_TRUE(report.timersRunningAtEnd.isEmpty()) << report.timersRunningAtEnd.join(' ').toStdString();
+        EXPECT_EQ(report.progressStarts, report.progressEnds);
+        // Once it has ended, the next run starts.
+        ASSERT_TRUE(session.startReadClock() || start.model != Model::Heron3);
+        if (start.model == Model::Heron3) {
+            ASSERT_TRUE(waitUntil([&] { return report.endings.size() == 2; }));
+            EXPECT_EQ(report.endings.last(), Ending::Completed);
+        }
+    }
+}
+
+// A call that waits for its result, made while another waits (a timer's
+// handler inside the first one's event loop), is refused at once.
+TEST(DeviceSession, ACallWhileARunIsUnderWayIsRefused)
+{
+    Bench bench(Model::Heron3);
+    const ExchangeProfile &profile = bench.profile;
+    ScriptedLine &line = bench.line;
+    RecordingReport &report = bench.report;
+    DeviceSession &session = bench.session;
+    QObject thisTest;
+    line.device = [&](const QByteArray &) {
+        QTimer::singleShot(150, &thisTest, [&] { line.arrive(frameOf(profile, storedImage(profile))); });
+        return QByteArray();
+    };
+    std::optional<SessionResult> nested;
+    QTimer::singleShot(60, &thisTest, [&] { nested = session.readClock(); });
+
+    EXPECT_EQ(session.read().ending, Ending::Completed);
+    ASSERT_TRUE(nested.has_value());
+    EXPECT_EQ(nested->ending, Ending::NotStarted);
+    EXPECT_EQ(nested->lines, QStringList{"another exchange is under way on ttyTEST"});
+    EXPECT_EQ(report.endings, QList<Ending>{Ending::Completed}) << "a refused call is no run";
+    EXPECT_EQ(line.opens, 1);
+    EXPECT_FALSE(line.sent.contains("GetTimer"));
+}
+
+// The window sets no overall deadline and no bootloader wait: a limit of 0
+// is none, not one that runs out at once.
+TEST(DeviceSession, ALimitOfNoneNeverRunsOut)
+{
+    struct Row {
+        const char *name;
+        Model model;
+        std::function<SessionResult(DeviceSession &)> run;
+    };
+    const std::vector<Row> rows = {
+        {"read", Model::Plover, [](DeviceSession &s) { return s.read(); }},
+        {"clock read", Model::Heron3, [](DeviceSession &s) { return s.readClock(); }},
+        {"firmware", Model::Lark, [](DeviceSession &s) { return s.updateFirmware(kFirmwareFile); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SessionLimits limits = quickLimits();
+        limits.deadlineMs = 0;
+        limits.firmwareAnswerMs = 0;
+        limits.firmwareDeadlineMs = 0;
+        Bench bench(row.model, limits);
+        const ExchangeProfile &profile = bench.profile;
+        ScriptedLine &line = bench.line;
+        RecordingReport &report = bench.report;
+        DeviceSession &session = bench.session;
+        line.device = orderlyDevice(profile, row.model == Model::Lark);
+        QObject thisRun;
+        if (row.model == Model::Lark)
+            QTimer::singleShot(50, &thisRun, [&] {
+                line.arrive(QByteArrayLiteral("\r\n") + profile.tokens.front().text + "\r\n");
+            });
+        const SessionResult result = row.run(session);
+        EXPECT_EQ(result.ending, Ending::Completed) << result.lines.join(" / ").toStdString();
+        EXPECT_TRUE(report.timersRunningAtEnd.isEmpty());
+    }
+}
+
+// What the device tells of itself on the way (its version, a Finch's MAC
+// address) reaches the host whatever the run.
+TEST(DeviceSession, WhatTheDeviceSaysOfItselfReachesTheHost)
+{
+    Bench bench(Model::Finch);
+    const ExchangeProfile &profile = bench.profile;
+    ScriptedLine &line = bench.line;
+    RecordingReport &report = bench.report;
+    DeviceSession &session = bench.session;
+    const QByteArray mac = QByteArray::fromHex("0a1b2c3d4e5f");
+    line.device = [&](const QByteArray &) {
+        return "VerID:2.07\r\nMACSEND" + mac + "\r\n" + frameOf(profile, storedImage(profile));
+    };
+    EXPECT_TRUE(session.read().ok());
+    EXPECT_EQ(report.versions, QStringList{"2.07"});
+    EXPECT_EQ(report.macs, QList<QByteArray>{mac});
+}
+
+// Compare with Device: a read whose answer is the list of fields the device
+// holds otherwise than the window; "Configuration was received" is only logged.
+TEST(DeviceSession, ACompareListsWhatTheDeviceHoldsOtherwise)
+{
+    const ExchangeProfile &profile = quickProfile(Model::Plover);
+    const Layout &layout = ploverLayout();
+    const QByteArray shown = layout.encode(layout.defaults()).image;
+    const QByteArray other(profile.frame.imageSize(), char(0xFF));
+    for (const QByteArray &held : {shown, other}) {
+        Bench bench(Model::Plover);
+        ScriptedLine &line = bench.line;
+        RecordingReport &report = bench.report;
+        DeviceSession &session = bench.session;
+        line.device = [&](const QByteArray &) { return frameOf(profile, held); };
+        const SessionResult result = session.compare(shown, layout);
+        EXPECT_EQ(result.ending, Ending::Completed);
+        EXPECT_EQ(result.differences.size(), imageDifferences(layout, shown, result.image).size());
+        EXPECT_EQ(result.differences.isEmpty(), held == shown);
+        EXPECT_TRUE(report.outcomes.isEmpty());
+        EXPECT_TRUE(report.log.contains(QStringLiteral("Configuration was received")));
+        EXPECT_EQ(report.endings.size(), 1);
+        EXPECT_FALSE(line.isOpen());
+    }
+    // A device that does not answer fails the compare as it fails a read.
+    Bench silent(Model::Plover);
+    EXPECT_EQ(silent.session.compare(shown, layout).ending, Ending::NoAnswer);
+    EXPECT_FALSE(silent.line.isOpen());
+}
+
+// The window sets the clock and reads it back: the device's clock must then
+// stand where the time sent has gone on to, give or take the way there.
+TEST(DeviceSession, ASetClockReadBackConfirmsTheTime)
+{
+    enum class Panel { TakesTheTime, KeepsItsOwn, Silent };
+    struct Row {
+        const char *name;
+        Panel panel;
+        Ending ending;
+        QStringList lines;
+    };
+    const std::vector<Row> rows = {
+        {"taken", Panel::TakesTheTime, Ending::Completed, {}},
+        {"not taken", Panel::KeepsItsOwn, Ending::Refused,
+         {"the device did not take the time: its clock reads 24/05/06 07:08:09"}},
+        {"no reply", Panel::Silent, Ending::NoAnswer, {"no clock reply within 1000 ms"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Bench bench(Model::Heron3);
+        ScriptedLine &line = bench.line;
+        RecordingReport &report = bench.report;
+        DeviceSession &session = bench.session;
+        QByteArray panelClock = kClockRecord;
+        line.device = [&](const QByteArray &batch) -> QByteArray {
+            const qsizetype set = batch.indexOf("SetTimer");
+            if (set >= 0 && row.panel == Panel::TakesTheTime)
+                panelClock = batch.mid(set + 8, 6);
+            if (!batch.contains("GetTimer") || row.panel == Panel::Silent)
+                return {};
+            return "SystemTime" + panelClock;
+        };
+        const ClockRecord now = ClockRecord::fromLocalTime(QDateTime::currentDateTime());
+        ASSERT_TRUE(now.ok());
+        const SessionResult result = session.setClock(now.bytes, ConfigExchange::ClockSetting::ReadBack);
+        EXPECT_EQ(result.ending, row.ending);
+        EXPECT_EQ(result.lines, row.lines);
+        if (row.panel == Panel::TakesTheTime) {
+            EXPECT_EQ(result.clockText, ClockRecord::text(now.bytes));
+        }
+        EXPECT_TRUE(line.sent.contains("\rSetTimer" + now.bytes));
+        EXPECT_TRUE(line.sent.contains("\rGetTimer"));
+        EXPECT_EQ(report.endings, QList<Ending>{row.ending});
+        EXPECT_TRUE(report.timersRunningAtEnd.isEmpty());
+        EXPECT_FALSE(line.isOpen());
+    }
 }
 
 } // namespace
