@@ -113,7 +113,7 @@ void Device::lineReadable()
     readable_->setEnabled(false);
     if (!pacing_) {
         pacing_ = true;
-        seenBytes_ = 0;
+        seen_.clear();
     }
     paceLine();
 }
@@ -124,33 +124,52 @@ void Device::paceLine()
         return;
     const qint64 byteNs = qint64(10) * 1'000'000'000 / options_.readBaud;
     const qint64 now = lineClock_.nsecsElapsed();
-    // The bytes seen at the last look were on the line by then: they are
-    // heard one after another from where the line had got to.
-    if (seenBytes_ > 0) {
+    // Seen bytes are heard one after another from where the line had got
+    // to, a batch never before the look that saw it.
+    while (!seen_.empty()) {
+        SeenBatch &batch = seen_.front();
+        lineHeardUntilNs_ = std::max(lineHeardUntilNs_, batch.notBeforeNs);
         const qint64 due = (now - lineHeardUntilNs_) / byteNs;
-        if (due > 0) {
-            const qint64 taken = takeIn(std::min(due, seenBytes_));
-            if (taken < 0)
-                return;
-            lineHeardUntilNs_ += taken * byteNs;
-            seenBytes_ -= std::min(taken, seenBytes_);
-        }
+        if (due <= 0)
+            break;
+        const qint64 taken = takeIn(std::min(due, batch.bytes));
+        if (taken < 0)
+            return;
+        lineHeardUntilNs_ += taken * byteNs;
+        batch.bytes -= std::min(taken, batch.bytes);
+        if (batch.bytes > 0)
+            break;
+        seen_.pop_front();
     }
-    // Bytes that came since cannot have been on the line before now: when
-    // this process did not run for a while, they may have come at its end.
-    if (seenBytes_ == 0)
-        lineHeardUntilNs_ = std::max(lineHeardUntilNs_, now);
+    // Bytes that came since cannot have been on the line before this look:
+    // when this process did not run for a while (or was stopped between
+    // reading the clock above and the look), they may have come at its end.
     int waiting = 0;
     if (::ioctl(pty_.masterFd(), FIONREAD, &waiting) != 0)
         waiting = 0;
-    seenBytes_ = waiting;
+    const qint64 looked = lineClock_.nsecsElapsed();
+    qint64 known = 0;
+    for (const SeenBatch &batch : seen_)
+        known += batch.bytes;
+    if (waiting > known)
+        seen_.push_back({waiting - known, looked});
+    // Fewer than seen: the program discarded what it had not sent yet.
+    for (qint64 excess = known - waiting; excess > 0 && !seen_.empty();) {
+        const qint64 dropped = std::min(excess, seen_.back().bytes);
+        seen_.back().bytes -= dropped;
+        excess -= dropped;
+        if (seen_.back().bytes == 0)
+            seen_.pop_back();
+    }
     if (waiting == 0) {
         // The line ran dry: wait for the program's next bytes.
+        seen_.clear();
         pacing_ = false;
         readable_->setEnabled(true);
         return;
     }
-    paceTimer_->start(int(std::max<qint64>(1, (lineHeardUntilNs_ + byteNs - now + 999'999) / 1'000'000)));
+    const qint64 nextNs = std::max(lineHeardUntilNs_, seen_.front().notBeforeNs) + byteNs;
+    paceTimer_->start(int(std::max<qint64>(1, (nextNs - looked + 999'999) / 1'000'000)));
 }
 
 qint64 Device::takeIn(qint64 max)

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <random>
 
@@ -77,7 +78,14 @@ private:
     QElapsedTimer lineClock_;
     QTimer *paceTimer_ = nullptr;
     qint64 lineHeardUntilNs_ = 0;
-    qint64 seenBytes_ = 0; // waiting on the line at the last look
+    // Bytes seen waiting on the line, oldest first, each batch with the
+    // earliest time its first byte can have been on the line: the look that
+    // first saw it.
+    struct SeenBatch {
+        qint64 bytes;
+        qint64 notBeforeNs;
+    };
+    std::deque<SeenBatch> seen_;
     bool pacing_ = false;  // bytes are waiting on the line
 
     // Part 1 of a two-part write, held until part 2 arrives.
