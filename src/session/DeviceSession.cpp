@@ -44,9 +44,12 @@ DeviceSession::~DeviceSession()
 }
 
 // Each run starts from a fresh byte machine, as a device freshly opened, and
-// is let go once it has told its end (it may still be on the stack).
+// is let go once it has told its end (it may still be on the stack). Without
+// a next step the run's end is the session's.
 ExchangeRun *DeviceSession::newExchangeRun(Next next)
 {
+    if (!next)
+        next = [this](const SessionResult &result) { endRun(result); };
     auto *run = new ExchangeRun(profile_, key_, line_, report_, progress_, limits_, this);
     exchangeRun_ = run;
     run->setEnded([this, run, next = std::move(next)](const SessionResult &result) {
@@ -108,7 +111,7 @@ bool DeviceSession::startRead()
 {
     if (!begin())
         return false;
-    newExchangeRun([this](const SessionResult &result) { endRun(result); })->startRead();
+    newExchangeRun()->startRead();
     return true;
 }
 
@@ -116,7 +119,7 @@ bool DeviceSession::startWrite(const QByteArray &plainImage)
 {
     if (!begin())
         return false;
-    newExchangeRun([this](const SessionResult &result) { endRun(result); })->startWrite(plainImage);
+    newExchangeRun()->startWrite(plainImage);
     return true;
 }
 
@@ -167,7 +170,7 @@ bool DeviceSession::startSetClock(const QByteArray &record, ConfigExchange::Cloc
 {
     if (!begin())
         return false;
-    newExchangeRun([this](const SessionResult &result) { endRun(result); })->startSetClock(record, setting);
+    newExchangeRun()->startSetClock(record, setting);
     return true;
 }
 
@@ -175,7 +178,7 @@ bool DeviceSession::startReadClock()
 {
     if (!begin())
         return false;
-    newExchangeRun([this](const SessionResult &result) { endRun(result); })->startReadClock();
+    newExchangeRun()->startReadClock();
     return true;
 }
 

@@ -72,7 +72,7 @@ public:
 
 private:
     using Next = std::function<void(const SessionResult &)>;
-    ExchangeRun *newExchangeRun(Next next);
+    ExchangeRun *newExchangeRun(Next next = {});
     FirmwareRun *newFirmwareRun();
     bool begin();
     void endRun(const SessionResult &result);
