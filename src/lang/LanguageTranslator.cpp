@@ -25,11 +25,14 @@ QString folded(const QString &key)
 // The translator files are written at every translation of a window, and
 // mostly with the bytes they already hold: those are left alone, which
 // spares the program's start a replacement and a flush to disk per file.
-bool writeTranslatorFile(const QString &path, const LanguageTable &table, QString *error)
+// written: the bytes the file holds afterwards (empty when they could not be made).
+bool writeTranslatorFile(const QString &path, const LanguageTable &table, QString *error, QByteArray *written = nullptr)
 {
     QByteArray bytes;
     QString reason;
     if (LanguageFile::serialize(table, &bytes, &reason)) {
+        if (written)
+            *written = bytes;
         QFile existing(path);
         if (existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() && existing.readAll() == bytes)
             return true;
@@ -119,6 +122,7 @@ bool LanguageTranslator::loadLanguageFile(const QString &fileName)
         return false;
     clearTexts();
     languages_.clear();
+    loadedPath_.clear();
     const QString wanted = readLanguageSetting();
 
     LanguageTable table;
@@ -133,6 +137,8 @@ bool LanguageTranslator::loadLanguageFile(const QString &fileName)
         languageName_ = languages_[chosen];
     for (const LanguageEntry &entry : table.entries)
         addText(entry.key, languages_.isEmpty() ? QString() : entry.texts[chosen]);
+    loadedPath_ = path;
+    loaded_ = std::move(table);
     return true;
 }
 
@@ -220,11 +226,16 @@ bool LanguageTranslator::dumpDefaults(const TranslatableWindow &window, const QS
                 add(part.key, part.value);
     }
 
+    dumpPath_.clear();
     QString error;
-    if (!writeTranslatorFile(path, dump, &error)) {
+    QByteArray written;
+    if (!writeTranslatorFile(path, dump, &error, &written)) {
         report(error);
         return false;
     }
+    // As the merge would read it back from the file.
+    if (LanguageFile::parse(written, &dump_, &error))
+        dumpPath_ = path;
     return true;
 }
 
@@ -232,30 +243,37 @@ bool LanguageTranslator::mergeLanguageFile(const QString &fileName, const QStrin
                                    const QString &dumpFileName)
 {
     const QString path = pathOf(fileName);
-    if (!QFileInfo::exists(path))
-        return false;
     LanguageTable merged;
     QString error;
-    if (!LanguageFile::read(path, &merged, &error)) {
+    if (path == loadedPath_) {
+        merged = loaded_;
+    } else if (!QFileInfo::exists(path)) {
+        return false;
+    } else if (!LanguageFile::read(path, &merged, &error)) {
         report(error);
         return false;
     }
 
     const QString dumpPath = translatorPathOf(dumpFileName);
-    if (QFileInfo::exists(dumpPath)) {
-        LanguageTable dump;
-        if (!LanguageFile::read(dumpPath, &dump, &error)) {
+    LanguageTable dumpRead;
+    const LanguageTable *dump = nullptr;
+    if (dumpPath == dumpPath_) {
+        dump = &dump_;
+    } else if (QFileInfo::exists(dumpPath)) {
+        if (LanguageFile::read(dumpPath, &dumpRead, &error))
+            dump = &dumpRead;
+        else
             report(error);
-        } else if (!dump.languages.isEmpty()) {
-            QSet<QString> known;
-            for (const LanguageEntry &entry : std::as_const(merged.entries))
-                known.insert(folded(entry.key));
-            for (const LanguageEntry &entry : std::as_const(dump.entries)) {
-                if (known.contains(folded(entry.key)))
-                    continue;
-                known.insert(folded(entry.key));
-                merged.entries.append({entry.key, QStringList(merged.languages.size(), entry.texts[0])});
-            }
+    }
+    if (dump && !dump->languages.isEmpty()) {
+        QSet<QString> known;
+        for (const LanguageEntry &entry : std::as_const(merged.entries))
+            known.insert(folded(entry.key));
+        for (const LanguageEntry &entry : dump->entries) {
+            if (known.contains(folded(entry.key)))
+                continue;
+            known.insert(folded(entry.key));
+            merged.entries.append({entry.key, QStringList(merged.languages.size(), entry.texts[0])});
         }
     }
 

@@ -3,6 +3,7 @@
 // texts with the chosen language, and writes the files translators work
 // from (the window's own texts, and the language file plus the keys it lacks).
 // One object serves one translation.
+#include "LanguageFile.h"
 #include "TranslatableWindow.h"
 
 #include <QHash>
@@ -38,6 +39,8 @@ public:
     void forget(const TranslatableWindow &window);
     // The dump and the merged file are written to, and the dump read from,
     // the translator folder; the language file comes from the language folder.
+    // The merge takes the language file and the dump as this translator last
+    // loaded and wrote them, and reads from disk only what it has not.
     bool dumpDefaults(const TranslatableWindow &window, const QString &dumpFileName);
     bool mergeLanguageFile(const QString &fileName, const QString &mergedFileName, const QString &dumpFileName);
 
@@ -69,6 +72,12 @@ private:
     QHash<QString, qsizetype> exact_;  // key -> first position in texts_
     QHash<QString, qsizetype> folded_; // case-folded key -> first position
     QStringList problems_;
+    // The language file as loadLanguageFile read it, and the dump as
+    // dumpDefaults wrote it, each with its path (empty when there is none).
+    QString loadedPath_;
+    LanguageTable loaded_;
+    QString dumpPath_;
+    LanguageTable dump_;
 };
 
 } // namespace aviary

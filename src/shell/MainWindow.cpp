@@ -162,10 +162,6 @@ MainWindow::MainWindow(QWidget *parent)
     useHidBackend(HidBackend::system());
     languageNames_.clear();
     translateMainWindow(QStringLiteral("Main.lng"));
-
-    aboutBox_ = new AboutBox(this);
-    progressWindow_ = new ProgressWindow(this);
-    translateDialogs();
 }
 
 MainWindow::~MainWindow()
@@ -384,13 +380,10 @@ void MainWindow::attachPort()
 {
     LineTransport &t = transport();
     t.setProgressCallback([this](int n) {
-        QPointer<ProgressWindow> form = progressWindow_;
-        if (QThread::currentThread() == thread()) {
-            if (form)
-                form->advance(n);
-        } else if (form) {
-            QMetaObject::invokeMethod(form, [form, n] { form->advance(n); }, Qt::QueuedConnection);
-        }
+        if (QThread::currentThread() == thread())
+            progressWindow()->advance(n);
+        else
+            QMetaObject::invokeMethod(this, [this, n] { progressWindow()->advance(n); }, Qt::QueuedConnection);
     });
     t.setErrorCallback([this](const QString &text) {
         if (QThread::currentThread() == thread())
@@ -718,6 +711,30 @@ SettingsDialog *MainWindow::settingsDialog()
     return settingsDialog_;
 }
 
+AboutBox *MainWindow::aboutBox()
+{
+    if (!aboutBox_) {
+        aboutBox_ = new AboutBox(this);
+        translateWindowFrom(aboutBox_, QStringLiteral("About.lng"));
+    }
+    return aboutBox_;
+}
+
+ProgressWindow *MainWindow::progressWindow()
+{
+    if (!progressWindow_) {
+        progressWindow_ = new ProgressWindow(this);
+        translateWindowFrom(progressWindow_, QStringLiteral("Progress.lng"));
+    }
+    return progressWindow_;
+}
+
+void MainWindow::hideProgressWindow()
+{
+    if (progressWindow_)
+        progressWindow_->hide();
+}
+
 void MainWindow::deviceRemovalPending()
 {
     // As a device removal: the port is closed, without a log line or a
@@ -913,11 +930,12 @@ void MainWindow::showTransferMessage(const QString &text)
 
 void MainWindow::showProgressWindow(int maximum)
 {
-    progressWindow_->bar()->setRange(0, maximum);
-    progressWindow_->bar()->setValue(0);
-    progressWindow_->bar()->setVisible(true);
-    progressWindow_->show();
-    progressWindow_->raise();
+    ProgressWindow *form = progressWindow();
+    form->bar()->setRange(0, maximum);
+    form->bar()->setValue(0);
+    form->bar()->setVisible(true);
+    form->show();
+    form->raise();
     // A window just shown is painted once the window system has exposed it,
     // which needs the event loop; the sends and waits that follow keep it
     // away. Let only window-system and paint events through now: no input,
@@ -926,7 +944,7 @@ void MainWindow::showProgressWindow(int maximum)
     const QScopedValueRollback paintOnly(paintingOnly_, true);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
                                     QEventLoop::X11ExcludeTimers);
-    progressWindow_->repaint();
+    form->repaint();
 }
 
 void MainWindow::showReadProgress(int received, int total)
@@ -948,7 +966,7 @@ void MainWindow::showReadProgress(int received, int total)
 
 void MainWindow::advanceTransferProgress(int value)
 {
-    progressWindow_->advance(value);
+    progressWindow()->advance(value);
 }
 
 // ---------------------------------------------------------------- commands
@@ -1045,7 +1063,7 @@ void MainWindow::exitProgram()
 
 void MainWindow::showAbout()
 {
-    aboutBox_->exec();
+    aboutBox()->exec();
     QtModalUi::returnFocus(this);
 }
 
@@ -1185,7 +1203,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     stopTransferThreads();
     portCloseTimer_->stop();
     closeAllConfigurators();
-    progressWindow_->hide();
+    hideProgressWindow();
     comPort_->close();
     event->accept();
 }

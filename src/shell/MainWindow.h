@@ -49,15 +49,18 @@ class MainWindow : public QMainWindow, public TransferHost
     Q_OBJECT
 
 public:
-    // Builds the window and its companions (about box, progress window); the
-    // settings dialog waits until it is first wanted. The serial port stays closed.
+    // Builds the window; its companion windows (about box, progress window,
+    // settings dialog) wait until they are first wanted. The serial port stays closed.
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // ---- Companion windows, kept until the end.
-    AboutBox *aboutBox() const { return aboutBox_; }
+    // ---- Companion windows, each built and translated the first time it is
+    // asked for, then kept until the end.
+    AboutBox *aboutBox();
     // Shown (never modally) while a configuration is sent.
-    ProgressWindow *progressWindow() const { return progressWindow_; }
+    ProgressWindow *progressWindow();
+    // Hides the progress window, if it was ever built.
+    void hideProgressWindow();
     // The "Settings" dialog, built (listing the serial ports) and translated
     // the first time it is asked for.
     SettingsDialog *settingsDialog();

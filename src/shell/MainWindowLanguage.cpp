@@ -45,11 +45,13 @@ void MainWindow::translateWindowFrom(QWidget *window, const QString &fileName)
 
 void MainWindow::translateDialogs()
 {
-    // The Settings dialog is translated when it is first made.
+    // Each is translated when it is first made; until then there is nothing to translate.
     if (settingsDialog_)
         translateWindowFrom(settingsDialog_, QStringLiteral("Settings.lng"));
-    translateWindowFrom(aboutBox_, QStringLiteral("About.lng"));
-    translateWindowFrom(progressWindow_, QStringLiteral("Progress.lng"));
+    if (aboutBox_)
+        translateWindowFrom(aboutBox_, QStringLiteral("About.lng"));
+    if (progressWindow_)
+        translateWindowFrom(progressWindow_, QStringLiteral("Progress.lng"));
 }
 
 void MainWindow::translateOpenWindows()

@@ -13,6 +13,7 @@
 #include "FixedTableModel.h"
 #include "ConfigGrid.h"
 #include "IsolatedSettings.h"
+#include "LanguageFile.h"
 #include "LogPane.h"
 #include "ModalUi.h"
 #include "ProgramText.h"
@@ -459,6 +460,65 @@ TEST(ProgramTexts, EveryOneHasALithuanianText)
                 left.append(text->name() + QStringLiteral(": ") + text->english());
         EXPECT_TRUE(left.isEmpty()) << left.join(u'\n').toStdString();
         EXPECT_GT(ProgramText::all().size(), 100);
+    }
+    ProgramText::useEnglish();
+    QtTranslation::use(QLocale::English);
+    qunsetenv("AVIARY_DATA_DIR");
+}
+
+// Start-up builds none of the main window's companion windows; each is built
+// when first wanted, in the language chosen meanwhile, and a language chosen
+// after that reaches it as it reaches every open window.
+TEST(CompanionWindows, AreBuiltWhenFirstWantedInTheLanguageInUse)
+{
+    test::IsolatedSettings settings;
+    QTemporaryDir data;
+    QDir().mkpath(data.filePath(QStringLiteral("Language")));
+    for (const char *name : {"Main.lng", "Settings.lng", "About.lng", "Progress.lng"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(AVIARY_BIN_DIR "/Language/") + QLatin1String(name),
+                                data.filePath(QStringLiteral("Language/") + QLatin1String(name))));
+    qputenv("AVIARY_DATA_DIR", data.path().toLocal8Bit());
+    // A key's text in the given column of a supplied language file.
+    const auto textOf = [&](const char *file, const QString &key, const QString &language) {
+        LanguageTable table;
+        QString error;
+        EXPECT_TRUE(LanguageFile::read(data.filePath(QStringLiteral("Language/") + QLatin1String(file)), &table, &error));
+        const qsizetype column = table.languages.indexOf(language);
+        for (const LanguageEntry &entry : std::as_const(table.entries))
+            if (entry.key == key && column >= 0)
+                return entry.texts.value(column);
+        return QString();
+    };
+    const QString progressCaption = QStringLiteral("TLabel(Label1.Caption)");
+    {
+        MainWindow main;
+        EXPECT_EQ(main.findChild<AboutBox *>(), nullptr);
+        EXPECT_EQ(main.findChild<ProgressWindow *>(), nullptr);
+        EXPECT_EQ(main.findChild<SettingsDialog *>(), nullptr);
+
+        ProgressWindow *progress = main.progressWindow();
+        EXPECT_EQ(main.progressWindow(), progress) << "built once";
+        EXPECT_EQ(progress->caption()->text(), textOf("Progress.lng", progressCaption, QStringLiteral("English")));
+
+        main.settingsDialog()->show(); // which lists the languages
+        QComboBox *languages = main.settingsDialog()->languageBox();
+        const int item = languages->findText(kLithuanian);
+        ASSERT_GE(item, 0);
+        languages->setCurrentIndex(item);
+        emit languages->activated(item);
+        main.settingsDialog()->hide();
+        ASSERT_EQ(main.currentLanguage(), kLithuanian);
+
+        // Built after the choice: in Lithuanian from the start.
+        EXPECT_EQ(main.findChild<AboutBox *>(), nullptr);
+        const QString aboutTitle = textOf("About.lng", QStringLiteral("AboutBox"), kLithuanian);
+        ASSERT_FALSE(aboutTitle.isEmpty());
+        EXPECT_NE(aboutTitle, QStringLiteral("About"));
+        EXPECT_EQ(main.aboutBox()->windowTitle(), aboutTitle);
+        // Built before it: translated with the open windows.
+        const QString lithuanianCaption = textOf("Progress.lng", progressCaption, kLithuanian);
+        ASSERT_FALSE(lithuanianCaption.isEmpty());
+        EXPECT_EQ(progress->caption()->text(), lithuanianCaption);
     }
     ProgramText::useEnglish();
     QtTranslation::use(QLocale::English);

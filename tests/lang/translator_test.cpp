@@ -289,6 +289,40 @@ TEST_F(Translation, MergedFileIsTheLanguageFileFollowedByTheKeysItLacks)
     EXPECT_EQ(tail[1].texts, (QStringList{QStringLiteral("Main window"), QStringLiteral("Main window")}));
 }
 
+// A translation merges the language file and the dump it has just loaded and
+// written; a translator that has not (or has loaded another file) reads them
+// from the folder, and writes the same merged file.
+TEST_F(Translation, MergeFromTheFolderEqualsTheMergeOfATranslation)
+{
+    LanguageTable file = larkFile();
+    file.entries.append({QStringLiteral("tedit(edit1.text)"), {QStringLiteral("1"), QStringLiteral("1")}});
+    writeLanguageFile(QStringLiteral("Lark.lng"), file);
+    writeLanguageFile(QStringLiteral("Other.lng"), {{kEnglish}, {{QStringLiteral("Other"), {QStringLiteral("Other")}}}});
+    setting = kLithuanian;
+    FakeWindow window = sampleWindow();
+    ASSERT_TRUE(translateWindow(window, QStringLiteral("Lark.lng"), setup()).problems.isEmpty());
+    const QString mergedPath = QDir(dir()).filePath(QStringLiteral("Lark_Checked.lng"));
+    const auto bytes = [&] {
+        QFile merged(mergedPath);
+        EXPECT_TRUE(merged.open(QIODevice::ReadOnly));
+        return merged.readAll();
+    };
+    const QByteArray translated = bytes();
+    ASSERT_EQ(readLanguageFile(QStringLiteral("Lark_Checked.lng")).entries.size(), file.entries.size() + 2);
+
+    for (const QString &loadedFirst : {QString(), QStringLiteral("Other.lng")}) {
+        SCOPED_TRACE(loadedFirst.toStdString());
+        ASSERT_TRUE(QFile::remove(mergedPath));
+        LanguageTranslator fresh(dir(), [this] { return setting; }, dir());
+        if (!loadedFirst.isEmpty()) {
+            ASSERT_TRUE(fresh.loadLanguageFile(loadedFirst));
+        }
+        ASSERT_TRUE(fresh.mergeLanguageFile(QStringLiteral("Lark.lng"), QStringLiteral("Lark_Checked.lng"),
+                                            QStringLiteral("Lark_Default.lng")));
+        EXPECT_EQ(bytes(), translated);
+    }
+}
+
 // Every start translates the main window: translator files that already
 // hold what would be written stay the same files; a changed one is replaced.
 TEST_F(Translation, TranslatorFilesAreReplacedOnlyWhenTheirTextsChange)

@@ -67,8 +67,8 @@ void MainWindowHost::showProgress(int maximum)
 
 void MainWindowHost::closeProgress()
 {
-    if (MainWindow *main = mainWindow(); main && main->progressWindow()) {
-        main->progressWindow()->hide();
+    if (MainWindow *main = mainWindow()) {
+        main->hideProgressWindow();
         main->showReadProgress(0, 0);
     }
 }
@@ -165,7 +165,7 @@ void MainWindowHost::clearReceived() { window().RxClear(); }
 
 void MainWindowHost::advanceProgress(int value)
 {
-    if (MainWindow *main = mainWindow(); main && main->progressWindow())
+    if (MainWindow *main = mainWindow())
         main->progressWindow()->advance(value);
 }
 
