@@ -37,12 +37,12 @@ public:
     void progressEnded() override;
     void ended(const SessionResult &result) override;
 
+private:
     // The boxes a run's failure shows: the device's and the byte machine's
     // messages; the port gone; "Device Not Responding" for an end without
     // either. None for a port that did not open (the main window said why).
     QStringList failureBoxes(const SessionResult &result) const;
 
-private:
     ConfiguratorHost &host_;
     const SessionLine &line_;
     Window window_;
