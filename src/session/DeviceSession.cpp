@@ -50,7 +50,7 @@ ExchangeRun *DeviceSession::newExchangeRun(Next next)
 {
     if (!next)
         next = [this](const SessionResult &result) { endRun(result); };
-    auto *run = new ExchangeRun(profile_, key_, line_, report_, progress_, limits_, this);
+    auto *run = new ExchangeRun(profile_, key_, line_, report_, progress_, limits_, sharedState_, this);
     exchangeRun_ = run;
     run->setEnded([this, run, next = std::move(next)](const SessionResult &result) {
         if (exchangeRun_ == run)

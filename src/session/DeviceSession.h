@@ -11,6 +11,7 @@
 // calls that return the result (read(), write() ...) start the run and wait
 // for its end in an event loop of their own.
 #include "ConfigExchange.h"
+#include "ExchangeState.h"
 #include "ExchangeProfile.h"
 #include "SessionLimits.h"
 #include "SessionLine.h"
@@ -55,6 +56,9 @@ public:
     bool startFirmwareUpdateOverUsb(HidBackend &backend, const QByteArray &file);
     // From a start until ended() has been told.
     bool busy() const { return busy_; }
+    // The runs' byte machines keep their state in the host's (the window's,
+    // which its receive pipeline reads) rather than each in its own.
+    void shareExchangeState(ExchangeState &state) { sharedState_ = &state; }
 
     SessionResult read();
     SessionResult write(const QByteArray &plainImage);
@@ -84,6 +88,7 @@ private:
     SessionReport &report_;
     SessionLimits limits_;
     SessionProgress progress_;
+    ExchangeState *sharedState_ = nullptr;
     QPointer<ExchangeRun> exchangeRun_;
     QPointer<FirmwareRun> firmwareRun_;
     bool busy_ = false;

@@ -25,10 +25,10 @@ bool clockStandsAt(const QByteArray &record, const QDateTime &expected)
 
 ExchangeRun::ExchangeRun(const ExchangeProfile &profile, const QByteArray &key, SessionLine &line,
                          SessionReport &report, SessionProgress &progress, const SessionLimits &limits,
-                         QObject *parent)
+                         ExchangeState *sharedState, QObject *parent)
     : QObject(parent), limits_(limits), key_(key), line_(line), report_(report), progress_(progress),
-      exchange_(profile, state_, line.transport(), *this, key), responseTimer_(this), silenceTimer_(this),
-      clockTimer_(this), deadlineTimer_(this), portCloseTimer_(this)
+      state_(sharedState ? *sharedState : ownState_), exchange_(profile, state_, line.transport(), *this, key),
+      responseTimer_(this), silenceTimer_(this), clockTimer_(this), deadlineTimer_(this), portCloseTimer_(this)
 {
     responseTimer_.setObjectName(QStringLiteral("ResponseTimer"));
     silenceTimer_.setObjectName(QStringLiteral("SilenceTimer"));
@@ -37,6 +37,9 @@ ExchangeRun::ExchangeRun(const ExchangeProfile &profile, const QByteArray &key, 
     portCloseTimer_.setObjectName(QStringLiteral("PortCloseTimer"));
     for (QTimer *timer : {&responseTimer_, &silenceTimer_, &clockTimer_, &deadlineTimer_, &portCloseTimer_})
         timer->setSingleShot(true);
+    // As on a line freshly opened, no frame is under way (a host's state may
+    // hold one its own byte machine began and never finished).
+    state_.ReceivingImage = false;
     connect(&responseTimer_, &QTimer::timeout, this, [this] {
         endBy(Ending::NoAnswer, QStringLiteral("no answer within the device's response time (%1 ms)")
                                     .arg(responseTimer_.interval()));
@@ -256,6 +259,9 @@ void ExchangeRun::concludeWaiting()
     waiting_ = false;
     finish();
     progress_.end();
+    // A frame cut short is over with its run: a shared state would otherwise
+    // take the bytes that come after it for the rest of the image.
+    state_.ReceivingImage = false;
     // A write ended otherwise than by its answer or the response time (the
     // line gone, a failed send) is given up here.
     if (goal_ == Goal::Write && writeEnd_.isEmpty())
@@ -297,6 +303,7 @@ SessionResult ExchangeRun::failed(Ending fallback, QStringList lines)
     SessionResult result;
     result.ending = cause_.value_or(fallback);
     result.lines = std::move(lines);
+    result.messages = messages_;
     return result;
 }
 
@@ -389,6 +396,7 @@ void ExchangeRun::logLine(const QString &line) { report_.logLine(line); }
 void ExchangeRun::showMessage(const QString &text, MessageKind kind)
 {
     if (kind == MessageKind::Error || text == QLatin1String("Invalid Data")) {
+        messages_ << text;
         fail(text == deviceNotResponding() ? Ending::NoAnswer : Ending::Refused, text);
         return;
     }

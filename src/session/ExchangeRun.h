@@ -29,7 +29,8 @@ class ExchangeRun : public QObject, private ExchangeObserver
 {
 public:
     ExchangeRun(const ExchangeProfile &profile, const QByteArray &key, SessionLine &line, SessionReport &report,
-                SessionProgress &progress, const SessionLimits &limits, QObject *parent = nullptr);
+                SessionProgress &progress, const SessionLimits &limits, ExchangeState *sharedState = nullptr,
+                QObject *parent = nullptr);
     ~ExchangeRun() override;
 
     // Where the one result goes; set before the start.
@@ -103,7 +104,8 @@ private:
     SessionLine &line_;
     SessionReport &report_;
     SessionProgress &progress_;
-    ExchangeState state_;
+    ExchangeState ownState_;
+    ExchangeState &state_; // ownState_, or the host's
     ConfigExchange exchange_;
     QTimer responseTimer_;
     QTimer silenceTimer_;
@@ -120,6 +122,7 @@ private:
     bool succeeded_ = false;
     std::optional<Ending> cause_; // the first thing that ended the run otherwise than by its goal
     QString failure_;             // the first failure's text
+    QStringList messages_;        // the device's and the byte machine's failure messages
     QString endedBy_;             // which limit ended a run that got no answer
     QString writeEnd_;            // what the device may hold after a write that ended without its answer
     QByteArray image_;

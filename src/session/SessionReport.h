@@ -34,6 +34,10 @@ struct SessionResult {
     // device may hold, the message the device's answer earned. Empty on success.
     QStringList lines;
     QString deviceHolds; // after a write that ended without its answer (WriteEnd)
+    // The device's refusals and the byte machine's own failure messages
+    // ("Invalid Data", "Device Not Responding"), in the order they came: a
+    // host that shows the messages as the device's words (the window's boxes).
+    QStringList messages;
     QByteArray image;    // a read's plain image
     QString clockText;   // a clock read's "YY/MM/DD hh:mm:ss"
     QVector<ConfigDifference> differences; // a verify's fields, written then stored

@@ -62,9 +62,17 @@ public:
     virtual void ConfigSendStep() {}                  // runs on the CfgThread
     virtual void printReport() {}
 
-    // Called before every read request. False: no read is to be made (the
-    // window has said why).
-    virtual bool prepareRead(ReadTarget target) { return target == ReadTarget::Window; }
+    // Read Device or Compare with Device run by the configurator itself,
+    // which opens the port and tells how the read ended: true, whether or
+    // not it started. False: the main window sends the read request and the
+    // byte handler takes the answer (a Read Device only).
+    virtual bool readDevice(ReadTarget target)
+    {
+        Q_UNUSED(target)
+        return false;
+    }
+    // The port went away under the program; the main window has closed it.
+    virtual void portLost() {}
     // Compares the configuration shown with a file's bytes; fileName names
     // the file's side of the list.
     virtual void compareWithFile(const QByteArray &fileBytes, const QString &fileName)

@@ -738,8 +738,11 @@ void MainWindow::hideProgressWindow()
 void MainWindow::deviceRemovalPending()
 {
     // As a device removal: the port is closed, without a log line or a
-    // status change. The next command opens it again.
+    // status change. The next command opens it again; a read under way ends
+    // now rather than waiting for an answer that cannot come.
     comPort_->close();
+    if (ConfiguratorInterface *c = activeConfigurator())
+        c->portLost();
 }
 
 void MainWindow::SendByte(uint8_t byte)
@@ -978,7 +981,9 @@ void MainWindow::readDevice()
 
 void MainWindow::startRead(ConfiguratorInterface::ReadTarget target)
 {
-    if (ConfiguratorInterface *c = activeConfigurator(); c && !c->prepareRead(target))
+    if (ConfiguratorInterface *c = activeConfigurator(); c && c->readDevice(target))
+        return;
+    if (target != ConfiguratorInterface::ReadTarget::Window)
         return;
     if (!portOn())
         return;

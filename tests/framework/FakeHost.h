@@ -46,6 +46,7 @@ public:
     }
     bool portOpen() const override { return portIsOpen; }
     void startPortCloseTimer() override { ++portCloseTimerStarts; }
+    QString portName() const override { return port; }
     void runBootThread() override { bootThreadRunning = true; }
     void stopBootThread() override { bootThreadRunning = false; }
     // The write thread: the test runs the window's ConfigSendStep on a thread of its own.
@@ -89,6 +90,7 @@ public:
     int portOffs = 0;
     bool portIsOpen = false;
     int portCloseTimerStarts = 0;
+    QString port = QStringLiteral("ttyFAKE");
     bool bootThreadRunning = false;
     QByteArray buffer = QByteArray(16384, '\0');
     int cfgThreadStarts = 0;

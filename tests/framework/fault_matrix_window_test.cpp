@@ -42,13 +42,14 @@ struct WindowRow {
     bool write;               // Write Device, or Read Device
     QStringList faults;       // aviary-devsim options
     QString killAfter;        // kill the device once its log shows this
-    QStringList messages;     // the message boxes, in order
+    QStringList messages;     // the message boxes, in order; PORT: the line's path
     QStringList logLines = {}; // lines the log pane must show
 };
 
 void PrintTo(const WindowRow &row, std::ostream *os) { *os << row.name; }
 
 const char kNotResponding[] = "Device Not Responding";
+const char kGone[] = "The port PORT went away";
 const char kSent[] = "Configuration was sent";
 const char kMayHoldEither[] = "The configuration was not confirmed; the device may hold the new configuration or "
                               "the old one; read it back or write again";
@@ -63,11 +64,14 @@ const WindowRow kRows[] = {
     {"ImageChecksum", Model::Heron3, heron3Layout, registerHeron3, false, {"--bad-image-crc"}, {}, {"Invalid Data"}},
     {"Silence", Model::Finchv2, finchv2Layout, registerFinchv2, false, {"--silent"}, {}, {kNotResponding}},
     {"Truncation", Model::Heron3, heron3Layout, registerHeron3, false, {"--truncate", "4000"}, {}, {kNotResponding}},
-    // The line hangs up under the frame: the port closes, and the response time runs out.
-    {"HangUpMidFrame", Model::Osprey, ospreyLayout, registerOsprey, false, {"--hangup-at", "6000"}, {}, {kNotResponding}},
+    // A Lark read that hears nothing ends after the response time of silence.
+    {"SilenceLark", Model::Lark, larkLayout, registerLark, false, {"--silent"}, {}, {kNotResponding}},
+    // The line hangs up under the frame: the read ends at once and says so.
+    {"HangUpMidFrame", Model::Osprey, ospreyLayout, registerOsprey, false, {"--hangup-at", "6000"}, {}, {kGone}},
+    {"HangUpMidFrameLark", Model::Lark, larkLayout, registerLark, false, {"--hangup-at", "2049"}, {}, {kGone}},
     // Paced slowly, the frame is under way when the device dies.
     {"KilledMidFrame", Model::Plover, ploverLayout, registerPlover, false, {"--baud", "9600"}, "read request",
-     {kNotResponding}},
+     {kGone}},
     {"WriteError", Model::Osprey, ospreyLayout, registerOsprey, true, {"--write-error-part", "2"}, {},
      {"Write ERROR", "Write Error"}},
     {"NoCfgOk", Model::Finch, finchLayout, registerFinch, true, {"--no-cfgok-part", "1"}, {}, {kNotResponding}},
@@ -129,10 +133,14 @@ TEST_P(WindowFaultMatrix, ShowsItsMessageKeepsTheWindowAndClosesThePort)
         QTest::qWait(300);
         device.kill();
     }
-    ASSERT_TRUE(waitForMessage(row.messages.last(), 10000))
+    QStringList messages = row.messages;
+    messages.replaceInStrings(QStringLiteral("PORT"), device.port());
+    ASSERT_TRUE(waitForMessage(messages.last(), 10000))
         << ui.messages().join('|').toStdString() << device.log().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !main->devicePort().isOpen(); }, 3000)) << "the port closes";
-    EXPECT_EQ(ui.messages(), row.messages);
+    EXPECT_EQ(ui.messages(), messages);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->statusText(2) == "Disconnected"; }, 3000))
+        << "the status bar follows the port";
     EXPECT_TRUE(main->readDeviceAction()->isEnabled()) << "the commands are given back";
     const QStringList log = main->logPane()->paneText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : row.logLines)

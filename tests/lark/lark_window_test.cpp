@@ -188,6 +188,67 @@ TEST_F(LarkWindowTest, GoodFrameFillsTheWindow)
     EXPECT_FALSE(host->state.ReceivingImage);
 }
 
+// Read Device and Compare with Device run on the window's device session over
+// the host's port: the bytes that come meanwhile are the run's, its end shows
+// what it brought, and the port is left to the host's closing timer.
+TEST_F(LarkWindowTest, ReadDeviceRunsOverTheHostsPortAndShowsWhatCame)
+{
+    using Target = ConfiguratorInterface::ReadTarget;
+    open();
+    const QByteArray image = imageOf(changedValue());
+    ASSERT_TRUE(window->readDevice(Target::Window));
+    EXPECT_EQ(host->portOns, 1);
+    EXPECT_EQ(host->line.sent(), QByteArray("\n\rReadDevice\n\r"));
+    EXPECT_TRUE(window->exchangeUnderWay());
+    // One exchange at a time: neither a second read nor a comparison sends anything.
+    EXPECT_TRUE(window->readDevice(Target::Window));
+    EXPECT_TRUE(window->readDevice(Target::Comparison));
+    EXPECT_EQ(host->portOns, 1);
+    EXPECT_EQ(host->line.sent(), QByteArray("\n\rReadDevice\n\r"));
+
+    feed("\r\nCFGDATASEND");
+    feed(frameOf(image));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->exchangeUnderWay(); }, 5000));
+    EXPECT_EQ(ui.messages(), QStringList{"Configuration was received"});
+    EXPECT_EQ(window->collectValue(), larkLayout().decode(image));
+    EXPECT_FALSE(window->isModified()) << "what was read is the unmodified state";
+    EXPECT_TRUE(host->log.contains("Receiving Lark configuration data..."));
+    EXPECT_EQ(host->portOffs, 1);
+    EXPECT_FALSE(host->portIsOpen);
+    EXPECT_FALSE(host->state.ReceivingImage);
+
+    // Compare with Device: the list is the answer, the window stays as it is.
+    window->findChild<QLineEdit *>("Edit2")->setText("0C0D");
+    const ConfigValue shown = window->collectValue();
+    ASSERT_TRUE(window->readDevice(Target::Comparison));
+    EXPECT_EQ(host->portOns, 2);
+    feed("\r\nCFGDATASEND");
+    feed(frameOf(image));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->exchangeUnderWay(); }, 5000));
+    ASSERT_EQ(ui.differences.size(), 1);
+    ASSERT_EQ(ui.differences.first().rows.size(), 1);
+    EXPECT_EQ(ConfigDifference::valueText(ui.differences.first().rows.first().a), "0C0D");
+    EXPECT_EQ(ConfigDifference::valueText(ui.differences.first().rows.first().b), "00AB");
+    EXPECT_EQ(window->collectValue(), shown);
+    EXPECT_EQ(ui.messages(), QStringList{"Configuration was received"}) << "a comparison's is only logged";
+    EXPECT_EQ(host->portOffs, 2);
+}
+
+TEST_F(LarkWindowTest, AReadWhosePortGoesAwayEndsAtOnceAndSaysSo)
+{
+    open();
+    const ConfigValue before = window->collectValue();
+    ASSERT_TRUE(window->readDevice(ConfiguratorInterface::ReadTarget::Window));
+    feed("\r\nCFGDATASEND");
+    feed(frameOf(imageOf(changedValue())).left(1000));
+    window->portLost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->exchangeUnderWay(); }, 5000));
+    EXPECT_EQ(ui.messages(), QStringList{"The port ttyFAKE went away"});
+    EXPECT_EQ(window->collectValue(), before);
+    EXPECT_EQ(host->portOffs, 1) << "the host switches its port off, and its status bar says so";
+    EXPECT_FALSE(host->state.ReceivingImage) << "the cut frame is over";
+}
+
 TEST_F(LarkWindowTest, ReceivedImageWinsOverACellBeingEdited)
 {
     open();

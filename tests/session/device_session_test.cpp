@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -642,6 +643,42 @@ TEST(DeviceSession, ACompareListsWhatTheDeviceHoldsOtherwise)
     Bench silent(Model::Plover);
     EXPECT_EQ(silent.session.compare(shown, layout).ending, Ending::NoAnswer);
     EXPECT_FALSE(silent.line.isOpen());
+}
+
+// The window's session keeps its byte machine's state in the window's, which
+// the receive pipeline reads, and a failed read keeps the device's and the
+// byte machine's messages for a host that shows them as boxes.
+TEST(DeviceSession, AReadKeepsItsStateWhereTheHostSaysAndTellsItsMessages)
+{
+    struct Row {
+        const char *name;
+        std::function<QByteArray(QByteArray)> alter; // the frame the device sends
+        Ending ending;
+        QStringList messages;
+    };
+    const std::vector<Row> rows = {
+        {"whole", [](QByteArray frame) { return frame; }, Ending::Completed, {}},
+        {"damaged",
+         [](QByteArray frame) {
+             frame[frame.size() - 3] = char(frame[frame.size() - 3] ^ 0x55);
+             return frame;
+         },
+         Ending::Refused, {"Invalid Data"}},
+        {"cut", [](QByteArray frame) { return frame.left(frame.size() / 2); }, Ending::NoAnswer, {kNotResponding}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Bench bench(Model::Plover);
+        ExchangeState hostState;
+        bench.session.shareExchangeState(hostState);
+        const QByteArray frame = frameOf(bench.profile, storedImage(bench.profile));
+        bench.line.device = [&](const QByteArray &) { return row.alter(frame); };
+        const SessionResult result = bench.session.read();
+        EXPECT_EQ(result.ending, row.ending);
+        EXPECT_EQ(result.messages, row.messages);
+        EXPECT_GT(hostState.ImageByteCount, 0) << "the frame was counted in the host's state";
+        EXPECT_FALSE(hostState.ReceivingImage) << "a frame is over with its run, cut or not";
+    }
 }
 
 // The window sets the clock and reads it back: the device's clock must then

@@ -58,6 +58,13 @@ public:
     }
     // The main window's timer that closes the port once no bytes are being handled.
     virtual void startPortCloseTimer() = 0;
+    // A close still pending is not wanted: a new exchange has the port.
+    virtual void stopPortCloseTimer() {}
+    // Received bytes are being handed on (a box may be open among them):
+    // the port is not to be closed under them now.
+    virtual bool handlingReceived() const { return false; }
+    // The port the next exchange opens, as the installer named it.
+    virtual QString portName() const { return {}; }
 
     // The firmware thread; its end closes the port.
     virtual void runBootThread() = 0;

@@ -2,12 +2,14 @@
 
 #include "ConfigExchange.h"
 #include "ConfigFile.h"
+#include "DeviceSession.h"
 #include "ConfigGrid.h"
 #include "EditBoxWidth.h"
 #include "ConfiguratorHost.h"
 #include "FieldCheckBinding.h"
 #include "FirmwareSender.h"
 #include "FixedTableModel.h"
+#include "ImageKeys.h"
 #include "ModalUi.h"
 #include "MsClock.h"
 #include "PageTree.h"
@@ -16,6 +18,8 @@
 #include "Settings.h"
 #include "TypingLimit.h"
 #include "WidgetWindow.h"
+#include "WindowLine.h"
+#include "WindowSessionReport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -163,6 +167,23 @@ ConfiguratorWindow::ConfiguratorWindow(const ConfiguratorTraits &traits, const L
 
     exchange_ = std::make_unique<ConfigExchange>(traits_.model, host_.exchangeState(), host_.transport(),
                                                  static_cast<ExchangeObserver &>(*this));
+    line_ = std::make_unique<WindowLine>(host_);
+    report_ = std::make_unique<WindowSessionReport>(
+        host_, *line_,
+        WindowSessionReport::Window{[this](const QString &text, MessageKind kind) { tell(text, kind); },
+                                    [this](const SessionResult &result) { readEnded(result); },
+                                    [this](const QByteArray &mac) { macReceived(mac); }});
+    // The window sets no overall deadline: a read ends by its answer, the
+    // device's silence for its response time, or the port going away. After
+    // an answer the port stays open as long as the main window's closing
+    // timer kept it: what follows the answer (a Finch's MAC address) is heard.
+    SessionLimits limits;
+    limits.deadlineMs = 0;
+    limits.silenceEndsRead = true;
+    limits.portCloseDelayMs = kPortCloseDelayMs;
+    session_ = std::make_unique<DeviceSession>(exchange_->profile(), ImageKeys::installed().keyFor(traits_.model),
+                                               *line_, *report_, limits);
+    session_->shareExchangeState(host_.exchangeState());
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -302,7 +323,7 @@ bool ConfiguratorWindow::exchangeUnderWay() const
 {
     const ExchangeState &s = host_.exchangeState();
     return responseTimer_->isActive() || s.ReceivingImage || s.FirmwareLoaded || exchange_->writePending()
-           || host_.transferRunning();
+           || host_.transferRunning() || session_->busy();
 }
 
 FixedTableModel *ConfiguratorWindow::table(const QString &tableName) const
@@ -578,7 +599,15 @@ bool ConfiguratorWindow::offers(Operation op) const
     return false;
 }
 
-bool ConfiguratorWindow::ReceiveByte(uint8_t byte) { return exchange_->ReceiveByte(byte); }
+bool ConfiguratorWindow::ReceiveByte(uint8_t byte)
+{
+    // A run of the session has the line: the byte is its.
+    if (line_->take(byte))
+        return true;
+    return exchange_->ReceiveByte(byte);
+}
+
+void ConfiguratorWindow::portLost() { line_->lose(); }
 
 void ConfiguratorWindow::loadFromFileBuffer()
 {
@@ -697,18 +726,43 @@ void ConfiguratorWindow::showAsTheWindowDoes(ConfigDifference &d, QWidget *contr
     d.b = shownItem(d.b, show);
 }
 
-bool ConfiguratorWindow::prepareRead(ReadTarget target)
+bool ConfiguratorWindow::readDevice(ReadTarget target)
 {
-    pendingRead_ = PendingRead::None;
-    if (target == ReadTarget::Window)
-        return true;
-    // What the window would write, so that values that store alike compare alike.
-    const std::optional<QByteArray> image = imageFromControls();
-    if (!image)
+    // A window without a configuration has none to read: the main window's
+    // request goes out as it always has.
+    if (!traits_.configurationTab)
         return false;
-    comparedImage_ = *image;
-    pendingRead_ = PendingRead::Comparison;
+    // One exchange at a time. A frame the window's own byte machine began
+    // and never finished is none: the run starts on a frame of its own.
+    const ExchangeState &s = host_.exchangeState();
+    if (session_->busy() || responseTimer_->isActive() || s.FirmwareLoaded || exchange_->writePending()
+        || host_.transferRunning())
+        return true;
+    if (target == ReadTarget::Window) {
+        comparison_.reset();
+        session_->startRead();
+        return true;
+    }
+    // What the window would write, so that values that store alike compare alike.
+    comparison_ = imageFromControls();
+    if (comparison_)
+        session_->startCompare(*comparison_, layout_);
     return true;
+}
+
+void ConfiguratorWindow::readEnded(const SessionResult &result)
+{
+    const std::optional<QByteArray> shown = std::exchange(comparison_, std::nullopt);
+    if (!result.ok())
+        return;
+    if (shown) {
+        // The list is the answer; the window keeps what it shows.
+        modalUi().showDifferences(this, kCompareWithDeviceCaption, kThisWindow, kDeviceSide,
+                                  differencesOf(*shown, result.image));
+        return;
+    }
+    showImage(result.image);
+    takeUnmodifiedState();
 }
 
 void ConfiguratorWindow::compareWithFile(const QByteArray &fileBytes, const QString &fileName)
@@ -1102,23 +1156,17 @@ void ConfiguratorWindow::versionReceived(const QString &version) { host_.setVers
 
 void ConfiguratorWindow::imageReceived(const QByteArray &plainImage)
 {
-    const PendingRead pending = std::exchange(pendingRead_, PendingRead::None);
-    if (pending == PendingRead::None) {
+    if (std::exchange(pendingRead_, PendingRead::None) == PendingRead::None) {
         showImage(plainImage);
         takeUnmodifiedState();
         return;
     }
-    // The list (or "Verified") is the answer; the window keeps what it shows.
+    // "Verified" or the list is the answer; the window keeps what it shows.
     quietReceived_ = true;
     const QVector<ConfigDifference> differences = differencesOf(comparedImage_, plainImage);
     // Told once the received bytes have been handled: the log pane is
     // rewritten from the line's mirror after them.
-    QTimer::singleShot(0, this, [this, pending, differences] {
-        if (pending == PendingRead::Verify)
-            reportVerify(differences);
-        else
-            modalUi().showDifferences(this, kCompareWithDeviceCaption, kThisWindow, kDeviceSide, differences);
-    });
+    QTimer::singleShot(0, this, [this, differences] { reportVerify(differences); });
 }
 
 void ConfiguratorWindow::imageRejected()

@@ -43,6 +43,10 @@ namespace aviary {
 class ConfigExchange;
 class ConfigGrid;
 class ConfiguratorHost;
+class DeviceSession;
+class WindowLine;
+class WindowSessionReport;
+struct SessionResult;
 class FixedTableModel;
 class PageTree;
 class Transport;
@@ -109,11 +113,15 @@ public:
     // port has closed under it or no "ACK" came within the limit.
     bool sendFirmwareBlock() override;
     static constexpr int kFirmwareAckLimitMs = 20000;
+    // How long the port stays open after a read's answer.
+    static constexpr int kPortCloseDelayMs = 100;
     void setFirmwareAckLimit(int ms) { firmwareAckLimitMs_ = ms; } // tests shorten it
     // The write thread's step: runs the send sequence writeDevice left, then
     // closes the progress window, shows how it ended and ends the thread.
     void ConfigSendStep() override;
-    bool prepareRead(ReadTarget target) override;
+    // Read Device and Compare with Device run on the window's device session.
+    bool readDevice(ReadTarget target) override;
+    void portLost() override;
     void compareWithFile(const QByteArray &fileBytes, const QString &fileName) override;
 
     // What differs between two plain images of the model, each row with
@@ -152,7 +160,7 @@ public:
     // The device clock of a model that has one (null otherwise).
     PanelClock *panelClock() const { return clock_; }
     // A read, write or firmware update of this window waits for the device
-    // or a transfer thread runs.
+    // or a transfer thread runs, or its device session has a run under way.
     bool exchangeUnderWay() const;
 
     // showSelectedPage and onResponseTimeout, as the controls call them.
@@ -270,6 +278,9 @@ private:
     void verifyWhenLineIsFree();
     void startVerifyRead();
     void reportVerify(const QVector<ConfigDifference> &differences);
+    // A session read has ended: a Read Device shows what it brought, a
+    // Compare with Device lists what differs.
+    void readEnded(const SessionResult &result);
     // A message box of this window, after those still open or waiting.
     void tell(const QString &text, MessageKind kind);
     // Unsaved edits.
@@ -302,13 +313,20 @@ private:
     bool closed_ = false;
     bool startedUp_ = false;
 
-    // Where the image the current read brings goes besides the window.
-    enum class PendingRead { None, Comparison, Verify };
+    // Read Device and Compare with Device: the session and its line over the
+    // main window's port, declared so that the session goes first.
+    std::unique_ptr<WindowLine> line_;
+    std::unique_ptr<WindowSessionReport> report_;
+    std::unique_ptr<DeviceSession> session_;
+    std::optional<QByteArray> comparison_; // the window's image a Compare with Device holds the device's against
+
+    // Where the image a verify's read back brings goes besides the window.
+    enum class PendingRead { None, Verify };
     PendingRead pendingRead_ = PendingRead::None;
-    QByteArray comparedImage_;               // the window's image (Comparison), or what was sent (Verify)
+    QByteArray comparedImage_;               // what was sent (Verify)
     std::optional<QByteArray> verifyImage_;  // what the write under way sends, when it is to be verified
     bool verifyDue_ = false;                 // the device confirmed that write
-    bool quietReceived_ = false;             // no "Configuration was received" box for a comparison
+    bool quietReceived_ = false;             // no "Configuration was received" box for a read back
     QList<std::pair<QString, MessageKind>> queuedMessages_; // boxes waiting for the one open
     bool telling_ = false;                                  // a box of this window is open
 

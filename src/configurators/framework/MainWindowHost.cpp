@@ -89,7 +89,31 @@ void MainWindowHost::portOff()
         main->portOff();
 }
 
-void MainWindowHost::startPortCloseTimer() { window().portCloseTimer()->start(); }
+// Also reached while the program ends: a configurator's session gives its
+// port back when the configurator goes, and the main window may be gone.
+void MainWindowHost::startPortCloseTimer()
+{
+    if (MainWindow *main = mainWindow())
+        main->portCloseTimer()->start();
+}
+
+void MainWindowHost::stopPortCloseTimer()
+{
+    if (MainWindow *main = mainWindow())
+        main->portCloseTimer()->stop();
+}
+
+bool MainWindowHost::handlingReceived() const
+{
+    MainWindow *main = mainWindow();
+    return main && main->handlingReceived();
+}
+
+QString MainWindowHost::portName() const
+{
+    MainWindow *main = mainWindow();
+    return main ? main->comPortName() : QString();
+}
 
 void MainWindowHost::runBootThread() { window().runBootThread(); }
 

@@ -23,6 +23,9 @@ public:
     void portOff() override;
     bool tryPortOn() override;
     void startPortCloseTimer() override;
+    void stopPortCloseTimer() override;
+    bool handlingReceived() const override;
+    QString portName() const override;
     void runBootThread() override;
     void stopBootThread() override;
     void awaitBootThreadEnd() override;
