@@ -14,6 +14,12 @@
 # listed): the owner and its users link different Qt modules. A header that
 # does not parse as it did (GCC's -Winvalid-pch warns) only costs time.
 #
+# Tests compile without optimisation (AVIARY_TEST_OPTIMIZATION): the
+# optimiser takes a third to a half of a test source's compile time, while a
+# test's own code only drives the libraries, which keep the build's level.
+# Precompiled headers must be built at the level of their users, so the test
+# groups' owners take it too.
+#
 # AUTOMOC runs only for targets with a Q_OBJECT, Q_GADGET or Q_NAMESPACE in a
 # source or in the header beside it: for the others it would only add a step
 # and an empty source to compile.
@@ -139,6 +145,9 @@ function(aviary_needs_moc target out)
     set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
+set(AVIARY_TEST_OPTIMIZATION "-O0" CACHE STRING
+    "The optimisation level of the tests' own sources (empty: the build type's)")
+
 function(aviary_speed_up_targets)
     aviary_targets_in(${PROJECT_SOURCE_DIR} targets)
 
@@ -150,6 +159,10 @@ function(aviary_speed_up_targets)
     target_precompile_headers(aviary_pch_widgets PRIVATE ${aviary_pch_widgets_headers})
     target_precompile_headers(aviary_pch_test PRIVATE ${aviary_pch_core_headers} ${aviary_pch_test_headers})
     target_precompile_headers(aviary_pch_test_gui PRIVATE ${aviary_pch_widgets_headers} ${aviary_pch_test_headers})
+    if(AVIARY_TEST_OPTIMIZATION)
+        target_compile_options(aviary_pch_test PRIVATE ${AVIARY_TEST_OPTIMIZATION})
+        target_compile_options(aviary_pch_test_gui PRIVATE ${AVIARY_TEST_OPTIMIZATION})
+    endif()
 
     foreach(target ${targets})
         get_target_property(type ${target} TYPE)
@@ -169,12 +182,15 @@ function(aviary_speed_up_targets)
         if(own OR reused)
             continue()
         endif()
+        aviary_links(${target} GTest::gtest gtest)
+        if(gtest AND AVIARY_TEST_OPTIMIZATION)
+            target_compile_options(${target} PRIVATE ${AVIARY_TEST_OPTIMIZATION})
+        endif()
         aviary_links(${target} Qt6::Core core)
         if(NOT core)
             continue()
         endif()
         aviary_links(${target} Qt6::Widgets widgets)
-        aviary_links(${target} GTest::gtest gtest)
         if(gtest AND widgets)
             set(group aviary_pch_test_gui)
         elseif(gtest)

@@ -193,6 +193,26 @@ TEST(DevsimBootloader, StartsTheApplicationWhenNobodyAnswers)
     EXPECT_TRUE(log.contains("application starts"));
 }
 
+// A simulator the system did not run for a while finds the program's "A"
+// still waiting when its next announcement is due. A real bootloader would
+// have heard it by then: announcing again would have the program answer it
+// too, and that "A" would reach the device after "BOOT" as a length byte.
+TEST(DevsimBootloader, AnAnswerWaitingToBeTakenInEndsTheAnnouncing)
+{
+    DevsimProcess sim;
+    // 10 ms a byte: the "A" is taken in one byte time after it is seen.
+    ASSERT_TRUE(sim.start({"--model", "lark", "--read-baud", "1000"}));
+    sim.control("reset");
+    ASSERT_TRUE(sim.readUntil("Lark_070125"));
+    sim.signal(SIGSTOP); // before the next announcement, due in 200 ms
+    sim.send("A");
+    QThread::msleep(400);
+    sim.signal(SIGCONT);
+    QByteArray before;
+    ASSERT_TRUE(sim.readUntil("BOOT", &before));
+    EXPECT_FALSE(before.contains("Lark_070125")) << before.toStdString();
+}
+
 TEST(DevsimBootloader, AnnouncementsNobodyReadAreDropped)
 {
     DevsimProcess sim;

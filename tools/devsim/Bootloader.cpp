@@ -60,6 +60,12 @@ void Bootloader::announce()
     // and answer every one of them.
     if (pty_.unreadBySlave() > 0)
         pty_.dropUnread();
+    // Bytes from the program still wait to be taken in when this process was
+    // not run for a while: on a real line they would have arrived, and an
+    // "A" among them would have ended the announcing. Announcing now would
+    // have the program answer again after "BOOT", as a length byte.
+    if (pty_.unreadByMaster() > 0)
+        return;
     writer_.sendToken(settings_.token);
 }
 

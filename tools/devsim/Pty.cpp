@@ -66,6 +66,14 @@ int Pty::unreadBySlave() const
     return count;
 }
 
+int Pty::unreadByMaster() const
+{
+    int count = 0;
+    if (master_ < 0 || ::ioctl(master_, FIONREAD, &count) != 0)
+        return 0;
+    return count;
+}
+
 void Pty::dropUnread()
 {
     if (slave_ >= 0)

@@ -26,6 +26,8 @@ public:
     int unreadBySlave() const;
     // Drops them, as a real line loses bytes sent while the port is closed.
     void dropUnread();
+    // Bytes the program sent that the device has not taken in yet.
+    int unreadByMaster() const;
 
     // Closes both sides: the program sees the line hang up.
     void hangUp();
