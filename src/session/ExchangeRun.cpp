@@ -333,6 +333,7 @@ void ExchangeRun::onReceived()
             silenceTimer_.start();
         for (char c : bytes) {
             exchange_.ReceiveByte(uint8_t(c));
+            strayConfirmation_ = false;
             if (finished_)
                 return;
         }
@@ -417,6 +418,8 @@ void ExchangeRun::writeAcknowledged()
 {
     if (goal_ == Goal::Write)
         succeeded_ = true;
+    else
+        strayConfirmation_ = true;
 }
 
 void ExchangeRun::writeFailed() { finish(); }
@@ -447,6 +450,8 @@ void ExchangeRun::openProgress(int maximum) { progress_.start(ProgressKind::Writ
 
 void ExchangeRun::closeProgress()
 {
+    if (strayConfirmation_)
+        return;
     if (failure_.isEmpty()) // the frame is in, or the device confirmed the write
         progress_.fill();
     progress_.end();
@@ -458,7 +463,15 @@ void ExchangeRun::startResponseTimer(int ms)
     responseTimer_.start(ms);
 }
 
-void ExchangeRun::stopResponseTimer() { responseTimer_.stop(); }
+void ExchangeRun::stopResponseTimer()
+{
+    // The byte machine stops the response timer on a write's "CfgOK"; one
+    // that comes during a read or a clock run answers nothing, and the run
+    // still waits for its own answer (the window sets no overall deadline).
+    if (strayConfirmation_)
+        return;
+    responseTimer_.stop();
+}
 
 void ExchangeRun::restartResponseTimer()
 {

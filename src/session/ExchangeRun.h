@@ -120,6 +120,7 @@ private:
     bool waiting_ = false;   // the request is out; finish() concludes the run
     bool concluded_ = false; // the result is on its way to the host
     bool succeeded_ = false;
+    bool strayConfirmation_ = false; // the byte being handled is a "CfgOK" that answers no write of this run
     std::optional<Ending> cause_; // the first thing that ended the run otherwise than by its goal
     QString failure_;             // the first failure's text
     QStringList messages_;        // the device's and the byte machine's failure messages

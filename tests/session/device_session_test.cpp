@@ -681,6 +681,44 @@ TEST(DeviceSession, AReadKeepsItsStateWhereTheHostSaysAndTellsItsMessages)
     }
 }
 
+// A "CfgOK" that comes during a read answers no write: the read still waits
+// for its frame, within the device's response time, and nothing says
+// "Configuration was sent". The window sets no overall deadline, so a read
+// that stopped waiting for the device would never end.
+TEST(DeviceSession, AConfirmationDuringAReadAnswersNothing)
+{
+    struct Row {
+        const char *name;
+        Model model;
+        bool frameFollows;
+        Ending ending;
+    };
+    const std::vector<Row> rows = {
+        {"frame follows", Model::Plover, true, Ending::Completed},
+        {"nothing follows", Model::Plover, false, Ending::NoAnswer},
+        {"nothing follows, sealed writes", Model::Finch, false, Ending::NoAnswer},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SessionLimits limits = quickLimits();
+        limits.deadlineMs = 0;
+        Bench bench(row.model, limits);
+        const QByteArray frame = frameOf(bench.profile, storedImage(bench.profile));
+        QObject thisRun;
+        bench.line.device = [&](const QByteArray &) -> QByteArray {
+            if (row.frameFollows)
+                QTimer::singleShot(100, &thisRun, [&] { bench.line.arrive(frame); });
+            return "\r\nCfgOK\r\n";
+        };
+        ASSERT_TRUE(bench.session.startRead());
+        ASSERT_TRUE(waitUntil([&] { return !bench.report.endings.isEmpty(); }, 3000));
+        EXPECT_EQ(bench.report.endings, QList<Ending>{row.ending});
+        EXPECT_FALSE(bench.report.outcomes.contains(QStringLiteral("Configuration was sent")));
+        EXPECT_FALSE(bench.line.isOpen());
+        EXPECT_EQ(bench.report.progressStarts, bench.report.progressEnds);
+    }
+}
+
 // The window sets the clock and reads it back: the device's clock must then
 // stand where the time sent has gone on to, give or take the way there.
 TEST(DeviceSession, ASetClockReadBackConfirmsTheTime)
