@@ -321,8 +321,12 @@ PanelClock *ConfiguratorWindow::addPanelClock()
 
 bool ConfiguratorWindow::exchangeUnderWay() const
 {
-    const ExchangeState &s = host_.exchangeState();
-    return responseTimer_->isActive() || s.ReceivingImage || s.FirmwareLoaded || exchange_->writePending()
+    return host_.exchangeState().ReceivingImage || exchangeStarted();
+}
+
+bool ConfiguratorWindow::exchangeStarted() const
+{
+    return responseTimer_->isActive() || host_.exchangeState().FirmwareLoaded || exchange_->writePending()
            || host_.transferRunning() || session_->busy();
 }
 
@@ -734,9 +738,7 @@ bool ConfiguratorWindow::readDevice(ReadTarget target)
         return false;
     // One exchange at a time. A frame the window's own byte machine began
     // and never finished is none: the run starts on a frame of its own.
-    const ExchangeState &s = host_.exchangeState();
-    if (session_->busy() || responseTimer_->isActive() || s.FirmwareLoaded || exchange_->writePending()
-        || host_.transferRunning())
+    if (exchangeStarted())
         return true;
     if (target == ReadTarget::Window) {
         comparison_.reset();

@@ -281,6 +281,9 @@ private:
     // A session read has ended: a Read Device shows what it brought, a
     // Compare with Device lists what differs.
     void readEnded(const SessionResult &result);
+    // exchangeUnderWay() leaving out a frame still marked as coming in: a
+    // request is out, a write or update is under way, or the session has a run.
+    bool exchangeStarted() const;
     // A message box of this window, after those still open or waiting.
     void tell(const QString &text, MessageKind kind);
     // Unsaved edits.
